@@ -1,0 +1,97 @@
+#include "platform/text.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+// Runs one iconv conversion; an input byte sequence that does not convert is replaced and skipped.
+std::string Convert(const char* to, const char* from, std::string_view in, std::string_view replacement,
+                    size_t badInputSkip) {
+  iconv_t cd = iconv_open(to, from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  std::string out;
+  out.reserve(in.size() * 2 + 8);
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char buffer[256];
+  while (srcLeft > 0) {
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    out.append(buffer, static_cast<size_t>(dst - buffer));
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // EILSEQ or EINVAL (a cut-off sequence at the end): replace and move on.
+      out.append(replacement);
+      size_t skip = std::min(srcLeft, badInputSkip);
+      src += skip;
+      srcLeft -= skip;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  char* dst = buffer;
+  size_t dstLeft = sizeof buffer;
+  iconv(cd, nullptr, nullptr, &dst, &dstLeft);
+  out.append(buffer, static_cast<size_t>(dst - buffer));
+  iconv_close(cd);
+  return out;
+}
+
+size_t Utf8SequenceLength(uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if ((lead & 0xE0) == 0xC0) return 2;
+  if ((lead & 0xF0) == 0xE0) return 3;
+  if ((lead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+}  // namespace
+
+std::string SjisToUtf8(std::string_view sjis) { return Convert("UTF-8", "CP932", sjis, "\xEF\xBF\xBD", 1); }
+
+std::string Utf8ToSjis(std::string_view utf8) {
+  std::string out;
+  // Convert character by character so that one missing character costs one '?'.
+  for (size_t i = 0; i < utf8.size();) {
+    size_t len = std::min(Utf8SequenceLength(static_cast<uint8_t>(utf8[i])), utf8.size() - i);
+    std::string_view ch = utf8.substr(i, len);
+    if (len == 1 && static_cast<uint8_t>(ch[0]) < 0x80) {
+      out.push_back(ch[0]);
+    } else {
+      std::string converted = Convert("CP932", "UTF-8", ch, "?", len);
+      out.append(converted.empty() ? std::string("?") : converted);
+    }
+    i += len;
+  }
+  return out;
+}
+
+char32_t SjisCodeToUnicode(uint16_t code) {
+  char bytes[2];
+  std::string_view in;
+  if (code < 0x100) {
+    bytes[0] = static_cast<char>(code);
+    in = std::string_view(bytes, 1);
+  } else {
+    bytes[0] = static_cast<char>(code >> 8);
+    bytes[1] = static_cast<char>(code & 0xFF);
+    in = std::string_view(bytes, 2);
+  }
+  iconv_t cd = iconv_open("UTF-32LE", "CP932");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  uint8_t out[8] = {};
+  char* dst = reinterpret_cast<char*>(out);
+  size_t dstLeft = sizeof out;
+  size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1) || srcLeft != 0 || dstLeft != sizeof out - 4) return 0;
+  return static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24));
+}
+
+}  // namespace platform

@@ -1,0 +1,5 @@
+#include "platform/sdl_backend.h"
+
+namespace platform {
+bool InstallSdlBackend() { return false; }
+}  // namespace platform
