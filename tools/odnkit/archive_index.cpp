@@ -37,9 +37,7 @@ std::optional<OdnIndex> ReadOdnIndex(std::span<const uint8_t> file, std::optiona
   std::vector<uint32_t> offsets;
   size_t at = 0;
   for (;; at += kOdnRecordSize) {
-    if (file.size() < at + kOdnRecordSize) {
-      return Fail(error, "no end record (\"ffffffff\") in the index");
-    }
+    if (file.size() < at + kOdnRecordSize) return Fail(error, "no end record (\"ffffffff\") in the index");
     std::span<const uint8_t> digits = file.subspan(at + kOdnOffsetFieldStart, kOdnOffsetDigitCount);
     if (IsEndRecord(digits)) break;
     std::optional<uint32_t> offset = ParseDigits(digits);
@@ -48,9 +46,7 @@ std::optional<OdnIndex> ReadOdnIndex(std::span<const uint8_t> file, std::optiona
     }
     offsets.push_back(*offset);
   }
-  if (offsets.empty()) {
-    return Fail(error, "no closing record before the end record");
-  }
+  if (offsets.empty()) return Fail(error, "no closing record before the end record");
   OdnIndex index;
   index.dataStart = at + kOdnRecordSize;
   if (mode) {

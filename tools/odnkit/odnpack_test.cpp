@@ -48,7 +48,9 @@ class OdnpackTest : public ::testing::Test {
     return {status, out.str(), err.str()};
   }
 
-  std::vector<uint8_t> ReadBack(const std::string& name) { return ReadFileBytes(folder_ / name).value_or(Bytes("")); }
+  std::vector<uint8_t> ReadBack(const std::string& name) {
+    return ReadFileBytes(folder_ / name).value_or(std::vector<uint8_t>{});
+  }
   std::string Path(const std::string& name) const { return (folder_ / name).string(); }
 
   fs::path folder_;
