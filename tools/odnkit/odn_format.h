@@ -1,0 +1,33 @@
+// Layout constants of the game's packed archives (.odn) and their run-length picture coding.
+// Shared by the engine's readers and the odnkit writers, so this header includes nothing of the project.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace odnkit {
+
+// Index: one record per entry, a closing record holding the end of the last entry, then the end record.
+inline constexpr std::size_t kOdnRecordSize = 16;
+// Bytes 0-7 of a record are never read; bytes 8-15 hold the offset as lower-case hex, most significant first.
+inline constexpr std::size_t kOdnOffsetFieldStart = 8;
+inline constexpr std::size_t kOdnOffsetDigitCount = 8;
+// Bytes 8-15 of the end record. No entry offset may take this value, or the index would end early.
+inline constexpr char kOdnEndDigits[kOdnOffsetDigitCount + 1] = "ffffffff";
+inline constexpr std::uint32_t kOdnLargestOffset = 0xfffffffeu;
+
+// Which origin an archive's offsets count from; a property of each archive file, not stored in it.
+enum class OdnOffsetMode : std::uint8_t {
+  kRelative,  // from the first byte after the end record
+  kAbsolute,  // from the start of the file
+};
+
+// Run-length picture coding: groups of one control byte and up to 8 pixels; bit 2^k set means pixel k
+// is followed by a big-endian 16-bit count N and stands for N + 1 copies.
+inline constexpr std::size_t kOdnRleGroupPixels = 8;
+inline constexpr std::size_t kOdnRleCountBytes = 2;
+inline constexpr std::uint32_t kOdnRleLongestRun = 65536;
+// Pixel sizes: blue, green, red for screen pictures and rule masks; blue, green, red, alpha for sprites.
+inline constexpr std::size_t kOdnRgbPixelBytes = 3;
+inline constexpr std::size_t kOdnRgbaPixelBytes = 4;
+
+}  // namespace odnkit

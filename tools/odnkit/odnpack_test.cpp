@@ -1,0 +1,167 @@
+#include "tools/odnkit/odnpack.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "tools/odnkit/file_io.h"
+#include "tools/odnkit/picture.h"
+#include "tools/odnkit/png_io.h"
+#include "tools/odnkit/reference_reader_for_tests.h"
+
+namespace fs = std::filesystem;
+
+namespace odnkit {
+namespace {
+
+std::vector<uint8_t> Bytes(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+class OdnpackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::temp_directory_path() /
+              ("odnpack_test_" + std::to_string(getpid()) + "_" + test->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  fs::path Write(const std::string& name, std::string_view text) { return Write(name, Bytes(text)); }
+  fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const fs::path path = folder_ / name;
+    fs::create_directories(path.parent_path());
+    EXPECT_TRUE(WriteFileBytes(path, bytes));
+    return path;
+  }
+
+  struct Result {
+    int status;
+    std::string out, err;
+  };
+  Result Run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    const int status = RunOdnpack(args, out, err);
+    return {status, out.str(), err.str()};
+  }
+
+  std::vector<uint8_t> ReadBack(const std::string& name) {
+    return ReadFileBytes(folder_ / name).value_or(std::vector<uint8_t>{});
+  }
+  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+
+  fs::path folder_;
+};
+
+// Folders give their files in name order (hidden files and subfolders skipped); list files give theirs in
+// line order, relative to the list, with comments, blank lines, CRLF and padding; inputs follow each other.
+TEST_F(OdnpackTest, BuildsEntriesInInputOrderInBothModes) {
+  Write("pics/b.bin", "second");
+  Write("pics/a.bin", "first");
+  Write("pics/.gitkeep", "");
+  Write("pics/sub/c.bin", "not packed");
+  Write("lists/more/y.bin", "from list 1");
+  Write("lists/z.bin", "from list 2");
+  Write("lists/order.txt", "# entries after the folder\r\n\r\n  more/y.bin  \r\nz.bin\n");
+  const std::vector<std::vector<uint8_t>> want = {Bytes("first"), Bytes("second"), Bytes("from list 1"),
+                                                  Bytes("from list 2")};
+  for (const char* mode : {"--relative", "--absolute"}) {
+    SCOPED_TRACE(mode);
+    const Result built = Run({"build", Path("out.odn"), mode, Path("pics"), Path("lists/order.txt")});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const std::vector<uint8_t> archive = ReadBack("out.odn");
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(odnkit_reference::ReadEntry(archive, i, std::string_view(mode) == "--relative"), want[i]) << i;
+    }
+    EXPECT_EQ(archive.size(), (want.size() + 2) * 16 + 5 + 6 + 11 + 11);
+
+    const Result index = Run({"index", Path("out.odn")});
+    ASSERT_EQ(index.status, 0) << index.err;
+    EXPECT_NE(index.out.find(std::string("4 entries, ") + (mode + 2) + " offsets, data from byte 96"),
+              std::string::npos)
+        << index.out;
+    const std::string secondEntry = std::string_view(mode) == "--relative" ? "    1  00000005           6  73 65 63"
+                                                                           : "    1  00000065           6  73 65 63";
+    EXPECT_NE(index.out.find(secondEntry), std::string::npos) << index.out;
+  }
+}
+
+TEST_F(OdnpackTest, CodesPngInputsAsPictures) {
+  // 3 x 3: top row red, middle grey, bottom blue, with alpha falling.
+  RgbaImage picture{3, 3, {}};
+  for (const std::array<uint8_t, 4> colour : {std::array<uint8_t, 4>{255, 0, 0, 255}, {128, 128, 128, 128},
+                                              {0, 0, 255, 1}}) {
+    for (int x = 0; x < 3; ++x) picture.pixels.insert(picture.pixels.end(), colour.begin(), colour.end());
+  }
+  RgbaImage grey{3, 3, {}};
+  for (uint8_t level = 0; level < 9; ++level) grey.pixels.insert(grey.pixels.end(), {level, level, level, 255});
+  Write("in/1.png", EncodePng(grey).value());
+  struct Case {
+    const char* flag;
+    OdnPictureKind kind;
+  };
+  const Case kCases[] = {
+      {"--rle3", OdnPictureKind::kScreen}, {"--rle4", OdnPictureKind::kSprite}, {"--mask", OdnPictureKind::kMask}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.flag);
+    // A mask takes grey pictures only.
+    const RgbaImage& first = c.kind == OdnPictureKind::kMask ? grey : picture;
+    Write("in/0.png", EncodePng(first).value());
+    const Result built = Run({"build", Path("out.odn"), "--absolute", c.flag, Path("in")});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const std::vector<uint8_t> archive = ReadBack("out.odn");
+    const size_t pixelBytes = c.kind == OdnPictureKind::kSprite ? 4 : 3;
+    const RgbaImage* const sources[] = {&first, &grey};
+    for (size_t i = 0; i < 2; ++i) {
+      const std::optional<std::vector<uint8_t>> entry = odnkit_reference::ReadEntry(archive, i, false);
+      ASSERT_TRUE(entry.has_value());
+      EXPECT_EQ(odnkit_reference::DecodeRle(*entry, pixelBytes, 9).pixels, EnginePixels(*sources[i], c.kind).value());
+    }
+  }
+}
+
+TEST_F(OdnpackTest, FailsWithAClearMessage) {
+  Write("in/a.bin", "data");
+  Write("in/b.bin", "data");
+  Write("text/a.txt", "not a picture");
+  Write("missing.txt", "# one good line, one bad\nin/a.bin\nin/nothere.bin\n");
+  Write("empty/.keep", "");
+  Write("old/a.bin", "data");
+  Write("old/out.odn", "an archive from an earlier run");
+  const std::string out = Path("out.odn");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* error;
+  };
+  const Case kCases[] = {
+      {{}, 2, "usage:"},
+      {{"pack"}, 2, "unknown command pack"},
+      {{"build", out, Path("in")}, 2, "give --relative or --absolute"},
+      {{"build", out, "--relative", "--absolute", Path("in")}, 2, "only one of --relative and --absolute"},
+      {{"build", out, "--relative", "--rle3", "--mask", Path("in")}, 2, "only one entry coding"},
+      {{"build", out, "--relative", "--fast", Path("in")}, 2, "unknown option --fast"},
+      {{"build", out, "--relative"}, 2, "at least one input"},
+      {{"build", out, "--relative", Path("nothere")}, 1, "no such folder or list file"},
+      {{"build", out, "--relative", Path("missing.txt")}, 1, "missing.txt:3: not a file: in/nothere.bin"},
+      {{"build", out, "--relative", Path("empty")}, 1, "hold no files"},
+      {{"build", out, "--relative", "--rle3", Path("text")}, 1, "a.txt: not a PNG file"},
+      {{"build", Path("old/out.odn"), "--relative", Path("old")}, 1, "is the output archive itself"},
+      {{"index", Path("nothere.odn")}, 1, "cannot open"},
+      {{"index", Path("in/a.bin")}, 1, "no end record"},
+      {{"index", Path("in/a.bin"), "--rle3"}, 2, "unknown option --rle3"},
+  };
+  for (const Case& c : kCases) {
+    const Result result = Run(c.args);
+    EXPECT_EQ(result.status, c.status) << c.error;
+    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(out)) << c.error;
+  }
+  EXPECT_EQ(ReadBack("old/out.odn"), Bytes("an archive from an earlier run"));
+}
+
+}  // namespace
+}  // namespace odnkit
