@@ -1,4 +1,5 @@
 # pim_tests(<name> <sources...> LIBS <libs...>): one GoogleTest program for a folder's *_test.cpp files.
+# Test names carry the folder's prefix ("odnkit.", "engine_core.") so `ctest -R` can select a folder.
 function(pim_tests name)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   if(NOT ARG_UNPARSED_ARGUMENTS)
@@ -6,7 +7,8 @@ function(pim_tests name)
   endif()
   add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  string(REGEX REPLACE "_tests$" "" prefix ${name})
+  gtest_discover_tests(${name} TEST_PREFIX "${prefix}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 # Sources of a folder split into library sources and test sources.

@@ -30,4 +30,20 @@ inline constexpr std::uint32_t kOdnRleLongestRun = 65536;
 inline constexpr std::size_t kOdnRgbPixelBytes = 3;
 inline constexpr std::size_t kOdnRgbaPixelBytes = 4;
 
+// Scrambling constants. They are ours to choose; the engine's readers and the kit's writers share them.
+// Script banks data02.odn and data03.odn: XOR with a byte that starts here and falls by one per byte.
+inline constexpr std::uint8_t kScriptBankXorStart = 0xA7;
+// Screen scripts data06.odn: the same kind of falling XOR byte.
+inline constexpr std::uint8_t kScreenScriptXorStart = 0x6C;
+// System.ini strings: every byte XOR this mask.
+inline constexpr std::uint8_t kSystemIniMask = 0x5D;
+// Save files: masks A, B and C.
+inline constexpr std::uint8_t kSaveMaskA = 0x3B;
+inline constexpr std::uint8_t kSaveMaskB = 0x91;
+inline constexpr std::uint8_t kSaveMaskC = 0x4E;
+// JPEG movie files: the index mask (24 bits), the count mask (16 bits) and the size mask (20 bits).
+inline constexpr std::uint32_t kJpegMovieIndexMask = 0x5A3C96;
+inline constexpr std::uint32_t kJpegMovieCountMask = 0x2B71;
+inline constexpr std::uint32_t kJpegMovieSizeMask = 0x9E4D3;
+
 }  // namespace odnkit
