@@ -1,0 +1,106 @@
+#include "platform/shortcuts.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace platform {
+namespace {
+
+bool HasControlCharacter(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// The escapes of a string value of a launcher file.
+std::string EscapeValue(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\\') out += "\\\\";
+    else out += c;
+  }
+  // A leading space would be taken as the padding after '='.
+  if (!out.empty() && out.front() == ' ') out.replace(0, 1, "\\s");
+  return out;
+}
+
+// The program as one quoted argument of the Exec key: inside the quotes '"', '`', '$' and '\' take a
+// backslash, '%' is doubled so that it is not a field code; then the string escapes apply as well.
+std::string ExecValue(std::string_view program) {
+  std::string quoted = "\"";
+  for (char c : program) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  return EscapeValue(quoted);
+}
+
+}  // namespace
+
+fs::path ShortcutPath(const fs::path& folder, std::string_view name) {
+  return folder / (std::string(name) + ".desktop");
+}
+
+bool CreateShortcut(const fs::path& link, const Shortcut& shortcut) {
+  std::string name = link.stem().string();
+  const std::string target = shortcut.target.string();
+  const std::string folder = shortcut.workingFolder.string();
+  const std::string icon = shortcut.icon.string();
+  for (std::string_view s : {std::string_view(name), std::string_view(target), std::string_view(folder),
+                             std::string_view(icon), std::string_view(shortcut.description)})
+    if (HasControlCharacter(s)) return false;
+  if (name.empty() || target.empty()) return false;
+
+  std::string text = "[Desktop Entry]\n";
+  text += "Type=Application\n";
+  text += "Version=1.0\n";
+  text += "Name=" + EscapeValue(name) + "\n";
+  text += "Comment=" + EscapeValue(shortcut.description) + "\n";
+  text += "Exec=" + ExecValue(target) + "\n";
+  if (!folder.empty()) text += "Path=" + EscapeValue(folder) + "\n";
+  if (!icon.empty()) text += "Icon=" + EscapeValue(icon) + "\n";
+  text += "Terminal=false\n";
+
+  // Written beside and renamed into place, so a reader never sees half a launcher.
+  fs::path temp = link;
+  temp += ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      return false;
+    }
+  }
+  std::error_code ec;
+  // Desktops start only launchers that their owner may execute.
+  fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec, ec);
+  fs::rename(temp, link, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return false;
+  }
+  return true;
+}
+
+bool ShortcutExists(const fs::path& link) {
+  std::error_code ec;
+  return fs::is_regular_file(link, ec);
+}
+
+bool DeleteShortcut(const fs::path& link) {
+  std::error_code ec;
+  if (!fs::is_regular_file(link, ec)) return false;
+  return fs::remove(link, ec);
+}
+
+}  // namespace platform
