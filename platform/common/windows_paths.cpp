@@ -47,7 +47,8 @@ std::optional<fs::path> DriveRoot(char letter) {
   }
   std::string variable = std::string("PIM_DRIVE_") + UpperLetter(letter);
   if (const char* value = NonEmptyEnv(variable.c_str())) return fs::path(value);
-  if (const char* home = NonEmptyEnv("HOME")) return fs::path(home) / ".wine" / (std::string("drive_") + LowerLetter(letter));
+  if (const char* home = NonEmptyEnv("HOME"))
+    return fs::path(home) / ".wine" / (std::string("drive_") + LowerLetter(letter));
   return std::nullopt;
 }
 
