@@ -1,0 +1,394 @@
+#include "patcher/patcher.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "patcher/install_record.h"
+#include "patcher/installer_files.h"
+#include "platform/dialogs.h"
+#include "platform/headless.h"
+#include "platform/text.h"
+#include "platform/windows_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLong = "ケルナミカ！～ポリメト～";
+const std::string kShort = "ケルナミカ！";
+const std::string kDl = "ケルナミカ！(DL版)";
+const std::string kUninst = "アンインストール";
+// Ends in the long title, but its last name is not the long title; the trail byte of "ソ" is a
+// backslash in Shift-JIS, so a byte-wise split would see the long title alone.
+const std::string kOther = "ソ" + kLong;
+
+const std::string kAsk = "サポートツールを使用しますか？";
+const std::string kDone = "正常に終了しました。";
+const std::string kAlready = "既に適応済みです。";
+const std::string kNotInstalled = "「ケルナミカ！～ポリメト～」がインストールされていることをご確認ください。";
+const std::string kNoFileInfo = "ファイル情報を取得できませんでした。";
+const std::string kWriteFailed = "ファイルの書き込みに失敗しました。";
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// Every file and folder under a root, with the files' contents: "nothing changed" means this is equal.
+using Snapshot = std::map<std::string, std::string>;
+Snapshot Take(const fs::path& root) {
+  Snapshot s;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
+    std::string rel = fs::relative(e.path(), root).string();
+    s[rel] = e.is_directory() ? "<dir>" : ReadAll(e.path());
+  }
+  return s;
+}
+
+enum class Links { All, Desktop, Menu, None };
+enum class Tweak {
+  None,
+  SecondRun,             // the patcher has already run once, answered Yes
+  ShortInTheWay,  // a short-title folder exists, holding save files and an uninstaller
+  ShortInTheWayFull,   // the same, with one more file that keeps it from being removed
+  OtherFolder,       // the long-title record names a folder whose last name only ends in the long title
+  FolderMissing,         // the long-title record names a folder that is not there
+  BadLongRecord,       // the long-title record is one byte short
+  BadDlRecord,  // the download record's folder field has no terminator
+  RecordBlocked,         // the short-title record cannot be written
+  DlEngineBlocked,       // the download edition's new engine cannot be written
+};
+enum class Expect { Untouched, Upgraded, Custom };
+
+struct Case {
+  const char* name;
+  bool longRecord, shortRecord, dlRecord, oldDlMissing;
+  int answer;
+  Links links;
+  Tweak tweak;
+  std::vector<std::string> messages;
+  bool worldUnchanged;
+  Expect package, download;
+};
+
+class PatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / ("pim-patcher-" + std::to_string(::getpid()));
+    docs_ = root_ / "Documents";
+    desktop_ = root_ / "Desktop";
+    programs_ = root_ / "applications";
+    games_ = root_ / "drive_c" / "Games";
+    for (int i = 0; i < 300; ++i) engine_.push_back(uint8_t(i * 31 + 7));
+  }
+  void TearDown() override {
+    platform::ClearDriveRoots();
+    fs::remove_all(root_);
+  }
+
+  void Reset() {
+    fs::remove_all(root_);
+    fs::create_directories(docs_ / "KORVELIN");
+    fs::create_directories(desktop_);
+    fs::create_directories(programs_);
+    fs::create_directories(games_);
+  }
+
+  // One run of the program on a fresh backend; the messages it showed, in order.
+  std::vector<std::string> Run(int answer, int* exitCode = nullptr, bool checkBoxes = true) {
+    platform::HeadlessBackend& h = platform::InstallHeadless();
+    h.SetKnownFolder(platform::KnownFolder::Documents, docs_);
+    h.SetKnownFolder(platform::KnownFolder::Desktop, desktop_);
+    h.SetKnownFolder(platform::KnownFolder::Programs, programs_);
+    platform::ClearDriveRoots();
+    platform::SetDriveRoot('C', root_ / "drive_c");
+    h.QueueDialogAnswer(answer);
+    int code = RunPatcher(engine_);
+    if (exitCode) *exitCode = code;
+    std::vector<std::string> texts;
+    for (const platform::RecordedDialog& d : h.dialogs()) {
+      texts.push_back(d.text);
+      if (!checkBoxes) continue;
+      EXPECT_EQ(d.caption, "確認");
+      EXPECT_FALSE(d.owned);
+      EXPECT_EQ(d.style, d.text == kAsk ? platform::kMbYesNo : platform::kMbOk) << d.text;
+    }
+    return texts;
+  }
+
+  fs::path RecordFile(const std::string& title) { return docs_ / "KORVELIN" / (title + ".ini"); }
+
+  // A record as the installer writes it: marked bytes around a Shift-JIS folder.
+  std::string RecordBytes(const std::string& windowsFolderUtf8) {
+    std::string bytes(276, '\0');
+    for (size_t i = 0; i < 4; ++i) bytes[i] = char('A' + i);
+    for (size_t i = 260; i < 276; ++i) bytes[i] = char(0xE0 + i - 260);
+    std::string sjis = platform::Utf8ToSjis(windowsFolderUtf8);
+    bytes.replace(4, sjis.size(), sjis);
+    for (size_t i = 4 + sjis.size() + 1; i < 260; ++i) bytes[i] = 'z';  // left over from a longer path
+    return bytes;
+  }
+
+  void MakeInstall(const fs::path& folder, const std::string& engineName, const std::string& tag) {
+    WriteText(folder / engineName, "old engine " + tag);
+    WriteText(folder / (kUninst + ".exe"), "uninstaller " + tag);
+    WriteText(folder / "Uninstall.dat", "old list " + tag);
+    WriteText(folder / "System.ini", "old System.ini " + tag);
+    WriteText(folder / "data" / "save00.odn", "save00 " + tag);
+    WriteText(folder / "data" / "Flag.odn", "flags " + tag);
+  }
+
+  void MakeLinks(const std::string& title, const fs::path& folder, bool desktop, bool menu) {
+    if (desktop) WriteText(desktop_ / (title + ".desktop"), "old link " + title);
+    if (menu) {
+      WriteText(programs_ / "KORVELIN" / title / (title + ".desktop"), "old menu link");
+      WriteText(programs_ / "KORVELIN" / title / (kUninst + ".desktop"), "old uninstall link");
+    }
+  }
+
+  void Build(const Case& c) {
+    Reset();
+    bool desktop = c.links == Links::All || c.links == Links::Desktop;
+    bool menu = c.links == Links::All || c.links == Links::Menu;
+    if (c.longRecord) {
+      std::string folder = "C:\\Games\\" + kLong + "\\";
+      if (c.tweak == Tweak::OtherFolder) folder = "C:\\Games\\" + kOther + "\\";
+      if (c.tweak == Tweak::FolderMissing) folder = "C:\\Games\\Gone\\" + kLong + "\\";
+      std::string record = RecordBytes(folder);
+      if (c.tweak == Tweak::BadLongRecord) record.pop_back();
+      WriteText(RecordFile(kLong), record);
+      MakeInstall(games_ / kLong, kLong + ".exe", "F");
+      if (c.tweak == Tweak::OtherFolder) MakeInstall(games_ / kOther, kLong + ".exe", "other");
+      MakeLinks(kLong, games_ / kLong, desktop, menu);
+    }
+    if (c.shortRecord) {
+      WriteText(RecordFile(kShort), RecordBytes("C:\\Games\\" + kShort + "\\"));
+      MakeInstall(games_ / kShort, "PIM0738.exe", "upgraded");
+    }
+    if (c.dlRecord) {
+      std::string record = RecordBytes("C:\\Games\\" + kDl + "\\");
+      if (c.tweak == Tweak::BadDlRecord) std::fill(record.begin() + 4, record.begin() + 260, 'q');
+      WriteText(RecordFile(kDl), record);
+      MakeInstall(games_ / kDl, c.oldDlMissing ? "PIM0738(DL版).exe" : kDl + ".exe", "G");
+      MakeLinks(kDl, games_ / kDl, desktop, menu);
+    }
+    if (c.tweak == Tweak::ShortInTheWay || c.tweak == Tweak::ShortInTheWayFull) {
+      WriteText(games_ / kShort / "data" / "save00.odn", "save00 N");
+      WriteText(games_ / kShort / "data" / "save99.odn", "save99 N");
+      WriteText(games_ / kShort / (kUninst + ".exe"), "uninstaller N");
+      if (c.tweak == Tweak::ShortInTheWayFull) WriteText(games_ / kShort / "other.txt", "keep me");
+    }
+    if (c.tweak == Tweak::RecordBlocked) fs::create_directories(RecordFile(kShort));
+    if (c.tweak == Tweak::DlEngineBlocked) fs::create_directories(games_ / kDl / "PIM0738(DL版).exe");
+  }
+
+  void ExpectLink(const fs::path& link, const fs::path& target, const fs::path& folder) {
+    ASSERT_TRUE(fs::is_regular_file(link)) << link;
+    std::string text = ReadAll(link);
+    EXPECT_NE(text.find("\nExec=\"" + target.string() + "\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nPath=" + folder.string() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nComment=KORVELIN\n"), std::string::npos) << text;
+  }
+
+  void ExpectEngine(const fs::path& file) {
+    EXPECT_EQ(ReadAll(file), std::string(engine_.begin(), engine_.end())) << file;
+    EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::none) << file;
+    fs::path temp = file;
+    temp += ".tmp";
+    EXPECT_FALSE(fs::exists(temp));
+  }
+
+  void ExpectPackageUpgraded(const Case& c) {
+    const fs::path n = games_ / kShort;
+    EXPECT_FALSE(fs::exists(games_ / kLong));
+    ExpectEngine(n / "PIM0738.exe");
+    EXPECT_FALSE(fs::exists(n / (kLong + ".exe")));
+    std::vector<uint8_t> list = UninstallDatBytes(Edition::Package);
+    EXPECT_EQ(ReadAll(n / "Uninstall.dat"), std::string(list.begin(), list.end()));
+    // System.ini replaced in place: 178 bytes with the short title; no main.ini left behind.
+    std::string ini = ReadAll(n / "System.ini");
+    EXPECT_EQ(ini.size(), 178u);
+    EXPECT_EQ(ini.substr(0, 4), "0012");
+    EXPECT_FALSE(fs::exists(n / "system.ini"));
+    EXPECT_FALSE(fs::exists(n / "main.ini"));
+    EXPECT_EQ(ReadAll(n / "data" / "Flag.odn"), "flags F");
+    // The record moved: same bytes, the new folder; the old record gone.
+    EXPECT_FALSE(fs::exists(RecordFile(kLong)));
+    std::string want = RecordBytes("C:\\Games\\" + kLong + "\\");
+    std::string folder = platform::Utf8ToSjis("C:\\Games\\" + kShort + "\\");
+    want.replace(4, folder.size() + 1, folder + '\0');
+    EXPECT_EQ(ReadAll(RecordFile(kShort)), want);
+
+    bool desktop = c.links == Links::All || c.links == Links::Desktop;
+    bool menu = c.links == Links::All || c.links == Links::Menu;
+    EXPECT_FALSE(fs::exists(desktop_ / (kLong + ".desktop")));
+    if (desktop) ExpectLink(desktop_ / (kShort + ".desktop"), n / "PIM0738.exe", n);
+    else EXPECT_FALSE(fs::exists(desktop_ / (kShort + ".desktop")));
+    EXPECT_FALSE(fs::exists(programs_ / "KORVELIN" / kLong));
+    if (menu) {
+      ExpectLink(programs_ / "KORVELIN" / kShort / (kShort + ".desktop"), n / "PIM0738.exe", n);
+      ExpectLink(programs_ / "KORVELIN" / kShort / (kUninst + ".desktop"), n / (kUninst + ".exe"), n);
+    } else {
+      EXPECT_FALSE(fs::exists(programs_ / "KORVELIN" / kShort));
+    }
+  }
+
+  void ExpectDownloadUpgraded(const Case& c) {
+    const fs::path g = games_ / kDl;
+    ExpectEngine(g / "PIM0738(DL版).exe");
+    EXPECT_FALSE(fs::exists(g / (kDl + ".exe")));
+    std::vector<uint8_t> list = UninstallDatBytes(Edition::Download);
+    EXPECT_EQ(ReadAll(g / "Uninstall.dat"), std::string(list.begin(), list.end()));
+    EXPECT_EQ(ReadAll(g / "System.ini"), "old System.ini G");  // the download edition keeps its own
+    EXPECT_EQ(ReadAll(RecordFile(kDl)), RecordBytes("C:\\Games\\" + kDl + "\\"));
+    bool desktop = c.links == Links::All || c.links == Links::Desktop;
+    bool menu = c.links == Links::All || c.links == Links::Menu;
+    if (desktop) ExpectLink(desktop_ / (kDl + ".desktop"), g / "PIM0738(DL版).exe", g);
+    else EXPECT_FALSE(fs::exists(desktop_ / (kDl + ".desktop")));
+    if (menu) {
+      ExpectLink(programs_ / "KORVELIN" / kDl / (kDl + ".desktop"), g / "PIM0738(DL版).exe", g);
+      ExpectLink(programs_ / "KORVELIN" / kDl / (kUninst + ".desktop"), g / (kUninst + ".exe"), g);
+    } else {
+      EXPECT_FALSE(fs::exists(programs_ / "KORVELIN" / kDl));
+    }
+  }
+
+  fs::path root_, docs_, desktop_, programs_, games_;
+  std::vector<uint8_t> engine_;
+};
+
+TEST_F(PatcherTest, DecisionTable) {
+  const int Yes = platform::kIdYes, No = platform::kIdNo;
+  const Expect U = Expect::Untouched, X = Expect::Upgraded, C = Expect::Custom;
+  using L = Links;
+  using T = Tweak;
+  const Case cases[] = {
+      // Columns: records present (long title, short title, download), the old download engine gone,
+      // the answer, the old shortcuts, a twist; then the messages, whether nothing at all changed, and
+      // what became of each edition.
+      {"nothing installed",          0, 0, 0, 0, Yes, L::All,     T::None,              {kNotInstalled},      1, U, U},
+      {"package",                    1, 0, 0, 0, Yes, L::All,     T::None,              {kAsk, kDone},        0, X, U},
+      {"package, No",                1, 0, 0, 0, No,  L::All,     T::None,              {kAsk},               1, U, U},
+      {"package, desktop link",      1, 0, 0, 0, Yes, L::Desktop, T::None,              {kAsk, kDone},        0, X, U},
+      {"package, menu links",        1, 0, 0, 0, Yes, L::Menu,    T::None,              {kAsk, kDone},        0, X, U},
+      {"package, no links",          1, 0, 0, 0, Yes, L::None,    T::None,              {kAsk, kDone},        0, X, U},
+      {"upgraded package",           0, 1, 0, 0, Yes, L::All,     T::None,              {kAlready},           1, U, U},
+      {"short, download",            0, 1, 1, 0, Yes, L::All,     T::None,              {kAsk, kDone},        0, U, X},
+      {"short, upgraded download",   0, 1, 1, 1, Yes, L::All,     T::None,              {kAlready},           1, U, U},
+      {"both package records",       1, 1, 0, 0, Yes, L::All,     T::None,              {kAlready},           1, U, U},
+      {"package and download",       1, 0, 1, 0, Yes, L::All,     T::None,              {kAsk, kDone},        0, X, X},
+      {"package, upgraded download", 1, 0, 1, 1, Yes, L::All,     T::None,              {kAsk, kDone},        0, X, X},
+      {"package and download, No",   1, 0, 1, 0, No,  L::All,     T::None,              {kAsk},               1, U, U},
+      {"download",                   0, 0, 1, 0, Yes, L::All,     T::None,              {kAsk, kDone},        0, U, X},
+      {"download, desktop link",     0, 0, 1, 0, Yes, L::Desktop, T::None,              {kAsk, kDone},        0, U, X},
+      {"upgraded download",          0, 0, 1, 1, Yes, L::All,     T::None,              {kAlready},           1, U, U},
+      {"second run, package",        1, 0, 0, 0, Yes, L::All,     T::SecondRun,         {kAlready},           1, U, U},
+      {"second run, both",           1, 0, 1, 0, Yes, L::All,     T::SecondRun,         {kAlready},           1, U, U},
+      {"short folder there",         1, 0, 0, 0, Yes, L::All,     T::ShortInTheWay,     {kAsk, kDone},        0, C, U},
+      {"short folder there, full",   1, 0, 0, 0, Yes, L::All,     T::ShortInTheWayFull, {kAsk, kNoFileInfo},  0, C, U},
+      {"record names other folder",  1, 0, 0, 0, Yes, L::All,     T::OtherFolder,       {kAsk, kNoFileInfo},  1, U, U},
+      {"record names missing one",   1, 0, 1, 0, Yes, L::All,     T::FolderMissing,     {kAsk, kNoFileInfo},  1, U, U},
+      {"long record cut short",      1, 0, 0, 0, Yes, L::All,     T::BadLongRecord,     {kNotInstalled},      1, U, U},
+      {"bad download record",        1, 0, 1, 0, Yes, L::All,     T::BadDlRecord,       {kAsk, kDone},        0, X, U},
+      {"new record blocked",         1, 0, 0, 0, Yes, L::All,     T::RecordBlocked,     {kAsk, kWriteFailed}, 0, C, U},
+      {"download engine blocked",    0, 0, 1, 0, Yes, L::All,     T::DlEngineBlocked,   {kAsk, kWriteFailed}, 0, U, C},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Build(c);
+    if (c.tweak == Tweak::SecondRun) Run(Yes);
+    const Snapshot before = Take(root_);
+    int exitCode = 99;
+    EXPECT_EQ(Run(c.answer, &exitCode), c.messages);
+    EXPECT_EQ(exitCode, 0);
+    if (c.worldUnchanged) {
+      EXPECT_EQ(Take(root_), before);
+      continue;
+    }
+    if (c.package == X) ExpectPackageUpgraded(c);
+    if (c.download == X) ExpectDownloadUpgraded(c);
+    // An edition that was installed and not upgraded still has everything it had.
+    Snapshot after = Take(root_);
+    auto expectKept = [&](const std::string& top) {
+      for (const auto& [path, content] : before) {
+        if (path == top || path.rfind(top + "/", 0) == 0) {
+          EXPECT_EQ(after[path], content) << path;
+        }
+      }
+    };
+    if (c.package == U && c.longRecord) expectKept("drive_c/Games/" + kLong);
+    if (c.package == U && c.shortRecord) expectKept("drive_c/Games/" + kShort);
+    if (c.download == U && c.dlRecord) {
+      expectKept("drive_c/Games/" + kDl);
+      expectKept("Desktop/" + kDl + ".desktop");
+      expectKept("applications/KORVELIN/" + kDl);
+    }
+
+    switch (c.tweak) {
+      case Tweak::ShortInTheWay:
+        ExpectPackageUpgraded(c);
+        // The short-title folder's saves went into the install folder (over its own), its
+        // uninstaller was deleted, then the renamed folder took its place.
+        EXPECT_EQ(ReadAll(games_ / kShort / "data" / "save00.odn"), "save00 N");
+        EXPECT_EQ(ReadAll(games_ / kShort / "data" / "save99.odn"), "save99 N");
+        EXPECT_EQ(ReadAll(games_ / kShort / (kUninst + ".exe")), "uninstaller F");
+        break;
+      case Tweak::ShortInTheWayFull:
+        EXPECT_EQ(ReadAll(games_ / kLong / (kLong + ".exe")), "old engine F");
+        EXPECT_EQ(ReadAll(games_ / kLong / "data" / "save00.odn"), "save00 N");
+        EXPECT_EQ(ReadAll(games_ / kLong / "data" / "save99.odn"), "save99 N");
+        EXPECT_EQ(ReadAll(games_ / kLong / (kUninst + ".exe")), "uninstaller F");
+        EXPECT_EQ(ReadAll(games_ / kShort / "other.txt"), "keep me");
+        EXPECT_FALSE(fs::exists(games_ / kShort / "data"));
+        EXPECT_FALSE(fs::exists(games_ / kShort / (kUninst + ".exe")));
+        EXPECT_EQ(after["Documents/KORVELIN/" + kLong + ".ini"], before.at("Documents/KORVELIN/" + kLong + ".ini"));
+        EXPECT_FALSE(fs::exists(RecordFile(kShort)));
+        break;
+      case Tweak::RecordBlocked:
+        // Everything up to the record is done; the old record stays because the new one is not there.
+        ExpectEngine(games_ / kShort / "PIM0738.exe");
+        EXPECT_EQ(after["Documents/KORVELIN/" + kLong + ".ini"], before.at("Documents/KORVELIN/" + kLong + ".ini"));
+        EXPECT_TRUE(fs::is_directory(RecordFile(kShort)));
+        break;
+      case Tweak::DlEngineBlocked:
+        // The old engine is kept when the new one cannot be put in place, and nothing after it runs.
+        EXPECT_EQ(ReadAll(games_ / kDl / (kDl + ".exe")), "old engine G");
+        EXPECT_FALSE(fs::exists(games_ / kDl / "PIM0738(DL版).exe.tmp"));
+        EXPECT_EQ(ReadAll(games_ / kDl / "Uninstall.dat"), "old list G");
+        EXPECT_EQ(ReadAll(desktop_ / (kDl + ".desktop")), "old link " + kDl);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+TEST_F(PatcherTest, AnotherPatcherRunningEndsAtOnce) {
+  Reset();
+  WriteText(RecordFile(kLong), RecordBytes("C:\\Games\\" + kLong + "\\"));
+  MakeInstall(games_ / kLong, kLong + ".exe", "F");
+  const Snapshot before = Take(root_);
+  platform::HeadlessBackend& h = platform::InstallHeadless();
+  h.SetKnownFolder(platform::KnownFolder::Documents, docs_);
+  h.SetOtherInstanceRunning(true);
+  platform::SetDriveRoot('C', root_ / "drive_c");
+  EXPECT_EQ(RunPatcher(engine_), -1);
+  EXPECT_TRUE(h.dialogs().empty());
+  EXPECT_EQ(Take(root_), before);
+  std::vector<std::string> trace = h.trace();
+  EXPECT_NE(std::find(trace.begin(), trace.end(), "AcquireSingleInstance Rename"), trace.end());
+}
+
+}  // namespace
