@@ -10,5 +10,7 @@
 #include "platform/present.h"
 #include "platform/random.h"
 #include "platform/shell.h"
+#include "platform/shortcuts.h"
 #include "platform/text.h"
 #include "platform/window.h"
+#include "platform/windows_paths.h"
