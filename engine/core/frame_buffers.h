@@ -47,7 +47,8 @@ inline size_t LargeImageBytes(int w, int h) { return size_t(w) * size_t(h) * 4 +
 // render thread idle (unless the platform renders on the main thread) and loads the confirm box.
 // False when the images cannot be allocated.
 bool InitFrameBuffers(platform::WindowHandle window);
-// Stops the render thread and frees everything InitFrameBuffers made.
+// Stops the render thread and frees everything InitFrameBuffers made. Shut-down stops the thread
+// first (StopRenderThread) and calls this under gEngineLock.
 void ReleaseFrameBuffers(platform::WindowHandle window);
 // Stops the render thread and waits for it. The caller must not hold gEngineLock: the thread may be
 // waiting for it.
