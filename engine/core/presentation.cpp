@@ -40,10 +40,9 @@ int InitDirect3D(platform::WindowHandle window, int width, int height, bool wind
 // Placeholder until presentation is built: the frame converted to top-down 32-bit pixels and handed over.
 bool PresentFrameDirect3D(const std::vector<uint8_t>& frame) {
   PlaceholderCall("PresentFrameDirect3D", 1);
-  if (!platform::HasPresentDevice()) {
-    RestoreDirect3DDevice();
-    return true;
-  }
+  // Devices are made on the main thread (window activation): the real backend's video calls must
+  // stay there, and this runs on the render thread.
+  if (!platform::HasPresentDevice()) return true;
   const int w = gFrameWidth, h = gFrameHeight;
   if (w <= 0 || h <= 0 || frame.size() < size_t(w) * size_t(h) * 3) return false;
   gD3DStaging.resize(size_t(w) * size_t(h) * 4);
