@@ -1,2 +1,13 @@
-// The program: picks the real backend and runs the engine.
-int main() { return 0; }
+// The program: installs the real backend and runs the engine.
+#include <cstdio>
+
+#include "engine/core/shell.h"
+#include "platform/sdl_backend.h"
+
+int main() {
+  if (!platform::InstallSdlBackend()) {
+    std::fputs("Pim0738: the display could not be opened\n", stderr);
+    return 1;
+  }
+  return RunEngine();
+}

@@ -1,0 +1,84 @@
+// The blenders over a whole 800 x 600 frame beside a plain copy of the same bytes. Each blend
+// benchmark also reports x_memcpy: its time per frame divided by that of memcpy, measured alike.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "engine/core/blend.h"
+#include "engine/core/shell.h"
+
+namespace {
+
+constexpr size_t kFrameBytes = 800 * 600 * 3;
+
+struct Frame {
+  std::vector<uint8_t> dst, src, mask;
+  Frame() : dst(kFrameBytes + 8), src(kFrameBytes + 8), mask(kFrameBytes + 8) {
+    for (size_t i = 0; i < dst.size(); ++i) {
+      dst[i] = uint8_t(i * 7);
+      src[i] = uint8_t(i * 13 + 5);
+      mask[i] = uint8_t(i * 3);
+    }
+    ProbeCpuFeatures();
+  }
+};
+
+// Seconds per call of `step`, the best of a few runs of many calls.
+template <typename Step>
+double SecondsPerCall(Step step) {
+  double best = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) step();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 50;
+    if (s < best) best = s;
+  }
+  return best;
+}
+
+void Memcpy(benchmark::State& state) {
+  Frame f;
+  for (auto _ : state) {
+    std::memcpy(f.dst.data(), f.src.data(), kFrameBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+}
+
+void BlendBytesFrame(benchmark::State& state) {
+  Frame f;
+  auto blend = [&] {
+    BlendBytes(f.dst.data(), f.src.data(), kFrameBytes, 128);
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) blend();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+  double copy = SecondsPerCall([&] {
+    std::memcpy(f.dst.data(), f.src.data(), kFrameBytes);
+    benchmark::ClobberMemory();
+  });
+  state.counters["x_memcpy"] = SecondsPerCall(blend) / copy;
+}
+
+void BlendBytesMaskedFrame(benchmark::State& state) {
+  Frame f;
+  auto blend = [&] {
+    BlendBytesMasked(f.dst.data(), f.src.data(), f.mask.data(), kFrameBytes, 200);
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) blend();
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+  double copy = SecondsPerCall([&] {
+    std::memcpy(f.dst.data(), f.src.data(), kFrameBytes);
+    benchmark::ClobberMemory();
+  });
+  state.counters["x_memcpy"] = SecondsPerCall(blend) / copy;
+}
+
+BENCHMARK(Memcpy);
+BENCHMARK(BlendBytesFrame);
+BENCHMARK(BlendBytesMaskedFrame);
+
+}  // namespace

@@ -1,0 +1,174 @@
+#include "engine/core/blend.h"
+
+#include "engine/core/shell.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+uint8_t Saturate(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : uint8_t(v); }
+
+// d + floor((s - d) x a / 256); the shift of a negative product floors.
+uint8_t BlendByte(uint8_t d, uint8_t s, int64_t a) { return Saturate(d + (((int64_t(s) - d) * a) >> 8)); }
+
+uint8_t BlendByteMasked(uint8_t d, uint8_t s, uint8_t m, int64_t a) {
+  int64_t t = d + (((int64_t(s) - d) * m) >> 8);
+  return Saturate(d + (((t - d) * a) >> 8));
+}
+
+// For 0 <= a <= 256, d + floor((s - d) x a / 256) = floor((s x a + d x (256 - a)) / 256): every term is
+// non-negative and the sum stays below 65,536, so 16-bit unsigned lanes hold it exactly.
+#if defined(__SSE2__)
+
+inline __m128i MixLanes(__m128i d, __m128i s, __m128i a, __m128i inverse) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, inverse)), 8);
+}
+
+// Both vector widths process whole blocks and return how many bytes they did; the rest is left to
+// the byte loop.
+size_t BlendBlocksSse2(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i a = _mm_set1_epi16(int16_t(alpha));
+  const __m128i inverse = _mm_set1_epi16(int16_t(256 - alpha));
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i lo = MixLanes(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), a, inverse);
+    __m128i hi = MixLanes(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), a, inverse);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+size_t BlendBlocksMaskedSse2(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  const __m128i a = _mm_set1_epi16(int16_t(alpha));
+  const __m128i inverse = _mm_set1_epi16(int16_t(256 - alpha));
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i));
+    __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
+    __m128i mLo = _mm_unpacklo_epi8(m, zero), mHi = _mm_unpackhi_epi8(m, zero);
+    __m128i tLo = MixLanes(dLo, _mm_unpacklo_epi8(s, zero), mLo, _mm_sub_epi16(full, mLo));
+    __m128i tHi = MixLanes(dHi, _mm_unpackhi_epi8(s, zero), mHi, _mm_sub_epi16(full, mHi));
+    __m128i lo = MixLanes(dLo, tLo, a, inverse);
+    __m128i hi = MixLanes(dHi, tHi, a, inverse);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+#if defined(__GNUC__)
+#define PIM_HAS_AVX2_PATH 1
+
+// The same in 256-bit registers; unpacking and packing both work within 128-bit halves, so the
+// byte order comes back as it went in.
+__attribute__((target("avx2"))) inline __m256i MixLanes256(__m256i d, __m256i s, __m256i a, __m256i inverse) {
+  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, inverse)), 8);
+}
+
+__attribute__((target("avx2"))) size_t BlendBlocksAvx2(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i a = _mm256_set1_epi16(int16_t(alpha));
+  const __m256i inverse = _mm256_set1_epi16(int16_t(256 - alpha));
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i lo = MixLanes256(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), a, inverse);
+    __m256i hi = MixLanes256(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), a, inverse);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) size_t BlendBlocksMaskedAvx2(uint8_t* dst, const uint8_t* src,
+                                                             const uint8_t* mask, size_t count, int alpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi16(256);
+  const __m256i a = _mm256_set1_epi16(int16_t(alpha));
+  const __m256i inverse = _mm256_set1_epi16(int16_t(256 - alpha));
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
+    __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
+    __m256i mLo = _mm256_unpacklo_epi8(m, zero), mHi = _mm256_unpackhi_epi8(m, zero);
+    __m256i tLo = MixLanes256(dLo, _mm256_unpacklo_epi8(s, zero), mLo, _mm256_sub_epi16(full, mLo));
+    __m256i tHi = MixLanes256(dHi, _mm256_unpackhi_epi8(s, zero), mHi, _mm256_sub_epi16(full, mHi));
+    __m256i lo = MixLanes256(dLo, tLo, a, inverse);
+    __m256i hi = MixLanes256(dHi, tHi, a, inverse);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+  }
+  return i;
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+  size_t done = 0;
+#if defined(PIM_HAS_AVX2_PATH)
+  if (HasAvx2()) done = BlendBlocksAvx2(dst, src, count, alpha);
+#endif
+  return done + BlendBlocksSse2(dst + done, src + done, count - done, alpha);
+}
+
+size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
+  size_t done = 0;
+#if defined(PIM_HAS_AVX2_PATH)
+  if (HasAvx2()) done = BlendBlocksMaskedAvx2(dst, src, mask, count, alpha);
+#endif
+  return done + BlendBlocksMaskedSse2(dst + done, src + done, mask + done, count - done, alpha);
+}
+
+#else
+
+size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+  const uint32_t inverse = uint32_t(256 - alpha);
+  for (size_t i = 0; i < count; ++i) dst[i] = uint8_t((src[i] * uint32_t(alpha) + dst[i] * inverse) >> 8);
+  return count;
+}
+
+size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
+  const uint32_t inverse = uint32_t(256 - alpha);
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t t = (src[i] * uint32_t(mask[i]) + dst[i] * (256u - mask[i])) >> 8;
+    dst[i] = uint8_t((t * uint32_t(alpha) + dst[i] * inverse) >> 8);
+  }
+  return count;
+}
+
+#endif
+
+int CheckBlend(size_t count) {
+  if (!(gCpuFeatures.load(std::memory_order_relaxed) & kCpuFeatureBlend)) return -1;
+  if (count == 0 || count % 8 != 0) return -2;
+  return 0;
+}
+
+}  // namespace
+
+int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+  if (int refused = CheckBlend(count)) return refused;
+  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocks(dst, src, count, alpha) : 0;
+  for (; i < count; ++i) dst[i] = BlendByte(dst[i], src[i], alpha);
+  return 0;
+}
+
+int BlendBytesMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
+  if (int refused = CheckBlend(count)) return refused;
+  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocksMasked(dst, src, mask, count, alpha) : 0;
+  for (; i < count; ++i) dst[i] = BlendByteMasked(dst[i], src[i], mask[i], alpha);
+  return 0;
+}

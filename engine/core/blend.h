@@ -1,0 +1,18 @@
+// The two byte blenders on which every compositor's alpha blending rests. Colour and mask buffers
+// share the PixelBuffer layout, so spans of them blend byte for byte at the same offsets.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// The feature bit of gCpuFeatures that the blenders require.
+inline constexpr uint32_t kCpuFeatureBlend = 1u << 23;
+
+// dst[i] = dst[i] + floor((src[i] - dst[i]) x alpha / 256) for every byte, for alpha 0..255 (a result
+// outside 0..255, from an alpha outside that range, is saturated). Returns 0; -1 when gCpuFeatures
+// lacks kCpuFeatureBlend; -2 when count is 0 or not a multiple of 8. On -1 and -2 dst is untouched:
+// the game's rectangles are sized for it.
+int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha);
+
+// The same with a per-byte mask applied first: t = d + floor((s - d) x mask / 256), then
+// dst = d + floor((t - d) x alpha / 256). A mask byte of 0 keeps d; 255 gives almost s.
+int BlendBytesMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha);

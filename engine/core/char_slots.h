@@ -1,0 +1,4 @@
+// The extended character part slots.
+#pragma once
+
+void FreeCharPartBuffers();

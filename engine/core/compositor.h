@@ -1,0 +1,5 @@
+// The adventure compositor: one frame of the adventure screen into gFrameBuffer.
+#pragma once
+
+// The caller holds gEngineLock.
+bool ComposeAdventureFrame();

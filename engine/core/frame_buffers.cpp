@@ -1,0 +1,200 @@
+#include "engine/core/frame_buffers.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <thread>
+
+#include "engine/core/compositor.h"
+#include "engine/core/layers.h"
+#include "engine/core/presentation.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/screens/backlog_screen.h"
+#include "engine/screens/chart.h"
+#include "engine/screens/confirm_box.h"
+#include "engine/screens/custom_choice.h"
+#include "engine/screens/process_screens.h"
+#include "engine/screens/save_screens.h"
+#include "engine/screens/settings_drawing.h"
+#include "engine/script/play_state.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/present.h"
+
+PixelBuffer gFrameBuffer;
+PixelBuffer gBackgroundImage;
+PixelBuffer gTransitionImage;
+PixelBuffer gTransitionMask;
+PixelBuffer gRuleMask;
+PixelBuffer gCharImage0, gCharMask0;
+PixelBuffer gCharImage1, gCharMask1;
+PixelBuffer gPartsImage, gPartsMask;
+PixelBuffer gTextImage, gTextAlpha;
+PixelBuffer gNamePlateImage, gNamePlateMask;
+PixelBuffer gScreenPartsImage, gScreenPartsMask;
+PixelBuffer gOptionBackground;
+PixelBuffer gDialogImage;
+PixelBuffer gDibBits;
+
+int gFrameWidth = 0, gFrameHeight = 0;
+int gGlyphPitch = 0;
+int gLinePitch = 0;
+int gGlyphRows = 0;
+int gGlyphOffset = 0;
+
+namespace {
+
+std::thread gRenderThread;
+std::atomic<bool> gRenderThreadStop{false};
+
+// Every work image of the table, in the order they are allocated.
+PixelBuffer* const kWorkImages[] = {
+    &gBackgroundImage, &gPartsImage,       &gTransitionImage, &gPartsMask,      &gNamePlateImage,
+    &gNamePlateMask,   &gTransitionMask,   &gTextImage,       &gScreenPartsImage, &gScreenPartsMask,
+    &gCharImage0,      &gCharMask0,        &gCharImage1,      &gCharMask1,      &gTextAlpha,
+    &gOptionBackground, &gFrameBuffer,     &gRuleMask,        &gDialogImage,    &gDibBits,
+};
+
+void FreeWorkImages() {
+  for (PixelBuffer* image : kWorkImages) *image = PixelBuffer();
+}
+
+void SetLayoutConstants(int w) {
+  const bool narrow = w == 640;
+  gLayers[LayerWindow].value5 = narrow ? 100 : 166;  // rows of the message-window plate
+  gLayers[LayerText].value0 = narrow ? 55 : 101;
+  gLayers[LayerText].value1 = narrow ? 62 : 88;  // rows above the bottom edge
+  gGlyphPitch = narrow ? 20 : 24;
+  gLinePitch = narrow ? 24 : 32;
+  gGlyphRows = narrow ? 20 : 32;
+}
+
+void ComposeForMode(int mode) {
+  if (mode < 50) {
+    ComposeAdventureFrame();
+  } else if (mode == GameModeSettings) {
+    RenderOptionScreen();
+  } else if (mode == GameModeMovieSkippable) {
+    // The movie alone is presented over the previous frame.
+  } else if (mode == 54 || mode == 55 || mode == 56 || mode == 58 || mode == 59) {
+    ComposeChartScreen();
+  } else if (mode == GameModeBacklog) {
+    ComposeBacklogScreen();
+  } else if (mode == 61 || mode == 62) {
+    ComposeProcessScreen();
+  } else if (mode == GameModeCustomChoice) {
+    ComposeCustomChoiceScreen();
+  } else if (mode == GameModeConfirm) {
+    ComposeConfirmBox();
+  } else {
+    ComposeSaveScreen();
+  }
+}
+
+void SleepRestOfFrame(uint32_t t0) {
+  int32_t rest = int32_t(t0 + 33u - platform::TimeMs());
+  platform::Sleep(rest > 0 ? uint32_t(rest) : 0);
+}
+
+void RenderThreadProc() {
+  while (!gRenderThreadStop) {
+    std::optional<uint32_t> t0 = RenderOneFrame();
+    if (!t0) {
+      platform::Sleep(1);
+      continue;
+    }
+    SleepRestOfFrame(*t0);
+  }
+}
+
+// Shows a bottom-up work image of the frame size in the window.
+void PresentPixels(const PixelBuffer& pixels) {
+  const int w = gFrameWidth, h = gFrameHeight;
+  if (w <= 0 || h <= 0 || pixels.size() < size_t(w) * size_t(h) * 3) return;
+  std::vector<uint8_t> bgra(size_t(w) * size_t(h) * 4);
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* src = pixels.data() + size_t(h - 1 - r) * size_t(w) * 3;
+    uint8_t* dst = bgra.data() + size_t(r) * size_t(w) * 4;
+    for (int c = 0; c < w; ++c) {
+      std::copy_n(src + 3 * c, 3, dst + 4 * c);
+      dst[4 * c + 3] = 255;
+    }
+  }
+  platform::PresentRequest request;
+  request.frame = {bgra.data(), w, h, w * 4};
+  platform::Present(request);
+}
+
+}  // namespace
+
+bool InitFrameBuffers(platform::WindowHandle window) {
+  const int w = GetScreenWidth(), h = GetScreenHeight();
+  gFrameWidth = w;
+  gFrameHeight = h;
+  gGlyphOffset = 0;
+  SetLayoutConstants(w);
+  const size_t screen = ScreenImageBytes(w, h), large = LargeImageBytes(w, h);
+  const size_t text = size_t(kTextImageWidth) * kTextImageHeight * 3 + 8;
+  try {
+    for (PixelBuffer* image : kWorkImages) {
+      size_t bytes = screen;
+      if (image == &gTransitionMask || image == &gOptionBackground) bytes = large;
+      if (image == &gTextImage || image == &gTextAlpha) bytes = text;
+      if (image == &gDibBits) bytes = size_t(w) * size_t(h) * 3;
+      image->assign(bytes, 0);
+    }
+  } catch (const std::bad_alloc&) {
+    FreeWorkImages();
+    return false;
+  }
+  if (!platform::RenderOnMainThread()) {
+    gRenderThreadStop = false;
+    gRenderThread = std::thread(RenderThreadProc);
+  }
+  InitConfirmBox();
+  return true;
+}
+
+void StopRenderThread() {
+  if (!gRenderThread.joinable()) return;
+  gRenderThreadStop = true;
+  gRenderThread.join();
+  gRenderThreadStop = false;
+}
+
+bool RenderThreadRunning() { return gRenderThread.joinable(); }
+
+void ResetFrameBuffers() {
+  StopRenderThread();
+  FreeWorkImages();
+  gFrameWidth = 0;
+  gFrameHeight = 0;
+}
+
+void ReleaseFrameBuffers(platform::WindowHandle window) {
+  ResetFrameBuffers();
+  FreeConfirmBox();
+}
+
+std::optional<uint32_t> RenderOneFrame() {
+  if (!gRenderEnabled) return std::nullopt;
+  std::lock_guard lock(gEngineLock);
+  const uint32_t t0 = platform::TimeMs();
+  const int mode = gGameMode;
+  ComposeForMode(mode);
+  if (gRenderEnabled || mode == GameModeMovieSkippable) PresentFrameDirect3D(gFrameBuffer);
+  return t0;
+}
+
+void PresentFrameGdi(platform::WindowHandle window) {
+  if (gDibBits.size() <= gFrameBuffer.size())
+    std::copy_n(gFrameBuffer.begin(), gDibBits.size(), gDibBits.begin());
+  PresentPixels(gDibBits);
+  std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), 0);
+}
+
+void ClearWindowBlack(platform::WindowHandle window) {
+  PresentPixels(PixelBuffer(size_t(gFrameWidth) * size_t(gFrameHeight) * 3, 0));
+}

@@ -1,0 +1,68 @@
+// The work images that every picture is composed in, the message-window layout constants set with
+// them, and the render thread that composes and presents about 30 frames a second.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "platform/window.h"
+
+// A work image: 3 bytes a pixel (blue, green, red), rows bottom-up (screen row y is buffer row
+// height - 1 - y), width x 3 bytes a row without gaps. Screen-sized images carry 8 spare bytes so
+// that blending in 8-byte blocks may run over the last pixel. A mask has the same layout, its alpha
+// in all three bytes.
+using PixelBuffer = std::vector<uint8_t>;
+
+extern PixelBuffer gFrameBuffer;
+extern PixelBuffer gBackgroundImage;
+extern PixelBuffer gTransitionImage;
+extern PixelBuffer gTransitionMask;  // width x height x 4 + 10000 bytes
+extern PixelBuffer gRuleMask;
+extern PixelBuffer gCharImage0, gCharMask0;
+extern PixelBuffer gCharImage1, gCharMask1;
+extern PixelBuffer gPartsImage, gPartsMask;
+extern PixelBuffer gTextImage, gTextAlpha;  // 880 x 160 pixels each
+extern PixelBuffer gNamePlateImage, gNamePlateMask;
+extern PixelBuffer gScreenPartsImage, gScreenPartsMask;
+extern PixelBuffer gOptionBackground;  // width x height x 4 + 10000 bytes
+extern PixelBuffer gDialogImage;
+// The frame as the window-movie path of the settings screen shows it once; also the source of save
+// thumbnails.
+extern PixelBuffer gDibBits;
+
+extern int gFrameWidth, gFrameHeight;
+extern int gGlyphPitch;   // cell advance and font height of the message text
+extern int gLinePitch;    // distance between text lines
+extern int gGlyphRows;    // rows copied per text cell
+extern int gGlyphOffset;
+
+inline constexpr int kTextImageWidth = 880;
+inline constexpr int kTextImageHeight = 160;
+
+// Bytes of a screen-sized work image and of the two large ones, for a screen of w x h.
+inline size_t ScreenImageBytes(int w, int h) { return size_t(w) * size_t(h) * 3 + 8; }
+inline size_t LargeImageBytes(int w, int h) { return size_t(w) * size_t(h) * 4 + 10000; }
+
+// Allocates every work image zeroed at the screen size, sets the layout constants, starts the
+// render thread idle (unless the platform renders on the main thread) and loads the confirm box.
+// False when the images cannot be allocated.
+bool InitFrameBuffers(platform::WindowHandle window);
+// Stops the render thread and frees everything InitFrameBuffers made. Shut-down stops the thread
+// first (StopRenderThread) and calls this under gEngineLock.
+void ReleaseFrameBuffers(platform::WindowHandle window);
+// Stops the render thread and waits for it. The caller must not hold gEngineLock: the thread may be
+// waiting for it.
+void StopRenderThread();
+bool RenderThreadRunning();
+// The state of this module as before a run: no thread, no images.
+void ResetFrameBuffers();
+
+// The render step shared by the render thread and the main-thread path: while rendering is on, takes
+// gEngineLock, composes gFrameBuffer for the current game mode and presents it. Returns the time at
+// which the lock was taken, or nothing while rendering is off.
+std::optional<uint32_t> RenderOneFrame();
+
+// Copies gFrameBuffer into gDibBits, shows it in the window and clears gFrameBuffer.
+void PresentFrameGdi(platform::WindowHandle window);
+// Shows a black picture in the window.
+void ClearWindowBlack(platform::WindowHandle window);

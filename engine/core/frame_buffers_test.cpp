@@ -1,0 +1,152 @@
+#include "engine/core/frame_buffers.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/layers.h"
+#include "engine/core/placeholder_calls.h"
+#include "engine/core/presentation.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/script/play_state.h"
+#include "platform/headless.h"
+
+namespace {
+
+class FrameBuffersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless = &platform::InstallHeadless();
+    ResetShellState();
+    ResetPlayState();
+    ResetFrameBuffers();
+    gLayers.fill(LayerState{});
+    StartPlaceholderLog();
+  }
+  void TearDown() override {
+    StopPlaceholderLog();
+    ResetFrameBuffers();
+    gScreenWidth = 800;
+    gScreenHeight = 600;
+  }
+  // The compositor and presenter calls of the frame step.
+  std::vector<std::string> ComposeCalls() {
+    std::vector<std::string> calls;
+    for (const std::string& call : PlaceholderCalls())
+      if (call.rfind("Compose", 0) == 0 || call.rfind("Render", 0) == 0 || call.rfind("Present", 0) == 0)
+        calls.push_back(call);
+    return calls;
+  }
+  platform::HeadlessBackend* headless = nullptr;
+};
+
+TEST_F(FrameBuffersTest, ImagesFollowTheScreenSizeZeroed) {
+  struct SizeCase {
+    int w, h;
+    int plate, textX, textY, pitch, linePitch, rows;
+  };
+  const SizeCase kCases[] = {{800, 600, 166, 101, 88, 24, 32, 32}, {640, 480, 100, 55, 62, 20, 24, 20}};
+  for (const SizeCase& c : kCases) {
+    gScreenWidth = c.w;
+    gScreenHeight = c.h;
+    ASSERT_TRUE(InitFrameBuffers(1));
+    const size_t screen = size_t(c.w) * c.h * 3 + 8, large = size_t(c.w) * c.h * 4 + 10000;
+    for (const PixelBuffer* image : {&gFrameBuffer, &gBackgroundImage, &gTransitionImage, &gRuleMask, &gCharImage0,
+                                     &gCharMask0, &gCharImage1, &gCharMask1, &gPartsImage, &gPartsMask,
+                                     &gNamePlateImage, &gNamePlateMask, &gScreenPartsImage, &gScreenPartsMask,
+                                     &gDialogImage}) {
+      EXPECT_EQ(image->size(), screen);
+      EXPECT_TRUE(std::all_of(image->begin(), image->end(), [](uint8_t b) { return b == 0; }));
+    }
+    EXPECT_EQ(gTransitionMask.size(), large);
+    EXPECT_EQ(gOptionBackground.size(), large);
+    EXPECT_EQ(gTextImage.size(), 422408u);
+    EXPECT_EQ(gTextAlpha.size(), 422408u);
+    EXPECT_EQ(gFrameWidth, c.w);
+    EXPECT_EQ(gFrameHeight, c.h);
+    EXPECT_EQ(gLayers[LayerWindow].value5, c.plate);
+    EXPECT_EQ(gLayers[LayerText].value0, c.textX);
+    EXPECT_EQ(gLayers[LayerText].value1, c.textY);
+    EXPECT_EQ(gGlyphPitch, c.pitch);
+    EXPECT_EQ(gLinePitch, c.linePitch);
+    EXPECT_EQ(gGlyphRows, c.rows);
+    EXPECT_EQ(gGlyphOffset, 0);
+    // Headless runs compose on the main thread.
+    EXPECT_FALSE(RenderThreadRunning());
+    ReleaseFrameBuffers(1);
+    EXPECT_TRUE(gFrameBuffer.empty());
+    EXPECT_TRUE(gTransitionMask.empty());
+  }
+}
+
+TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
+  struct ModeCase {
+    int mode;
+    const char* compositor;  // nullptr: nothing is composed
+  };
+  const ModeCase kCases[] = {
+      {0, "ComposeAdventureFrame"},   {7, "ComposeAdventureFrame"},   {26, "ComposeAdventureFrame"},
+      {49, "ComposeAdventureFrame"},  {-5, "ComposeAdventureFrame"},  {50, "RenderOptionScreen"},
+      {51, "ComposeSaveScreen"},      {52, "ComposeSaveScreen"},      {53, nullptr},
+      {54, "ComposeChartScreen"},     {55, "ComposeChartScreen"},     {56, "ComposeChartScreen"},
+      {57, "ComposeSaveScreen"},      {58, "ComposeChartScreen"},     {59, "ComposeChartScreen"},
+      {60, "ComposeBacklogScreen"},   {61, "ComposeProcessScreen"},   {62, "ComposeProcessScreen"},
+      {63, "ComposeCustomChoiceScreen"}, {64, "ComposeSaveScreen"},   {69, "ComposeSaveScreen"},
+      {70, "ComposeConfirmBox"},      {71, "ComposeSaveScreen"},      {1000, "ComposeSaveScreen"},
+  };
+  ASSERT_TRUE(InitFrameBuffers(1));
+  for (const ModeCase& c : kCases) {
+    StartPlaceholderLog();
+    gGameMode = c.mode;
+    gRenderEnabled = 1;
+    ASSERT_TRUE(RenderOneFrame().has_value());
+    std::vector<std::string> want;
+    if (c.compositor) want.push_back(c.compositor);
+    want.push_back("PresentFrameDirect3D");
+    EXPECT_EQ(ComposeCalls(), want) << "mode " << c.mode;
+  }
+}
+
+TEST_F(FrameBuffersTest, NothingWhileRenderingIsOff) {
+  ASSERT_TRUE(InitFrameBuffers(1));
+  for (int mode : {0, 53, 70}) {
+    StartPlaceholderLog();
+    gGameMode = mode;
+    gRenderEnabled = 0;
+    EXPECT_FALSE(RenderOneFrame().has_value());
+    EXPECT_TRUE(ComposeCalls().empty()) << "mode " << mode;
+  }
+}
+
+// A frame reaches the display top-down, as 32-bit pixels, whatever the work image's row order.
+TEST_F(FrameBuffersTest, PresentedFrameIsTheComposedPicture) {
+  platform::RegisterWindowClass("c", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  platform::WindowHandle w = platform::CreateGameWindow("c", "t", 0, 0, 0, 806, 625);
+  ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
+  ASSERT_TRUE(InitFrameBuffers(w));
+  // Screen row 0 is the last buffer row; mark its first pixel blue and the bottom-right pixel red.
+  uint8_t* top = &gBackgroundImage[size_t(599) * 800 * 3];
+  top[0] = 255;
+  uint8_t* bottomRight = &gBackgroundImage[size_t(799) * 3];
+  bottomRight[2] = 255;
+  gGameMode = 0;
+  gRenderEnabled = 1;
+  ASSERT_TRUE(RenderOneFrame().has_value());
+  std::vector<platform::KeptFrame> frames = headless->frames();
+  ASSERT_EQ(frames.size(), 1u);
+  const platform::KeptFrame& f = frames[0];
+  ASSERT_EQ(f.width, 800);
+  ASSERT_EQ(f.height, 600);
+  EXPECT_EQ(f.bgra[0], 255);
+  EXPECT_EQ(f.bgra[2], 0);
+  EXPECT_EQ(f.bgra[3], 255);
+  const uint8_t* last = &f.bgra[(size_t(599) * 800 + 799) * 4];
+  EXPECT_EQ(last[0], 0);
+  EXPECT_EQ(last[2], 255);
+  ReleaseDirect3D();
+}
+
+}  // namespace

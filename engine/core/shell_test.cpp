@@ -1,0 +1,772 @@
+#include "engine/core/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
+#include "engine/core/placeholder_calls.h"
+#include "engine/core/presentation.h"
+#include "engine/core/settings_files.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/temp_movie_commands.h"
+#include "engine/script/variables.h"
+#include "engine/screens/confirm_box.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
+bool IsPerFrameCall(const std::string& call) {
+  static const char* const kPerFrame[] = {"UpdateFrameLogic", "RunScriptCommand", "ComposeAdventureFrame",
+                                          "PresentFrameDirect3D", "RestoreDirect3DDevice", "UpdateBgmOnActivation"};
+  for (const char* name : kPerFrame)
+    if (call.rfind(name, 0) == 0) return true;
+  return false;
+}
+
+void WriteFile(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("x", f);
+  std::fclose(f);
+}
+
+class ShellTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("pim-shell-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    game = root / "game";
+    exe = root / "exe";
+    Fresh();
+  }
+  void TearDown() override {
+    StopPlaceholderLog();
+    ResetFrameBuffers();
+    ResetState();
+    std::error_code ec;
+    fs::current_path(fs::temp_directory_path(), ec);
+    fs::remove_all(root, ec);
+  }
+  // A new headless machine and clean engine globals, with the game folder as the current folder.
+  void Fresh() {
+    fs::remove_all(game);
+    fs::remove_all(exe);
+    fs::create_directories(game);
+    fs::create_directories(exe);
+    h = &platform::InstallHeadless();
+    h->SetExecutableFolder(exe);
+    platform::SetGameFolder(game);
+    ResetState();
+    StartPlaceholderLog();
+    // A run that never quits would hang the test; this ends it after a minute of virtual time.
+    const uint32_t deadline = platform::TimeMs() + 60'000;
+    h->SetIdleHook([deadline] {
+      if (int32_t(platform::TimeMs() - deadline) > 0) gQuitRequested = 1;
+    });
+  }
+  static void ResetState() {
+    ResetShellState();
+    ResetPlayState();
+    gLayers.fill(LayerState{});
+    gActiveLayer = 0;
+    gFullScreen = gOptWideFullScreen = gOptEffectsOff = gOptSkipReadOnly = 0;
+    gD3DScaled = 0;
+    gD3DOffsetX = 0.0f;
+    gScriptIndex = gMessageIndex = 0;
+    gReadMarks.fill(0);
+    gTempMovie = {};
+    gConfirmAction = gConfirmArg = 0;
+  }
+  // A headless window of the engine's class, as the start-up makes it.
+  platform::WindowHandle MakeWindow() {
+    platform::RegisterWindowClass("Pim0738", MainWindowProc);
+    platform::WindowHandle w = platform::CreateGameWindow("Pim0738", "Pim0738", 0, 0, 0, 806, 625);
+    gMainWindow = w;
+    StartPlaceholderLog();
+    return w;
+  }
+  std::vector<std::string> Calls() { return PlaceholderCalls(); }
+
+  fs::path root, game, exe;
+  platform::HeadlessBackend* h = nullptr;
+};
+
+// ---- start-up and shut-down -------------------------------------------------------------------
+
+struct StartCase {
+  const char* name;
+  std::function<void(ShellTest&)> setup;
+  int exitCode;
+  bool window;          // a window was created
+  bool reachesLoop;     // frame ticks ran
+  const char* dialog;   // text of the one message box, or nullptr
+  const char* caption;
+  bool dialogOwned;
+};
+
+TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
+  const StartCase kCases[] = {
+      {"no System.ini", [](ShellTest&) {}, 1, false, false, nullptr, nullptr, false},
+      {"script banks missing",
+       [](ShellTest& t) {
+         WriteFile(t.game / "System.ini");
+         SetPlaceholderResult("LoadScriptBanks", [] { return 0; });
+       },
+       1, false, false, nullptr, nullptr, false},
+      {"second instance",
+       [](ShellTest& t) {
+         WriteFile(t.game / "System.ini");
+         t.h->SetOtherInstanceRunning(true);
+       },
+       -1, false, false, "既に起動しています。", "警告", false},
+      {"started from the installation disc",
+       [](ShellTest& t) {
+         WriteFile(t.game / "System.ini");
+         for (const char* f : {"install.exe", "INSTALL.DAT", "uninstalla.dat", "uninstallb.dat", "redist/dxsetup.exe"})
+           WriteFile(t.game / f);
+         t.h->SetDriveType(t.game, platform::DriveType::CdRom);
+       },
+       0, true, false, "CD-ROMドライブから起動はできません。", "確認", true},
+      {"installation files on a hard disk",
+       [](ShellTest& t) {
+         WriteFile(t.game / "System.ini");
+         for (const char* f : {"install.exe", "install.dat", "uninstalla.dat", "uninstallb.dat", "redist/dxsetup.exe"})
+           WriteFile(t.game / f);
+       },
+       0, true, true, nullptr, nullptr, false},
+      {"four of the five installation files on a disc",
+       [](ShellTest& t) {
+         WriteFile(t.game / "System.ini");
+         for (const char* f : {"install.exe", "install.dat", "uninstalla.dat", "uninstallb.dat"}) WriteFile(t.game / f);
+         t.h->SetDriveType(t.game, platform::DriveType::CdRom);
+       },
+       0, true, true, nullptr, nullptr, false},
+      {"no audio device",
+       [](ShellTest& t) {
+         WriteFile(t.game / "System.ini");
+         SetPlaceholderResult("InitAudio", [] { return 0; });
+       },
+       0, true, false, nullptr, nullptr, false},
+      {"normal start", [](ShellTest& t) { WriteFile(t.game / "System.ini"); }, 0, true, true, nullptr, nullptr, false},
+      {"System.ini only beside the program", [](ShellTest& t) { WriteFile(t.exe / "System.ini"); }, 0, true, true,
+       nullptr, nullptr, false},
+  };
+  for (const StartCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    c.setup(*this);
+    bool ticked = false;
+    h->After(1000, [&] {
+      const std::vector<std::string> calls = Calls();
+      ticked = std::count(calls.begin(), calls.end(), "UpdateFrameLogic") > 0;
+      gQuitRequested = 1;
+    });
+    EXPECT_EQ(RunEngine(), c.exitCode);
+    EXPECT_EQ(h->windowExists(), c.window);
+    EXPECT_EQ(ticked, c.reachesLoop);
+    std::vector<platform::RecordedDialog> dialogs = h->dialogs();
+    if (c.dialog) {
+      ASSERT_EQ(dialogs.size(), 1u);
+      EXPECT_EQ(dialogs[0].text, c.dialog);
+      EXPECT_EQ(dialogs[0].caption, c.caption);
+      EXPECT_EQ(dialogs[0].owned, c.dialogOwned);
+    } else {
+      EXPECT_TRUE(dialogs.empty());
+    }
+    // A failed initialisation runs no shut-down steps.
+    const std::vector<std::string> calls = Calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FreeScriptBanks") == 1, c.reachesLoop);
+  }
+}
+
+TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {
+  WriteFile(game / "System.ini");
+  WriteFile(exe / "System.ini");
+  h->After(100, [] { gQuitRequested = 1; });
+  EXPECT_EQ(RunEngine(), 0);
+  EXPECT_EQ(platform::GameFolder(), fs::absolute(game));
+
+  Fresh();
+  WriteFile(exe / "System.ini");
+  h->After(100, [] { gQuitRequested = 1; });
+  EXPECT_EQ(RunEngine(), 0);
+  EXPECT_EQ(platform::GameFolder(), fs::absolute(exe));
+  EXPECT_TRUE(fs::is_directory(exe / "data"));
+}
+
+TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
+  WriteFile(game / "System.ini");
+  int modeInLoop = -1, readyInLoop = -1;
+  size_t callsBeforeQuit = 0;
+  h->After(1000, [&] {
+    modeInLoop = gGameMode;
+    readyInLoop = gScriptReady;
+    callsBeforeQuit = Calls().size();
+    gQuitRequested = 1;
+  });
+  ASSERT_EQ(RunEngine(), 0);
+  EXPECT_EQ(modeInLoop, GameModeScript);
+  EXPECT_EQ(readyInLoop, 1);
+
+  const std::vector<std::string> calls = Calls();
+  std::vector<std::string> startUp;
+  for (size_t i = 0; i < callsBeforeQuit; ++i)
+    if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
+  const std::vector<std::string> kStartUp = {
+      "LoadScriptBanks", "ReadSystemIni", "MeasureDesktop", "InitAudio", "LoadSystemAndFlags", "SetDefaultSettings",
+      "InitConfirmBox", "CreateMessageFont", "ResetGameState", "CloseJpegMovie", "SaveTopLevelWindowPlacements",
+      "InitDirect3D", "ReleaseDirect3D", "SaveSystemAndFlags",
+      "InstallKeyboardHook",  // start-up
+      "InstallKeyboardHook",  // the activation of the shown window
+  };
+  EXPECT_EQ(startUp, kStartUp);
+  // The tick that follows the poll which set the request still runs; the loop ends after it.
+  std::vector<std::string> shutDown;
+  for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
+    if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
+  const std::vector<std::string> kShutDown = {
+      "RemoveKeyboardHook", "FreeScriptBanks", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
+      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "ReleaseAudio",
+      "SaveSystemAndFlags", "FreeConfirmBox",  "FreeCharPartBuffers", "DestroyMessageFont", "FreeBacklogScreen",
+      "ReleaseDirect3D",    "StopWindowMovie",
+  };
+  EXPECT_EQ(shutDown, kShutDown);
+
+  // The window is centred on the 1920 x 1080 desktop, shown, and got frames.
+  EXPECT_EQ(h->windowRect().left, 960 - 806 / 2);
+  EXPECT_EQ(h->windowRect().top, 540 - 625 / 2);
+  EXPECT_EQ(h->windowRect().Width(), 806);
+  EXPECT_EQ(h->windowRect().Height(), 625);
+  EXPECT_TRUE(h->windowVisible());
+  EXPECT_EQ(h->windowStyle(), platform::kWsClipChildren | platform::kWsCaption | platform::kWsSysMenu |
+                                  platform::kWsMinimizeBox);
+  EXPECT_GT(h->presentCount(), 10u);
+  EXPECT_EQ(h->frames().back().width, 800);
+  EXPECT_EQ(h->cursorShape(), platform::CursorShape::Engine);
+  EXPECT_NE(gCpuFeatures & (1u << 23), 0u);
+  // Platform calls in their order: created hidden, placed, shown, then the timer, focus and at the end
+  // the timer period and the device released.
+  const std::vector<std::string> kPlatformOrder = {
+      "AcquireSingleInstance Pim0738", "CreateWindow 806x625", "CreatePresentDevice 800x600 windowed",
+      "SetWindowPos 557,228 806x625",  "ShowWindow Restore",   "BeginTimerPeriod 1",
+      "SetFocus",                      "EndTimerPeriod 1",     "ReleasePresentDevice",
+  };
+  const std::vector<std::string> trace = h->trace();
+  auto at = trace.begin();
+  for (const std::string& step : kPlatformOrder) {
+    at = std::find(at, trace.end(), step);
+    ASSERT_NE(at, trace.end()) << step;
+  }
+  EXPECT_TRUE(fs::is_directory(game / "data"));
+}
+
+TEST_F(ShellTest, FullScreenSettingStartsInFullScreen) {
+  WriteFile(game / "System.ini");
+  SetPlaceholderResult("LoadSystemAndFlags", [] { return 1; });
+  gFullScreen = 1;
+  gOptWideFullScreen = 7;
+  h->SetDesktopSize(1366, 768);
+  h->After(1000, [] { gQuitRequested = 1; });
+  ASSERT_EQ(RunEngine(), 0);
+  const std::vector<std::string> calls = Calls();
+  auto save = std::find(calls.begin(), calls.end(), "SaveDesktopState");
+  ASSERT_NE(save, calls.end());
+  EXPECT_EQ(*(save + 1), "SetDisplayMode scaled 1280x720");
+  EXPECT_EQ(gOptWideFullScreen, 1);
+  EXPECT_FLOAT_EQ(gD3DOffsetX, 160.0f);
+}
+
+TEST_F(ShellTest, QuitFromAnArchiveReaderEndsTheLoop) {
+  WriteFile(game / "System.ini");
+  int ticks = 0;
+  SetPlaceholderResult("UpdateFrameLogic", [&] {
+    if (++ticks == 3) gQuitRequested = 1;
+    return 1;
+  });
+  ASSERT_EQ(RunEngine(), 0);
+  EXPECT_EQ(ticks, 3);
+}
+
+// The render thread runs where the platform does not ask for main-thread rendering; shut-down
+// stops it before it takes the lock, so a thread waiting for the lock cannot hang the join.
+class ThreadedHeadless : public platform::HeadlessBackend {
+ public:
+  bool RenderOnMainThread() const override { return false; }
+};
+
+TEST_F(ShellTest, RenderThreadPresentsAndStopsAtShutDown) {
+  auto owned = std::make_unique<ThreadedHeadless>();
+  ThreadedHeadless& t = *owned;
+  platform::InstallBackend(std::move(owned));
+  platform::WindowHandle w = MakeWindow();
+  ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
+  ASSERT_TRUE(InitFrameBuffers(w));
+  ASSERT_TRUE(RenderThreadRunning());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(t.presentCount(), 0u);  // idle until rendering is on
+  gRenderEnabled = 1;
+  for (int i = 0; i < 500 && t.presentCount() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(t.presentCount(), 3u);
+  ShutdownEngine(w);
+  EXPECT_FALSE(RenderThreadRunning());
+  const size_t presented = t.presentCount();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(t.presentCount(), presented);
+  EXPECT_TRUE(gFrameBuffer.empty());
+}
+
+// ---- frame tick -------------------------------------------------------------------------------
+
+enum class Outcome { Skip, Step, Click, Nothing };
+
+struct CtrlCase {
+  const char* name;
+  int mode;
+  bool ctrl;
+  bool ready;
+  int readMark;  // byte of the current page's mark
+  int skipReadOnly;
+  int scriptIndex;
+  Outcome want;
+};
+
+TEST_F(ShellTest, CtrlFastForward) {
+  const CtrlCase kCases[] = {
+      {"no Ctrl", 0, false, true, 0, 1, 120, Outcome::Step},
+      {"menu mode", 2, true, true, 1, 0, 120, Outcome::Step},
+      {"mode 22 never fast-forwards", 22, true, true, 1, 0, 120, Outcome::Step},
+      {"read page", 0, true, true, 1, 1, 120, Outcome::Skip},
+      {"unread page, skip-read-only off", 0, true, true, 0, 0, 120, Outcome::Skip},
+      {"unread page with skip-read-only neither skips nor clicks", 0, true, true, 0, 1, 120, Outcome::Nothing},
+      {"replay mode ignores the marks", 1, true, true, 0, 1, 120, Outcome::Skip},
+      {"waiting read page", 0, true, false, 1, 1, 120, Outcome::Click},
+      {"waiting unread page", 0, true, false, 0, 1, 120, Outcome::Nothing},
+      {"waiting in replay", 1, true, false, 0, 1, 120, Outcome::Click},
+      {"mark byte 2 is not set", 0, true, false, 2, 1, 120, Outcome::Nothing},
+      {"script beyond the mark table", 0, true, false, 1, 1, 600, Outcome::Nothing},
+      {"negative script", 0, true, false, 1, 1, -1, Outcome::Nothing},
+      {"waiting, no Ctrl", 0, false, false, 1, 1, 120, Outcome::Nothing},
+  };
+  for (const CtrlCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    gGameMode = c.mode;
+    h->SetKey(platform::kVkControl, c.ctrl);
+    gScriptReady = c.ready;
+    gScriptIndex = c.scriptIndex;
+    gMessageIndex = 5;
+    if (c.scriptIndex >= 0 && c.scriptIndex < 512) gReadMarks[size_t(c.scriptIndex) * 1024 + 5] = uint8_t(c.readMark);
+    // The mark the lookup would hit if it wrapped: it must not count.
+    gReadMarks[5] = 1;
+    gOptSkipReadOnly = uint8_t(c.skipReadOnly);
+    gClickWait = 1;
+    RunFrameTick();
+    const std::vector<std::string> calls = Calls();
+    auto has = [&](const char* call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
+    EXPECT_EQ(has("RunSkipCommand"), c.want == Outcome::Skip);
+    EXPECT_EQ(has("RunScriptCommand"), c.want == Outcome::Step);
+    EXPECT_EQ(has("HandleLeftClick 0,0"), c.want == Outcome::Click);
+  }
+}
+
+TEST_F(ShellTest, CtrlClickLandsOnThePictureInScaledFullScreen) {
+  h->SetKey(platform::kVkControl, true);
+  gGameMode = 0;
+  gScriptReady = 0;
+  gFullScreen = 1;
+  gD3DScaled = 1;
+  gD3DOffsetX = 160.0f;
+  RunFrameTick();
+  gFullScreen = 0;  // scaled but windowed: the window is the picture
+  RunFrameTick();
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 160,0"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 0,0"), 1);
+}
+
+TEST_F(ShellTest, SkipLoopRunsUnderTheLockUntilStop) {
+  h->SetKey(platform::kVkControl, true);
+  gGameMode = 0;
+  gScriptReady = 1;
+  gSkipMode = 1;
+  const int kResults[] = {0, 1, 0, 16};
+  int n = 0;
+  bool lockHeld = true;
+  SetPlaceholderResult("RunSkipCommand", [&] {
+    bool free = false;
+    std::thread([&] {
+      free = gEngineLock.try_lock();
+      if (free) gEngineLock.unlock();
+    }).join();
+    if (free) lockHeld = false;
+    if (gSkipMode != 0) lockHeld = false;  // cleared before the loop
+    return kResults[n++];
+  });
+  RunFrameTick();
+  EXPECT_EQ(n, 4);
+  EXPECT_TRUE(lockHeld);
+  EXPECT_TRUE(gEngineLock.try_lock());
+  gEngineLock.unlock();
+}
+
+TEST_F(ShellTest, FrameTickPacing) {
+  struct PaceCase {
+    uint32_t work;  // ms the tick's own work takes
+    uint32_t want;  // ms from the start of one tick to the start of the next
+  };
+  const PaceCase kCases[] = {{0, 33}, {10, 33}, {33, 33}, {50, 50}, {1000, 1000}};
+  for (const PaceCase& c : kCases) {
+    Fresh();
+    SetPlaceholderResult("UpdateFrameLogic", [&] {
+      h->Advance(c.work);
+      return 1;
+    });
+    const uint32_t t0 = platform::TimeMs();
+    RunFrameTick();
+    EXPECT_EQ(platform::TimeMs() - t0, c.want) << c.work;
+  }
+}
+
+TEST_F(ShellTest, EffectsOffFinishesTheEffectBeforeTheStep) {
+  gOptEffectsOff = 1;
+  gScriptReady = 0;
+  gActiveLayer = LayerBackground;
+  RunFrameTick();
+  const std::vector<std::string> want = {"UpdateFrameLogic", "FinishLayerEffectForSkip", "RunScriptCommand"};
+  EXPECT_EQ(Calls(), want);
+}
+
+// ---- script step ------------------------------------------------------------------------------
+
+struct StepResult {
+  int result;
+  bool startsEffect;  // the command clears gScriptReady with an effect running
+};
+
+struct StepCase {
+  const char* name;
+  std::vector<StepResult> results;
+  std::vector<std::string> want;
+  int skipAfter;
+};
+
+TEST_F(ShellTest, SkipLoopHandlesEachResult) {
+  const char* kRsc = "RunScriptCommand";
+  const char* kFinish = "FinishLayerEffectForSkip";
+  const StepCase kCases[] = {
+      {"continue, continue, yield", {{1, false}, {1, false}, {0, false}}, {kRsc, kRsc, kRsc}, 1},
+      {"continue that waits", {{1, true}, {0, false}}, {kRsc, kFinish, kRsc}, 1},
+      {"yield that waits", {{0, true}}, {kRsc, kFinish}, 1},
+      {"stop skip", {{1, false}, {2, false}}, {kRsc, kRsc}, 0},
+      {"page end", {{3, false}}, {kRsc, "HandleLeftClick 0,0"}, 1},
+      {"other values run on", {{7, false}, {-1, false}, {0, false}}, {kRsc, kRsc, kRsc}, 1},
+  };
+  for (const StepCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    gGameMode = 0;
+    gSkipMode = 1;
+    gScriptReady = 1;
+    size_t next = 0;
+    SetPlaceholderResult("RunScriptCommand", [&] {
+      const StepResult& r = c.results.at(next++);
+      if (r.startsEffect) {
+        gScriptReady = 0;
+        gActiveLayer = LayerFade;
+      }
+      return r.result;
+    });
+    RunScriptStep();
+    EXPECT_EQ(Calls(), c.want);
+    EXPECT_EQ(next, c.results.size());
+    EXPECT_EQ(gSkipMode, c.skipAfter);
+    EXPECT_EQ(gScriptReady, 1);
+  }
+}
+
+struct GateCase {
+  const char* name;
+  std::function<void(ShellTest&)> setup;
+  std::vector<std::string> want;
+};
+
+TEST_F(ShellTest, ScriptStepRunsWhenItMay) {
+  const GateCase kCases[] = {
+      {"settings screen", [](ShellTest&) { gGameMode = 50; }, {}},
+      {"confirm box", [](ShellTest&) { gGameMode = 70; }, {}},
+      {"not ready", [](ShellTest&) { gScriptReady = 0; }, {}},
+      {"save screen calls the interpreter", [](ShellTest&) { gGameMode = 51; }, {"RunScriptCommand"}},
+      {"one command a tick in normal play", [](ShellTest&) {}, {"RunScriptCommand"}},
+      {"skipping loops only below mode 2", [](ShellTest&) { gGameMode = 2; gSkipMode = 1; }, {"RunScriptCommand"}},
+      {"counted movie ticks first",
+       [](ShellTest&) {
+         gTempMovie.active = 1;
+         gLayers[LayerBackground].flags = 0x1000;
+       },
+       {"TickJpegMovieCounters", "RunScriptCommand"}},
+      {"movie script ticks first",
+       [](ShellTest&) {
+         gTempMovie.active = 1;
+         gLayers[LayerBackground].flags = 0x800 | 1;
+       },
+       {"TickJpegMovieCounters", "RunScriptCommand"}},
+      {"random clips do not tick",
+       [](ShellTest&) {
+         gTempMovie.active = 1;
+         gLayers[LayerBackground].flags = 0x2000;
+       },
+       {"RunScriptCommand"}},
+      {"inactive temp movie does not tick", [](ShellTest&) { gLayers[LayerBackground].flags = 0x800; },
+       {"RunScriptCommand"}},
+      {"Ctrl on an unread waiting page with skip-read-only",
+       [](ShellTest& t) {
+         t.h->SetKey(platform::kVkControl, true);
+         gOptSkipReadOnly = 1;
+         gClickWait = 1;
+       },
+       {}},
+      {"Ctrl on an unread page that does not wait runs the loop",
+       [](ShellTest& t) {
+         t.h->SetKey(platform::kVkControl, true);
+         gOptSkipReadOnly = 1;
+         gClickWait = 0;
+       },
+       {"RunScriptCommand"}},
+  };
+  for (const GateCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    gGameMode = 0;
+    gScriptReady = 1;
+    gScriptIndex = 120;
+    // Results that would loop for ever if a single step ran the loop.
+    int runs = 0;
+    SetPlaceholderResult("RunScriptCommand", [&] { return ++runs < 100 ? CommandResultContinue : CommandResultYield; });
+    c.setup(*this);
+    RunScriptStep();
+    std::vector<std::string> calls = Calls();
+    if (c.name == std::string("Ctrl on an unread page that does not wait runs the loop")) {
+      EXPECT_EQ(runs, 100);
+      calls.resize(1);
+    }
+    EXPECT_EQ(calls, c.want);
+  }
+}
+
+// ---- window procedure -------------------------------------------------------------------------
+
+struct ProcCase {
+  const char* name;
+  std::function<void(ShellTest&)> setup;
+  uint32_t message;
+  uintptr_t wParam;
+  intptr_t result;
+  std::vector<std::string> want;
+  std::function<void(ShellTest&)> check;
+};
+
+TEST_F(ShellTest, WindowProcedureMessages) {
+  const auto none = [](ShellTest&) {};
+  const ProcCase kCases[] = {
+      {"close box asks", [](ShellTest&) { gGameMode = 0; }, platform::kMsgSysCommand, 0xF060, 0, {"OpenConfirmBox 2,0"},
+       [](ShellTest& t) {
+         EXPECT_EQ(gGameMode, GameModeConfirm);
+         EXPECT_EQ(gOverlayReturnMode, 0);
+         EXPECT_EQ(gConfirmAction, 2);
+         EXPECT_TRUE(t.h->windowExists());
+         EXPECT_EQ(gQuitRequested, 0);
+       }},
+      {"close from the keyboard asks", [](ShellTest&) { gGameMode = 12; }, platform::kMsgSysCommand, 0xF063, 0,
+       {"OpenConfirmBox 2,0"}, [](ShellTest&) { EXPECT_EQ(gOverlayReturnMode, 12); }},
+      {"close during the confirm box", [](ShellTest&) { gGameMode = 70; }, platform::kMsgSysCommand, 0xF060, 1, {},
+       [](ShellTest& t) { EXPECT_TRUE(t.h->windowExists()); }},
+      {"close while minimised",
+       [](ShellTest& t) { platform::ShowWindow(1, platform::ShowCommand::Minimize); }, platform::kMsgSysCommand,
+       0xF060, 1, {}, nullptr},
+      {"close during a skippable movie", [](ShellTest&) { gGameMode = 53; }, platform::kMsgSysCommand, 0xF060, 0,
+       {"OpenConfirmBox 2,0"}, [](ShellTest&) { EXPECT_EQ(gGameMode, 53); }},
+      {"left click while skipping only ends skip",
+       [](ShellTest&) {
+         gSkipMode = 1;
+         gLayers[LayerWindowHighlight].flags = LayerEffectShown;
+       },
+       platform::kMsgLButtonDown, 0, 0, {},
+       [](ShellTest&) {
+         EXPECT_EQ(gSkipMode, 0);
+         EXPECT_EQ(gLayers[LayerWindowHighlight].flags & LayerEffectShown, 0);
+       }},
+      {"right click while skipping in replay", [](ShellTest&) { gGameMode = 1; gSkipMode = 1; },
+       platform::kMsgRButtonDown, 0, 0, {}, [](ShellTest&) { EXPECT_EQ(gSkipMode, 0); }},
+      {"left click in mode 22 passes while skipping", [](ShellTest&) { gGameMode = 22; gSkipMode = 1; },
+       platform::kMsgLButtonDown, 0, 0, {"HandleLeftClick 30,40"}, [](ShellTest&) { EXPECT_EQ(gSkipMode, 1); }},
+      {"left click uses the polled position", none, platform::kMsgLButtonDown, 0, 0, {"HandleLeftClick 30,40"},
+       nullptr},
+      {"right click", none, platform::kMsgRButtonDown, 0, 0, {"HandleRightClick 30,40"}, nullptr},
+      {"wheel away from the player", none, platform::kMsgMouseWheel, platform::MakeWParam(0, 120), 0,
+       {"HandleMenuCommand 40001"}, nullptr},
+      {"wheel toward the player", none, platform::kMsgMouseWheel, platform::MakeWParam(0, uint16_t(-120)), 0,
+       {"HandleMenuCommand 40002"}, nullptr},
+      {"viewer wheel back", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel,
+       platform::MakeWParam(0, 240), 0, {"StepViewBack"}, nullptr},
+      {"viewer wheel forward", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel, platform::MakeWParam(0, 0),
+       0, {"StepViewForward"}, nullptr},
+      {"menu command", none, platform::kMsgCommand, 40062, 0, {"HandleMenuCommand 40062"}, nullptr},
+      {"cursor in the window movie", [](ShellTest& t) { gGameMode = 25; platform::SetCursorShape(platform::CursorShape::Arrow); },
+       platform::kMsgSetCursor, 0, 1, {},
+       [](ShellTest& t) { EXPECT_EQ(t.h->cursorShape(), platform::CursorShape::Engine); }},
+      {"cursor elsewhere", [](ShellTest& t) { platform::SetCursorShape(platform::CursorShape::Arrow); },
+       platform::kMsgSetCursor, 0, 1, {},
+       [](ShellTest& t) { EXPECT_EQ(t.h->cursorShape(), platform::CursorShape::Arrow); }},
+      {"key release", [](ShellTest&) { gKeyReleased = 0; }, platform::kMsgKeyUp, 'A', 0, {},
+       [](ShellTest&) { EXPECT_EQ(gKeyReleased, 1); }},
+      {"destroy ends the loop", none, platform::kMsgDestroy, 0, 0, {}, [](ShellTest&) { EXPECT_EQ(gQuitRequested, 1); }},
+  };
+  for (const ProcCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    platform::WindowHandle w = MakeWindow();
+    gMouseX = 30;
+    gMouseY = 40;
+    c.setup(*this);
+    EXPECT_EQ(MainWindowProc(w, c.message, c.wParam, 0), c.result);
+    EXPECT_EQ(Calls(), c.want);
+    if (c.check) c.check(*this);
+  }
+}
+
+TEST_F(ShellTest, CreationSwitchesTheInputMethodOffAndReadsTheCursor) {
+  h->SetCursor(12, 34);
+  MakeWindow();
+  EXPECT_EQ(gKeyReleased, 1);
+  EXPECT_EQ(gMouseX, 12);
+  EXPECT_EQ(gMouseY, 34);
+}
+
+// ---- activation -------------------------------------------------------------------------------
+
+TEST_F(ShellTest, LosingFocusInFullScreenReturnsToTheWindowMinimised) {
+  platform::WindowHandle w = MakeWindow();
+  ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
+  gWindowRect = {557, 228, 806, 625};
+  gFullScreen = 1;
+  gRenderEnabled = 1;
+  gGameMode = GameModeMovie;
+  platform::SetWindowStyle(w, platform::kWsClipChildren | platform::kWsSysMenu);
+  StartPlaceholderLog();
+  EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(0, 0), 0), 0);
+  EXPECT_EQ(gFullScreen, 0);
+  EXPECT_EQ(gRenderEnabled, 0);
+  EXPECT_EQ(gAppActive, 0);
+  EXPECT_TRUE(h->windowMinimized());
+  EXPECT_EQ(h->windowRect().left, 557);
+  EXPECT_EQ(h->windowRect().top, 228);
+  EXPECT_EQ(h->windowStyle(), platform::kWsClipChildren | platform::kWsSysMenu | platform::kWsCaption |
+                                  platform::kWsMinimizeBox);
+  const std::vector<std::string> want = {"RemoveKeyboardHook", "SetDisplayMode windowed 800x600", "StopTextureMovie"};
+  EXPECT_EQ(Calls(), want);
+  EXPECT_TRUE(h->displaySettings().windowed);
+}
+
+struct ActivateCase {
+  const char* name;
+  bool fullScreen;
+  uint16_t active, minimised;
+  int desktopW, desktopH;  // the desktop at activation; start-up measured 1920 x 1080
+  int wide;
+  int mode;
+  intptr_t result;
+  std::vector<std::string> want;
+  int fullAfter, renderAfter, appActiveAfter;
+};
+
+TEST_F(ShellTest, ActivationRules) {
+  const ActivateCase kCases[] = {
+      {"windowed, active", false, 1, 0, 1920, 1080, 0, 0, 1,
+       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "RestoreDirect3DDevice"}, 0, 1, 1},
+      {"windowed, active after a desktop change", false, 1, 0, 1280, 1024, 0, 0, 1,
+       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode full 800x600", "RestoreDirect3DDevice"},
+       1, 1, 1},
+      {"windowed, active after a change to a wide desktop", false, 1, 0, 1366, 768, 1, 0, 1,
+       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode scaled 1280x720", "RestoreDirect3DDevice"},
+       1, 1, 1},
+      {"windowed, wide desktop without the wide setting", false, 1, 0, 1366, 768, 0, 0, 1,
+       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode full 800x600", "RestoreDirect3DDevice"},
+       1, 1, 1},
+      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, 0, {"RemoveKeyboardHook", "UpdateBgmOnActivation 0"}, 0,
+       0, 0},
+      {"windowed, activated while minimised counts as inactive", false, 1, 1, 1920, 1080, 0, 0, 0,
+       {"RemoveKeyboardHook", "UpdateBgmOnActivation 0"}, 0, 0, 0},
+      {"full screen, active", true, 1, 0, 1920, 1080, 0, 0, 0, {"RestoreDirect3DDevice", "InstallKeyboardHook"}, 1, 1,
+       1},
+      {"full screen, active in the window movie", true, 1, 0, 1920, 1080, 0, 25, 0,
+       {"RestoreDirect3DDevice", "InstallKeyboardHook", "SetKeyLock 1"}, 1, 1, 1},
+  };
+  for (const ActivateCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    platform::WindowHandle w = MakeWindow();
+    MeasureDesktop();
+    h->SetDesktopSize(c.desktopW, c.desktopH);
+    gFullScreen = c.fullScreen;
+    gOptWideFullScreen = uint8_t(c.wide);
+    gGameMode = c.mode;
+    gAppActive = c.active ? 0 : 1;
+    gRenderEnabled = c.active ? 0 : 1;
+    gKeyReleased = 0;
+    platform::SetCursorShape(platform::CursorShape::Arrow);
+    StartPlaceholderLog();
+    const uint32_t t0 = platform::TimeMs();
+    EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(c.active, c.minimised), 0), c.result);
+    EXPECT_EQ(Calls(), c.want);
+    EXPECT_EQ(gFullScreen, c.fullAfter);
+    EXPECT_EQ(gRenderEnabled, c.renderAfter);
+    EXPECT_EQ(gAppActive, c.appActiveAfter);
+    const bool windowedActive = !c.fullScreen && c.active && !c.minimised;
+    // The windowed activation waits 350 ms before it lets frames run again.
+    EXPECT_EQ(platform::TimeMs() - t0, windowedActive ? 350u : 0u);
+    if (!c.fullScreen && !windowedActive) {
+      EXPECT_EQ(gKeyReleased, 1);
+      EXPECT_EQ(h->cursorShape(), platform::CursorShape::Engine);
+    }
+  }
+}
+
+TEST_F(ShellTest, InactiveWindowRunsNoFrameTicks) {
+  WriteFile(game / "System.ini");
+  size_t ticksBefore = 0, ticksAfter = 0;
+  auto ticks = [] {
+    std::vector<std::string> calls = PlaceholderCalls();
+    return size_t(std::count(calls.begin(), calls.end(), "UpdateFrameLogic"));
+  };
+  h->After(1000, [&] { h->Post(platform::kMsgActivate, platform::MakeWParam(0, 0)); });
+  h->After(1100, [&] { ticksBefore = ticks(); });
+  h->After(2100, [&] {
+    ticksAfter = ticks();
+    gQuitRequested = 1;
+  });
+  ASSERT_EQ(RunEngine(), 0);
+  EXPECT_GT(ticksBefore, 10u);
+  EXPECT_EQ(ticksAfter, ticksBefore);
+}
+
+}  // namespace

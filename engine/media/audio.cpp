@@ -1,0 +1,12 @@
+#include "engine/media/audio.h"
+
+#include "engine/core/placeholder_calls.h"
+
+// Placeholder until the audio device is built: starts as a silent device.
+bool InitAudio(platform::WindowHandle window) { return PlaceholderCall("InitAudio", 1) != 0; }
+
+// Placeholder until the audio device is built.
+void ReleaseAudio() { PlaceholderCall("ReleaseAudio", 0); }
+
+// Placeholder until the audio device is built.
+void UpdateBgmOnActivation(bool active) { PlaceholderCall("UpdateBgmOnActivation", 0, active ? "1" : "0"); }

@@ -1,0 +1,4 @@
+// Sound lines of the movie scripts.
+#pragma once
+
+bool StopSoundLine(int line);

@@ -1,0 +1,6 @@
+#include "engine/media/texture_movie.h"
+
+#include "engine/core/placeholder_calls.h"
+
+// Placeholder until texture movies are built: there is never a movie texture.
+bool StopTextureMovie() { return PlaceholderCall("StopTextureMovie", 0) != 0; }

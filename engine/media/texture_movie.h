@@ -1,0 +1,5 @@
+// Movies played into a texture.
+#pragma once
+
+// False when there is no movie texture.
+bool StopTextureMovie();

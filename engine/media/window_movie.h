@@ -1,0 +1,4 @@
+// Movies played in a child window.
+#pragma once
+
+bool StopWindowMovie();

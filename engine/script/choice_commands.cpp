@@ -1,0 +1,3 @@
+#include "engine/script/choice_commands.h"
+
+std::array<PictureListEntry, 8> gPictureList{};

@@ -1,0 +1,6 @@
+// Mouse clicks and hover.
+#pragma once
+
+// A left click at a point of the window's client area.
+bool HandleLeftClick(int x, int y);
+bool HandleRightClick(int x, int y);

@@ -1,0 +1,6 @@
+#include "engine/script/skip_interpreter.h"
+
+#include "engine/core/placeholder_calls.h"
+
+// Placeholder until the skip interpreter is built: every statement stops the loop.
+int RunSkipCommand(int unused) { return PlaceholderCall("RunSkipCommand", SkipStepStop); }

@@ -1,0 +1,4 @@
+#include "engine/script/temp_movie_commands.h"
+
+TempMovieRecord gTempMovie{};
+std::array<uint8_t, 100> gJpegClips{};

@@ -1,0 +1,9 @@
+// Game variables: flags, counters and the read marks of every page.
+#pragma once
+#include <array>
+#include <cstdint>
+
+extern std::array<uint8_t, 100> gFlags;
+extern std::array<uint8_t, 100> gCounters;
+// 512 scripts x 1024 pages, entry script x 1024 + page; a mark counts as set when its byte is 1.
+extern std::array<uint8_t, 512 * 1024> gReadMarks;
