@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/headless_glyphs.h"
+
 namespace platform {
 namespace {
 std::thread::id gMainThread;
@@ -27,7 +29,12 @@ HeadlessBackend& InstallHeadless() {
   auto backend = std::make_unique<HeadlessBackend>();
   HeadlessBackend& ref = *backend;
   InstallBackend(std::move(backend));
+  HeadlessGlyphs().Reset();
   return ref;
+}
+
+std::unique_ptr<GlyphFont> HeadlessBackend::CreateGlyphFont(const FontRequest& request) {
+  return CreateHeadlessGlyphFont(request);
 }
 
 void HeadlessBackend::AddTrace(std::string entry) {

@@ -133,6 +133,8 @@ class HeadlessBackend : public Backend {
   std::filesystem::path GetKnownFolder(KnownFolder folder) override;
   std::filesystem::path ExecutableFolder() override { return exeFolder_; }
 
+  std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& request) override;  // fixed boxes: headless_glyphs.h
+
  private:
   struct Scheduled {
     uint32_t time;
