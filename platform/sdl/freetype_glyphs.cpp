@@ -74,6 +74,11 @@ std::optional<FaceFile> MatchJapaneseFace(const FontRequest& request) {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   if (!FcInit()) return std::nullopt;
+  // fontconfig keeps part of its set-up unreachable until FcFini; faces opened from its answers do
+  // not need it, so it is released at exit.
+  static struct FontconfigSession {
+    ~FontconfigSession() { FcFini(); }
+  } session;
   std::string face = SjisToUtf8(request.faceSjis);
   std::optional<FaceFile> found = MatchFace(face, request.weight);
   if (!found && !face.empty()) found = MatchFace("", request.weight);
