@@ -7,8 +7,6 @@
 #include <cstring>
 #include <thread>
 
-#include "platform/headless_glyphs.h"
-
 namespace platform {
 namespace {
 std::thread::id gMainThread;

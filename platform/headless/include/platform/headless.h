@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/headless_glyphs.h"
 
 namespace platform {
 
@@ -133,7 +134,7 @@ class HeadlessBackend : public Backend {
   std::filesystem::path GetKnownFolder(KnownFolder folder) override;
   std::filesystem::path ExecutableFolder() override { return exeFolder_; }
 
-  std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& request) override;  // fixed boxes: headless_glyphs.h
+  std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& request) override;  // fixed boxes, HeadlessGlyphs()
 
  private:
   struct Scheduled {
