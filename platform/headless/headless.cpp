@@ -27,7 +27,12 @@ HeadlessBackend& InstallHeadless() {
   auto backend = std::make_unique<HeadlessBackend>();
   HeadlessBackend& ref = *backend;
   InstallBackend(std::move(backend));
+  HeadlessGlyphs().Reset();
   return ref;
+}
+
+std::unique_ptr<GlyphFont> HeadlessBackend::CreateGlyphFont(const FontRequest& request) {
+  return CreateHeadlessGlyphFont(request);
 }
 
 void HeadlessBackend::AddTrace(std::string entry) {

@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
+#include "platform/glyphs.h"
 #include "platform/input.h"
 #include "platform/present.h"
 #include "platform/window.h"
@@ -83,6 +84,9 @@ class Backend {
   virtual std::vector<DriveInfo> ListDrives() = 0;
   virtual std::filesystem::path GetKnownFolder(KnownFolder folder) = 0;
   virtual std::filesystem::path ExecutableFolder() = 0;
+
+  // glyphs (a backend without a font service gives none: the engine then draws no text)
+  virtual std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& request) { return nullptr; }
 };
 
 // Installs a backend; the previous one (and its window, device and lock) is released.

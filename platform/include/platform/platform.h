@@ -5,6 +5,7 @@
 #include "platform/desktop.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/glyphs.h"
 #include "platform/input.h"
 #include "platform/instance.h"
 #include "platform/present.h"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/headless_glyphs.h"
 
 namespace platform {
 
@@ -132,6 +133,8 @@ class HeadlessBackend : public Backend {
   std::vector<DriveInfo> ListDrives() override { return drives_; }
   std::filesystem::path GetKnownFolder(KnownFolder folder) override;
   std::filesystem::path ExecutableFolder() override { return exeFolder_; }
+
+  std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& request) override;  // fixed boxes, HeadlessGlyphs()
 
  private:
   struct Scheduled {
