@@ -46,6 +46,17 @@ double Rms(const std::vector<int16_t>& samples, size_t begin, size_t end) {
   return end > begin ? std::sqrt(sum / double(end - begin)) : 0.0;
 }
 
+// Polls until `done` holds; false after ten seconds.
+template <typename Done>
+bool WaitUntil(Done done) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
 TEST(SdlAudio, DiskDriverRecordsSilenceThenTheToneAtItsVolume) {
   std::filesystem::path file = std::filesystem::temp_directory_path() /
                                ("pim-sdl-audio-" + std::to_string(::getpid()) + ".raw");
@@ -56,21 +67,24 @@ TEST(SdlAudio, DiskDriverRecordsSilenceThenTheToneAtItsVolume) {
   ASSERT_NE(mixer, nullptr);
   SoundBufferPtr tone = ToneBuffer(*mixer, 20'000);
   ASSERT_TRUE(tone->SetVolume(-1500));  // x 0.177828
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // A silent looping buffer tells how far the device has got, so a loaded machine cannot shorten
+  // the silence or the tone.
+  SoundBufferPtr clock = mixer->CreateBuffer(4 * 44'100, 2, platform::kAudioFrequency);
+  ASSERT_TRUE(clock->SetVolume(platform::kVolumeSilent));
+  clock->Play(true);
+  ASSERT_TRUE(WaitUntil([&] { return clock->GetCurrentPosition().play >= 4 * 4410; }));  // 100 ms
   tone->Play(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  ASSERT_TRUE(WaitUntil([&] { return tone->GetCurrentPosition().play >= 4 * 22'050; }));  // 500 ms
   platform::StopSdlAudio();
   EXPECT_EQ(platform::SdlAudioMixer(), nullptr);
-  uint32_t cursor = tone->GetCurrentPosition().play;
-  EXPECT_GT(cursor, 0u);
 
   std::vector<int16_t> samples = ReadSamples(file);
   std::filesystem::remove(file);
   // The file holds the device's stereo stream: silence until Play, then the tone.
   size_t first = 0;
   while (first < samples.size() && samples[first] == 0) ++first;
-  ASSERT_GT(first, 2u * 44'100 / 20) << "expected some silence before the tone";
-  ASSERT_GT(samples.size() - first, 2u * 44'100 / 5) << "expected at least 200 ms of tone";
+  ASSERT_GE(first, 2u * 4410) << "expected 100 ms of silence before the tone";
+  ASSERT_GE(samples.size() - first, 2u * 22'050) << "expected 500 ms of tone";
   // Left and right are the same centred tone.
   for (size_t i = first & ~size_t(1); i + 1 < samples.size(); i += 2) ASSERT_EQ(samples[i], samples[i + 1]) << i;
   // A sine of amplitude A has RMS A / sqrt(2); measured over whole periods (100.2 frames each).
@@ -89,11 +103,8 @@ TEST(SdlAudio, DummyDriverMovesCursorsInRealTime) {
   ASSERT_NE(mixer, nullptr);
   SoundBufferPtr once = mixer->CreateBuffer(8'820, 1, platform::kAudioFrequency);  // 50 ms
   once->Play(false);
-  // The device takes frames on its own thread; a once buffer of 50 ms has ended well within 5 s.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (once->IsPlaying() && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_FALSE(once->IsPlaying());
+  // The device takes frames on its own thread, so the 50 ms buffer ends by itself.
+  EXPECT_TRUE(WaitUntil([&] { return !once->IsPlaying(); }));
   EXPECT_EQ(once->GetCurrentPosition().play, 0u);
   platform::StopSdlAudio();
   platform::StopSdlAudio();  // closing twice is harmless
