@@ -7,6 +7,8 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/headless/headless_audio.h"
+
 namespace platform {
 namespace {
 std::thread::id gMainThread;
@@ -21,7 +23,10 @@ const char* ShowName(ShowCommand c) {
 }
 }  // namespace
 
-HeadlessBackend::HeadlessBackend() : now_(0) { gMainThread = std::this_thread::get_id(); }
+HeadlessBackend::HeadlessBackend() : now_(0) {
+  gMainThread = std::this_thread::get_id();
+  ResetHeadlessAudio();
+}
 
 HeadlessBackend& InstallHeadless() {
   auto backend = std::make_unique<HeadlessBackend>();
@@ -59,8 +64,11 @@ uint32_t HeadlessBackend::TimeMs() {
 
 void HeadlessBackend::Sleep(uint32_t ms) {
   if (std::this_thread::get_id() == gMainThread) {
-    std::lock_guard lock(mutex_);
-    now_ += ms;
+    {
+      std::lock_guard lock(mutex_);
+      now_ += ms;
+    }
+    AdvanceHeadlessAudio(TimeMs());
     return;
   }
   // Other threads (decoders, loaders) must not move the virtual clock: that would make a run
@@ -69,8 +77,11 @@ void HeadlessBackend::Sleep(uint32_t ms) {
 }
 
 void HeadlessBackend::Advance(uint32_t ms) {
-  std::lock_guard lock(mutex_);
-  now_ += ms;
+  {
+    std::lock_guard lock(mutex_);
+    now_ += ms;
+  }
+  AdvanceHeadlessAudio(TimeMs());
 }
 
 void HeadlessBackend::BeginTimerPeriod(uint32_t ms) { AddTrace("BeginTimerPeriod " + std::to_string(ms)); }

@@ -20,6 +20,8 @@
 
 namespace platform {
 
+class AudioMixer;
+
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -70,6 +72,12 @@ class Backend {
   virtual PresentStatus TestCooperativeLevel() = 0;
   virtual bool ResetPresentDevice(const DisplaySettings& settings) = 0;
   virtual int RasterOutsideVerticalBlank() { return -1; }
+
+  // audio: AudioDeviceMixer is the mixer the open device plays, null while it is closed; a backend
+  // without sound has no device
+  virtual bool OpenAudioDevice() { return false; }
+  virtual void CloseAudioDevice() {}
+  virtual std::shared_ptr<AudioMixer> AudioDeviceMixer() { return nullptr; }
 
   // dialogs (UTF-8 here; the common layer converts)
   virtual int MessageBox(bool owned, const std::string& text, const std::string& caption, uint32_t style) = 0;

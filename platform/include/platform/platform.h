@@ -1,5 +1,6 @@
 // Every platform service at once.
 #pragma once
+#include "platform/audio.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"

@@ -123,6 +123,11 @@ class HeadlessBackend : public Backend {
   PresentStatus TestCooperativeLevel() override;
   bool ResetPresentDevice(const DisplaySettings& settings) override;
 
+  // The audio device lives in headless_audio.cpp; its controls are in platform/headless_audio.h.
+  bool OpenAudioDevice() override;
+  void CloseAudioDevice() override;
+  std::shared_ptr<AudioMixer> AudioDeviceMixer() override;
+
   int MessageBox(bool owned, const std::string& text, const std::string& caption, uint32_t style) override;
 
   bool OpenWithDesktop(const std::string& target) override;
