@@ -2,6 +2,9 @@
 
 #include "engine/core/placeholder_calls.h"
 
+std::array<uint8_t, 32> gSoundOn{};
+std::array<int32_t, 40> gSoundLevel{};
+
 // Placeholder until the audio device is built: starts as a silent device.
 bool InitAudio(platform::WindowHandle window) { return PlaceholderCall("InitAudio", 1) != 0; }
 
