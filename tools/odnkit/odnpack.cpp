@@ -7,7 +7,9 @@
 
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
+#include "tools/odnkit/name_list_writer.h"
 #include "tools/odnkit/picture.h"
+#include "tools/odnkit/script_bank_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,9 @@ std::string Usage() {
       "usage:\n"
       "  odnpack build OUT.odn (--relative|--absolute) [CODING] INPUT...\n"
       "  odnpack index FILE.odn [--relative|--absolute]\n"
+      "  odnpack script OUT.odn SOURCE.txt...\n"
+      "  odnpack print-script BANK.odn\n"
+      "  odnpack names OUT.lst NAMES.txt\n"
       "\n"
       "INPUT is a folder (its files in name order) or a list file (one path per line, '#' comments,\n"
       "paths relative to the list file). Offsets count from the end of the index (--relative) or from\n"
@@ -55,6 +60,17 @@ std::string Usage() {
     const size_t pad = option.flag.size() < 10 ? 10 - option.flag.size() : 1;
     text += "  " + std::string(option.flag) + std::string(pad, ' ') + std::string(option.help) + "\n";
   }
+  text +=
+      "\n"
+      "script builds a script bank (data02.odn, data03.odn) from UTF-8 sources in numbered sections:\n"
+      "  @script N          starts script N (0 to 9999), a line of its own\n"
+      "  // comment         to the end of the line, outside statements\n"
+      "  %SetFlag(12);      statements as the engine reads them; '#' branch markers between them\n"
+      "Between statements only blanks, '#' and comments; a '%' or '#' inside a statement or string, a\n"
+      "string not closed on its line, a closing quote not followed by ',' or ')', a name of 64 bytes or\n"
+      "more and a character without a Shift-JIS code are refused. print-script lists a bank as such a\n"
+      "source (without its comments). names writes a name list: one UTF-8 name per line, line k being\n"
+      "entry base + k; at most 101 names.\n";
   return text;
 }
 
@@ -230,6 +246,71 @@ int RunIndex(std::span<const std::string> args, std::ostream& out, std::ostream&
   return 0;
 }
 
+int RunScript(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2 || std::ranges::any_of(args, [](const std::string& a) { return a.rfind("--", 0) == 0; })) {
+    err << "odnpack script: give the output bank and at least one source\n" << Usage();
+    return kExitUsage;
+  }
+  std::string error;
+  ScriptBankSource source;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::optional<std::vector<uint8_t>> text = ReadFileBytes(args[i], &error);
+    if (!text) {
+      err << "odnpack script: " << error << "\n";
+      return kExitFailed;
+    }
+    const std::string_view utf8(reinterpret_cast<const char*>(text->data()), text->size());
+    if (!AddScriptSource(utf8, args[i], source, &error)) {
+      err << "odnpack script: " << error << "\n";
+      return kExitFailed;
+    }
+  }
+  std::optional<std::vector<uint8_t>> bank = BuildScriptBank(source, &error);
+  if (!bank || !WriteFileBytes(args[0], *bank, &error)) {
+    err << "odnpack script: " << error << "\n";
+    return kExitFailed;
+  }
+  out << args[0] << ": " << source.scripts.size() << " scripts, numbers 0 to " << source.scripts.rbegin()->first
+      << "\n";
+  return 0;
+}
+
+int RunPrintScript(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "odnpack print-script: give one bank\n" << Usage();
+    return kExitUsage;
+  }
+  std::string error;
+  std::optional<std::vector<uint8_t>> file = ReadFileBytes(args[0], &error);
+  std::optional<std::string> text = file ? PrintScriptBank(*file, &error) : std::nullopt;
+  if (!text) {
+    err << "odnpack print-script: " << args[0] << ": " << error << "\n";
+    return kExitFailed;
+  }
+  out << *text;
+  return 0;
+}
+
+int RunNames(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 2) {
+    err << "odnpack names: give the output list and one text of names\n" << Usage();
+    return kExitUsage;
+  }
+  std::string error;
+  std::optional<std::vector<uint8_t>> text = ReadFileBytes(args[1], &error);
+  std::optional<std::vector<uint8_t>> list;
+  if (text) {
+    list = BuildNameListFromText(std::string_view(reinterpret_cast<const char*>(text->data()), text->size()),
+                                 &error);
+  }
+  if (!list || !WriteFileBytes(args[0], *list, &error)) {
+    err << "odnpack names: " << error << "\n";
+    return kExitFailed;
+  }
+  out << args[0] << ": " << std::count(list->begin(), list->end(), '\n') << " names\n";
+  return 0;
+}
+
 struct Command {
   std::string_view name;
   int (*run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
@@ -238,6 +319,9 @@ struct Command {
 constexpr Command kCommands[] = {
     {"build", RunBuild},
     {"index", RunIndex},
+    {"script", RunScript},
+    {"print-script", RunPrintScript},
+    {"names", RunNames},
 };
 
 }  // namespace

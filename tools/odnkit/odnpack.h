@@ -2,6 +2,9 @@
 //
 //   odnpack build OUT.odn (--relative|--absolute) [--raw|--rle3|--rle4|--mask] INPUT...
 //   odnpack index FILE.odn [--relative|--absolute]
+//   odnpack script OUT.odn SOURCE.txt...      a script bank from UTF-8 sources (script_bank_writer.h)
+//   odnpack print-script BANK.odn             a script bank listed back as source text
+//   odnpack names OUT.lst NAMES.txt           a name list from one UTF-8 name per line
 #pragma once
 #include <cstdint>
 #include <filesystem>
