@@ -1,5 +1,7 @@
-// The game-state resets.
+// The game-state resets: the full one (start-up, the command Reset, the title return) and the lighter
+// one of the command Release, which keeps the game variables, the message log and the automatic modes.
 #pragma once
 
-// The full reset: the script runs from the next command in mode 7.
+// Both leave game mode 7 with gScriptReady set, so the next tick runs the next command.
 bool ResetGameState();
+bool ResetPresentationState();

@@ -6,6 +6,7 @@ extern uint8_t gFullScreen;
 extern uint8_t gOptWideFullScreen;
 extern uint8_t gOptEffectsOff;
 extern uint8_t gOptSkipReadOnly;
+extern uint8_t gModeFlag;  // the player's mode switch of the message window, tested by GetModeFlag
 
 // Reads both files; false when either is missing or the settings file ends too early.
 bool LoadSystemAndFlags();

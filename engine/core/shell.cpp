@@ -70,18 +70,7 @@ constexpr const char* kInstallDiscText =
     "\x82\xF1\x81\x42";
 constexpr const char* kInstallDiscCaption = "\x8A\x6D\x94\x46";
 
-constexpr int kReadMarkScripts = 512;
-constexpr int kReadMarkPages = 1024;
-
 bool CtrlHeld() { return (platform::GetKeyState(platform::kVkControl) & 0x80) != 0; }
-
-// The read mark of the current page. Positions outside the table count as not read: nothing keeps
-// the script position inside it.
-bool IsCurrentPageRead() {
-  if (gScriptIndex < 0 || gScriptIndex >= kReadMarkScripts) return false;
-  if (gMessageIndex < 0 || gMessageIndex >= kReadMarkPages) return false;
-  return gReadMarks[size_t(gScriptIndex) * kReadMarkPages + size_t(gMessageIndex)] == 1;
-}
 
 // A left click on game position (0, 0), where no button lies; in the scaled full screen that is the
 // picture's left edge.
@@ -341,6 +330,7 @@ void RunFrameTick() {
 }
 
 void RunScriptStep() {
+  ResetStatementBudget();
   if (gGameMode == GameModeSettings || gGameMode == GameModeConfirm || !gScriptReady) return;
   if (gTempMovie.active && (gLayers[LayerBackground].flags & (0x800 | 0x1000))) TickJpegMovieCounters();
   const bool ctrl = CtrlHeld();

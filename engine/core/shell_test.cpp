@@ -26,6 +26,8 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/input.h"
+#include "tools/odnkit/file_io.h"
+#include "tools/odnkit/script_bank_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -33,7 +35,7 @@ namespace {
 
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
-  static const char* const kPerFrame[] = {"UpdateFrameLogic", "RunScriptCommand", "ComposeAdventureFrame",
+  static const char* const kPerFrame[] = {"UpdateFrameLogic", "Step", "ComposeAdventureFrame",
                                           "PresentFrameDirect3D", "RestoreDirect3DDevice", "UpdateBgmOnActivation"};
   for (const char* name : kPerFrame)
     if (call.rfind(name, 0) == 0) return true;
@@ -46,6 +48,26 @@ void WriteFile(const fs::path& path) {
   ASSERT_NE(f, nullptr);
   std::fputs("x", f);
   std::fclose(f);
+}
+
+// Both script banks of a folder, so that a start-up gets past them; their scripts call nothing.
+void WriteScriptBanks(const fs::path& folder) {
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank("@script 0\n%SetFlag(1);\n");
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(odnkit::WriteFileBytes(folder / "data02.odn", *bank));
+  ASSERT_TRUE(odnkit::WriteFileBytes(folder / "data03.odn", *bank));
+}
+
+// The statements that the script-step tests run: the stub command Step logs each run as "Step" and
+// answers what the test scripts for it with SetPlaceholderResult, as the interpreter's placeholder did.
+void InstallStepScript() {
+  std::string text = "@script 0\n";
+  for (int i = 0; i < 1000; ++i) text += "%Step();\n";
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(text);
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(InstallScriptBank(ScriptBankSystem, *bank));
+  SelectScriptBank(ScriptBankSystem);
+  SetTestCommand("Step", [](const ScriptCommand&) { return PlaceholderCall("Step", CommandResultYield); });
 }
 
 class ShellTest : public ::testing::Test {
@@ -77,6 +99,9 @@ class ShellTest : public ::testing::Test {
     h->SetExecutableFolder(exe);
     platform::SetGameFolder(game);
     ResetState();
+    WriteScriptBanks(game);
+    WriteScriptBanks(exe);
+    InstallStepScript();
     StartPlaceholderLog();
     // A run that never quits would hang the test; this ends it after a minute of virtual time.
     const uint32_t deadline = platform::TimeMs() + 60'000;
@@ -92,7 +117,8 @@ class ShellTest : public ::testing::Test {
     gFullScreen = gOptWideFullScreen = gOptEffectsOff = gOptSkipReadOnly = 0;
     gD3DScaled = 0;
     gD3DOffsetX = 0.0f;
-    gScriptIndex = gMessageIndex = 0;
+    ClearTestCommands();
+    ResetScriptBankState();
     gReadMarks.fill(0);
     gTempMovie = {};
     gConfirmAction = gConfirmArg = 0;
@@ -122,6 +148,7 @@ struct StartCase {
   const char* dialog;   // text of the one message box, or nullptr
   const char* caption;
   bool dialogOwned;
+  size_t boxes = 1;  // how many boxes show that text
 };
 
 TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
@@ -130,9 +157,10 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
       {"script banks missing",
        [](ShellTest& t) {
          WriteFile(t.game / "System.ini");
-         SetPlaceholderResult("LoadScriptBanks", [] { return 0; });
+         fs::remove(t.game / "data02.odn");
+         fs::remove(t.game / "data03.odn");
        },
-       1, false, false, nullptr, nullptr, false},
+       1, false, false, "エラーコード[0x08579502]", "ファイルが存在しません。", false, 2},
       {"second instance",
        [](ShellTest& t) {
          WriteFile(t.game / "System.ini");
@@ -186,16 +214,18 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
     EXPECT_EQ(ticked, c.reachesLoop);
     std::vector<platform::RecordedDialog> dialogs = h->dialogs();
     if (c.dialog) {
-      ASSERT_EQ(dialogs.size(), 1u);
-      EXPECT_EQ(dialogs[0].text, c.dialog);
-      EXPECT_EQ(dialogs[0].caption, c.caption);
-      EXPECT_EQ(dialogs[0].owned, c.dialogOwned);
+      ASSERT_EQ(dialogs.size(), c.boxes);
+      for (const platform::RecordedDialog& dialog : dialogs) {
+        EXPECT_EQ(dialog.text, c.dialog);
+        EXPECT_EQ(dialog.caption, c.caption);
+        EXPECT_EQ(dialog.owned, c.dialogOwned);
+      }
     } else {
       EXPECT_TRUE(dialogs.empty());
     }
-    // A failed initialisation runs no shut-down steps.
+    // A failed initialisation runs no shut-down steps; the first of them removes the keyboard hook.
     const std::vector<std::string> calls = Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "FreeScriptBanks") == 1, c.reachesLoop);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "RemoveKeyboardHook") == 1, c.reachesLoop);
   }
 }
 
@@ -233,9 +263,13 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = 0; i < callsBeforeQuit; ++i)
     if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
   const std::vector<std::string> kStartUp = {
-      "LoadScriptBanks", "ReadSystemIni", "MeasureDesktop", "InitAudio", "LoadSystemAndFlags", "SetDefaultSettings",
-      "InitConfirmBox", "CreateMessageFont", "ResetGameState", "CloseJpegMovie", "SaveTopLevelWindowPlacements",
-      "InitDirect3D", "ReleaseDirect3D", "SaveSystemAndFlags",
+      "ReadSystemIni", "MeasureDesktop", "InitAudio", "LoadSystemAndFlags", "SetDefaultSettings", "InitConfirmBox",
+      "CreateMessageFont",
+      // the game-state reset
+      "ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+      "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie", "ClearFakePoint",
+      "CloseJpegMovie", "ClearBacklog",
+      "SaveTopLevelWindowPlacements", "InitDirect3D", "ReleaseDirect3D", "SaveSystemAndFlags",
       "InstallKeyboardHook",  // start-up
       "InstallKeyboardHook",  // the activation of the shown window
   };
@@ -245,7 +279,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
-      "RemoveKeyboardHook", "FreeScriptBanks", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
+      "RemoveKeyboardHook", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
       "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "ReleaseAudio",
       "SaveSystemAndFlags", "FreeConfirmBox",  "FreeCharPartBuffers", "DestroyMessageFont", "FreeBacklogScreen",
       "ReleaseDirect3D",    "StopWindowMovie",
@@ -384,7 +418,7 @@ TEST_F(ShellTest, CtrlFastForward) {
     const std::vector<std::string> calls = Calls();
     auto has = [&](const char* call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
     EXPECT_EQ(has("RunSkipCommand"), c.want == Outcome::Skip);
-    EXPECT_EQ(has("RunScriptCommand"), c.want == Outcome::Step);
+    EXPECT_EQ(has("Step"), c.want == Outcome::Step);
     EXPECT_EQ(has("HandleLeftClick 0,0"), c.want == Outcome::Click);
   }
 }
@@ -452,7 +486,7 @@ TEST_F(ShellTest, EffectsOffFinishesTheEffectBeforeTheStep) {
   gScriptReady = 0;
   gActiveLayer = LayerBackground;
   RunFrameTick();
-  const std::vector<std::string> want = {"UpdateFrameLogic", "FinishLayerEffectForSkip", "RunScriptCommand"};
+  const std::vector<std::string> want = {"UpdateFrameLogic", "FinishLayerEffectForSkip", "Step"};
   EXPECT_EQ(Calls(), want);
 }
 
@@ -471,15 +505,15 @@ struct StepCase {
 };
 
 TEST_F(ShellTest, SkipLoopHandlesEachResult) {
-  const char* kRsc = "RunScriptCommand";
+  const char* kStep = "Step";
   const char* kFinish = "FinishLayerEffectForSkip";
   const StepCase kCases[] = {
-      {"continue, continue, yield", {{1, false}, {1, false}, {0, false}}, {kRsc, kRsc, kRsc}, 1},
-      {"continue that waits", {{1, true}, {0, false}}, {kRsc, kFinish, kRsc}, 1},
-      {"yield that waits", {{0, true}}, {kRsc, kFinish}, 1},
-      {"stop skip", {{1, false}, {2, false}}, {kRsc, kRsc}, 0},
-      {"page end", {{3, false}}, {kRsc, "HandleLeftClick 0,0"}, 1},
-      {"other values run on", {{7, false}, {-1, false}, {0, false}}, {kRsc, kRsc, kRsc}, 1},
+      {"continue, continue, yield", {{1, false}, {1, false}, {0, false}}, {kStep, kStep, kStep}, 1},
+      {"continue that waits", {{1, true}, {0, false}}, {kStep, kFinish, kStep}, 1},
+      {"yield that waits", {{0, true}}, {kStep, kFinish}, 1},
+      {"stop skip", {{1, false}, {2, false}}, {kStep, kStep}, 0},
+      {"page end", {{3, false}}, {kStep, "HandleLeftClick 0,0"}, 1},
+      {"other values run on", {{7, false}, {-1, false}, {0, false}}, {kStep, kStep, kStep}, 1},
   };
   for (const StepCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -488,7 +522,7 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     gSkipMode = 1;
     gScriptReady = 1;
     size_t next = 0;
-    SetPlaceholderResult("RunScriptCommand", [&] {
+    SetPlaceholderResult("Step", [&] {
       const StepResult& r = c.results.at(next++);
       if (r.startsEffect) {
         gScriptReady = 0;
@@ -515,29 +549,30 @@ TEST_F(ShellTest, ScriptStepRunsWhenItMay) {
       {"settings screen", [](ShellTest&) { gGameMode = 50; }, {}},
       {"confirm box", [](ShellTest&) { gGameMode = 70; }, {}},
       {"not ready", [](ShellTest&) { gScriptReady = 0; }, {}},
-      {"save screen calls the interpreter", [](ShellTest&) { gGameMode = 51; }, {"RunScriptCommand"}},
-      {"one command a tick in normal play", [](ShellTest&) {}, {"RunScriptCommand"}},
-      {"skipping loops only below mode 2", [](ShellTest&) { gGameMode = 2; gSkipMode = 1; }, {"RunScriptCommand"}},
+      // The step's gate lets the save screen through; the interpreter itself runs nothing in modes 50 to 52.
+      {"save screen runs no statement", [](ShellTest&) { gGameMode = 51; }, {}},
+      {"one command a tick in normal play", [](ShellTest&) {}, {"Step"}},
+      {"skipping loops only below mode 2", [](ShellTest&) { gGameMode = 2; gSkipMode = 1; }, {"Step"}},
       {"counted movie ticks first",
        [](ShellTest&) {
          gTempMovie.active = 1;
          gLayers[LayerBackground].flags = 0x1000;
        },
-       {"TickJpegMovieCounters", "RunScriptCommand"}},
+       {"TickJpegMovieCounters", "Step"}},
       {"movie script ticks first",
        [](ShellTest&) {
          gTempMovie.active = 1;
          gLayers[LayerBackground].flags = 0x800 | 1;
        },
-       {"TickJpegMovieCounters", "RunScriptCommand"}},
+       {"TickJpegMovieCounters", "Step"}},
       {"random clips do not tick",
        [](ShellTest&) {
          gTempMovie.active = 1;
          gLayers[LayerBackground].flags = 0x2000;
        },
-       {"RunScriptCommand"}},
+       {"Step"}},
       {"inactive temp movie does not tick", [](ShellTest&) { gLayers[LayerBackground].flags = 0x800; },
-       {"RunScriptCommand"}},
+       {"Step"}},
       {"Ctrl on an unread waiting page with skip-read-only",
        [](ShellTest& t) {
          t.h->SetKey(platform::kVkControl, true);
@@ -551,7 +586,7 @@ TEST_F(ShellTest, ScriptStepRunsWhenItMay) {
          gOptSkipReadOnly = 1;
          gClickWait = 0;
        },
-       {"RunScriptCommand"}},
+       {"Step"}},
   };
   for (const GateCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -561,7 +596,7 @@ TEST_F(ShellTest, ScriptStepRunsWhenItMay) {
     gScriptIndex = 120;
     // Results that would loop for ever if a single step ran the loop.
     int runs = 0;
-    SetPlaceholderResult("RunScriptCommand", [&] { return ++runs < 100 ? CommandResultContinue : CommandResultYield; });
+    SetPlaceholderResult("Step", [&] { return ++runs < 100 ? CommandResultContinue : CommandResultYield; });
     c.setup(*this);
     RunScriptStep();
     std::vector<std::string> calls = Calls();

@@ -9,6 +9,7 @@
 // Entries 33 to 37 of gSoundLevel carry run-time state of the music and auto mode.
 extern std::array<uint8_t, 32> gSoundOn;
 extern std::array<int32_t, 40> gSoundLevel;
+extern int32_t gLastSpeaker;  // the character of the voice last requested
 
 // False only when no audio device can be started.
 bool InitAudio(platform::WindowHandle window);

@@ -1,6 +1,117 @@
 #include "engine/script/interpreter.h"
 
-#include "engine/core/placeholder_calls.h"
+#include <map>
+#include <string>
+#include <unordered_map>
 
-// Placeholder until the command interpreter is built: every statement yields.
-int RunScriptCommand() { return PlaceholderCall("RunScriptCommand", CommandResultYield); }
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+
+namespace {
+
+int32_t gStatementsThisTick = 0;
+std::map<std::string, std::function<int(const ScriptCommand&)>, std::less<>> gTestCommands;
+
+const uint8_t* Find(const uint8_t* p, const uint8_t* end, uint8_t c) {
+  while (p < end && *p != c) ++p;
+  return p;
+}
+
+bool AtBankEnd() {
+  gScriptCursor = gScriptBankEnd;
+  return false;
+}
+
+}  // namespace
+
+bool ParseScriptStatement(ScriptCommand& command) {
+  const uint8_t* const end = gScriptBankEnd;
+  const uint8_t* p = Find(gScriptCursor, end, '%');
+  if (p == end) return AtBankEnd();
+  const uint8_t* nameStart = ++p;
+  p = Find(p, end, '(');
+  if (p == end) return AtBankEnd();
+  const size_t nameLength = size_t(p - nameStart);
+  if (nameLength <= ScriptCommand::kNameLimit) {
+    std::copy(nameStart, p, command.name.begin());
+    command.nameLength = uint32_t(nameLength);
+  } else {
+    std::copy(nameStart, nameStart + ScriptCommand::kNameLimit, command.name.begin());
+    command.nameLength = ScriptCommand::kNameLimit + 1;
+  }
+
+  // Unsigned slots: long digit runs wrap as the original's 32-bit registers did.
+  std::array<uint32_t, 10> slots{};
+  size_t slot = 0;
+  bool negative = false;
+  size_t strings = 0;
+  for (;; ++p) {
+    if (p == end) return AtBankEnd();
+    const uint8_t b = *p;
+    if (b == ';') break;
+    if (b >= '0' && b <= '9') {
+      if (slot < slots.size()) slots[slot] = slots[slot] * 10u + uint32_t(b - '0');
+    } else if (b == ',') {
+      if (slot < slots.size()) {
+        if (negative) slots[slot] = 0u - slots[slot];
+        ++slot;
+      }
+      negative = false;
+    } else if (b == '-') {
+      if (slot < slots.size()) ++slot;
+      negative = true;
+    } else if (b == '"') {
+      const uint8_t* text = p + 1;
+      const uint8_t* close = Find(text, end, '"');
+      // The byte after the closing quote is passed over unread, so it must exist too.
+      if (close == end || close + 1 == end) return AtBankEnd();
+      if (strings < command.s.size()) {
+        const size_t kept = std::min(size_t(close - text), command.s[0].size() - 1);
+        std::copy(text, text + kept, command.s[strings].begin());
+      }
+      ++strings;
+      p = close + 1;
+    }
+  }
+  gScriptCursor = p;
+  for (size_t i = 0; i < slots.size(); ++i) command.n[i] = int32_t(slots[i]);
+  return true;
+}
+
+CommandHandler FindScriptCommand(std::string_view name) {
+  static const std::unordered_map<std::string_view, CommandHandler> kByName = [] {
+    std::unordered_map<std::string_view, CommandHandler> map;
+    for (const CommandEntry& entry : ScriptCommandTable()) map.emplace(entry.name, entry.run);
+    return map;
+  }();
+  const auto it = kByName.find(name);
+  return it == kByName.end() ? nullptr : it->second;
+}
+
+int RunScriptCommand() {
+  const int mode = gGameMode;
+  if (mode >= GameModeSettings && mode <= GameModeLoadScreen) return CommandResultContinue;
+  if (gStatementsThisTick >= kStatementBudget) return CommandResultYield;
+  ++gStatementsThisTick;
+  ScriptCommand command;
+  // At the bank's end the script has stopped; nothing is counted, and the engine goes on.
+  if (!ParseScriptStatement(command)) return CommandResultYield;
+  gStatementCount = WrapAdd(gStatementCount, 1);
+  if (command.NameCut()) return CommandResultYield;
+  if (!gTestCommands.empty()) {
+    const auto it = gTestCommands.find(command.Name());
+    if (it != gTestCommands.end()) return it->second(command);
+  }
+  const CommandHandler run = FindScriptCommand(command.Name());
+  return run != nullptr ? run(command) : CommandResultYield;
+}
+
+void ResetStatementBudget() { gStatementsThisTick = 0; }
+
+bool StatementBudgetLeft() { return gStatementsThisTick < kStatementBudget; }
+
+void SetTestCommand(std::string_view name, std::function<int(const ScriptCommand&)> run) {
+  gTestCommands[std::string(name)] = std::move(run);
+}
+
+void ClearTestCommands() { gTestCommands.clear(); }

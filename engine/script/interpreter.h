@@ -1,6 +1,10 @@
-// The main script interpreter.
+// The main script interpreter: statement syntax, the parsed command, dispatch by name and the results.
 #pragma once
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string_view>
 
 // What RunScriptCommand tells its caller.
 enum CommandResult : int32_t {
@@ -10,5 +14,49 @@ enum CommandResult : int32_t {
   CommandResultPageEnd = 3,   // the page may end at once with a click
 };
 
+// The byte between statements that the tests and choices count to branch.
+inline constexpr uint8_t BranchMarker = '#';
+
+// One statement as parsed: rebuilt by every call, so a nested statement never disturbs its caller's.
+struct ScriptCommand {
+  static constexpr uint32_t kNameLimit = 63;  // a longer name is cut and can match no command
+  std::array<char, kNameLimit + 1> name{};
+  uint32_t nameLength = 0;  // kNameLimit + 1 when the name was cut
+  std::array<int32_t, 10> n{};
+  std::array<std::array<char, 200>, 6> s{};
+
+  std::string_view Name() const { return {name.data(), nameLength <= kNameLimit ? nameLength : 0}; }
+  bool NameCut() const { return nameLength > kNameLimit; }
+  std::string_view Str(int i) const { return s[size_t(i)].data(); }
+};
+
+using CommandHandler = int (*)(const ScriptCommand& command);
+struct CommandEntry {
+  std::string_view name;
+  CommandHandler run;
+};
+
+// The command table (command_table.cpp): every command of the built groups, by exact name.
+std::span<const CommandEntry> ScriptCommandTable();
+// The handler of a name, or null when the name is no command (case-sensitive, byte for byte).
+CommandHandler FindScriptCommand(std::string_view name);
+
 // Runs one statement at the script cursor.
 int RunScriptCommand();
+// Steps 2 to 4 of RunScriptCommand: finds the next statement, reads its name and arguments and leaves
+// the cursor on its ';'. False, with the cursor at the bank's end, when the bank ends before the ';'.
+bool ParseScriptStatement(ScriptCommand& command);
+
+// Statements one frame tick may run, for every caller together: a script that jumps to itself (or a
+// command that runs statements) yields when they are spent instead of holding the engine. The script
+// step starts each tick with a full budget.
+inline constexpr int32_t kStatementBudget = 100'000;
+void ResetStatementBudget();
+bool StatementBudgetLeft();
+
+// Tests put stub commands in front of the table; a stub shadows a table command of the same name.
+void SetTestCommand(std::string_view name, std::function<int(const ScriptCommand&)> run);
+void ClearTestCommands();
+
+// 32-bit sums as the original's registers gave them, without signed overflow.
+inline int32_t WrapAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }

@@ -4,7 +4,12 @@
 
 #include "engine/core/placeholder_calls.h"
 
+int32_t gChoiceKeyCursor = 0;
+
 // Placeholder until keyboard polling and the menu commands are built.
 bool HandleMenuCommand(platform::WindowHandle window, int id) {
   return PlaceholderCall("HandleMenuCommand", 1, std::to_string(id)) != 0;
 }
+
+// Placeholder until keyboard polling and the menu commands are built.
+void ClearSettingsReturn() { PlaceholderCall("ClearSettingsReturn", 0); }

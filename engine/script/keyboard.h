@@ -1,6 +1,12 @@
 // Keyboard polling and the numbered menu commands.
 #pragma once
+#include <cstdint>
+
 #include "platform/window.h"
 
 // Carries out a numbered command (40001 log back, 40002 forward, ...); callers ignore the result.
 bool HandleMenuCommand(platform::WindowHandle window, int id);
+
+extern int32_t gChoiceKeyCursor;  // the choice item under the keyboard cursor, -1 for none
+// Clears what the settings screen restores when it closes (gSettingsReturn).
+void ClearSettingsReturn();

@@ -1,3 +1,11 @@
 #include "engine/script/message_commands.h"
 
+#include "engine/core/placeholder_calls.h"
+
 uint8_t gNameTemplateLoaded = 0;
+
+// Placeholder until the message window and text commands are built.
+void ClearCurrentVoice() { PlaceholderCall("ClearCurrentVoice", 0); }
+
+// Placeholder until the message window and text commands are built.
+void ClearBacklog() { PlaceholderCall("ClearBacklog", 0); }

@@ -1,13 +1,274 @@
 #include "engine/script/script_bank.h"
 
-#include "engine/core/placeholder_calls.h"
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "engine/core/shell.h"
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "tools/odnkit/odn_format.h"
+
+ScriptBank gSystemBank;
+ScriptBank gScenarioBank;
+const uint8_t* gScriptBankBase = nullptr;
+const uint8_t* gScriptBankEnd = nullptr;
+const uint8_t* gScriptCursor = nullptr;
+uint8_t gActiveBank = ScriptBankSystem;
 
 int32_t gScriptIndex = 0;
 int32_t gStatementCount = 0;
 int32_t gMessageIndex = 0;
 
-// Placeholder until the script banks are built: no bank is read.
-bool LoadScriptBanks() { return PlaceholderCall("LoadScriptBanks", 1) != 0; }
+uint8_t gInCalledScript = 0;
+const uint8_t* gCallReturnCursor = nullptr;
+uint8_t gCallReturnBank = ScriptBankSystem;
+std::array<int32_t, 4> gCallReturn{};
 
-// Placeholder until the script banks are built.
-void FreeScriptBanks() { PlaceholderCall("FreeScriptBanks", 0); }
+namespace {
+
+// "ファイルが存在しません。"
+constexpr const char* kMissingFileCaption =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+// "エラーコード[0x08579502]" (no such file) and "エラーコード[0x18579502]" (listed but unreadable)
+constexpr const char* kNotFoundText = "\x83\x47\x83\x89\x81\x5B\x83\x52\x81\x5B\x83\x68[0x08579502]";
+constexpr const char* kUnreadableText = "\x83\x47\x83\x89\x81\x5B\x83\x52\x81\x5B\x83\x68[0x18579502]";
+
+constexpr size_t kListLineLimit = 254;  // bytes of a name line before its line feed
+constexpr int kListLinesSearched = 101;
+
+ScriptBank& Bank(int id) { return id == ScriptBankSystem ? gSystemBank : gScenarioBank; }
+
+const uint8_t* BankBegin(const ScriptBank& bank) { return bank.bytes.data(); }
+const uint8_t* BankEnd(const ScriptBank& bank) { return bank.bytes.data() + bank.bytes.size(); }
+
+bool HasScript(const ScriptBank& bank, int n) {
+  return n >= 0 && size_t(n) < bank.offsets.size() && bank.dataStart + bank.offsets[size_t(n)] < bank.bytes.size();
+}
+
+// Lower-case hex only: the writer emits nothing else, and a record that reads otherwise is damage.
+bool ParseOffsetDigits(const uint8_t* digits, uint32_t& value) {
+  value = 0;
+  for (size_t i = 0; i < odnkit::kOdnOffsetDigitCount; ++i) {
+    const uint8_t d = digits[i];
+    uint32_t v;
+    if (d >= '0' && d <= '9')
+      v = d - '0';
+    else if (d >= 'a' && d <= 'f')
+      v = d - 'a' + 10;
+    else
+      return false;
+    value = value << 4 | v;
+  }
+  return true;
+}
+
+// The index must end inside the file and point only inside the texts. An offset equal to the texts'
+// size is allowed: the kit closes its index with such a record (an empty last script).
+bool ParseIndex(ScriptBank& bank) {
+  bank.offsets.clear();
+  const size_t size = bank.bytes.size();
+  size_t at = 0;
+  for (;; at += odnkit::kOdnRecordSize) {
+    if (size < odnkit::kOdnRecordSize || at > size - odnkit::kOdnRecordSize) return false;
+    const uint8_t* digits = bank.bytes.data() + at + odnkit::kOdnOffsetFieldStart;
+    if (std::memcmp(digits, odnkit::kOdnEndDigits, odnkit::kOdnOffsetDigitCount) == 0) break;
+    uint32_t offset = 0;
+    if (!ParseOffsetDigits(digits, offset)) return false;
+    bank.offsets.push_back(offset);
+  }
+  bank.dataStart = at + odnkit::kOdnRecordSize;
+  const size_t textSize = size - bank.dataStart;
+  return std::all_of(bank.offsets.begin(), bank.offsets.end(), [&](uint32_t o) { return o <= textSize; });
+}
+
+void Descramble(std::span<uint8_t> bytes) {
+  uint8_t mask = odnkit::kScriptBankXorStart;
+  for (uint8_t& b : bytes) b ^= mask--;
+}
+
+void ShowBankError(const char* text) {
+  gQuitRequested = 1;
+  platform::MessageBox(gMainWindow, text, kMissingFileCaption, platform::kMbOk);
+}
+
+// One bank file into its bank. On Linux the listing and both ways of opening come down to one size and
+// one read; the two error codes still tell a missing file from one that cannot be read.
+bool ReadBankFile(const char* name, ScriptBankId id) {
+  const std::optional<std::filesystem::path> path = platform::ResolveGamePath(name);
+  if (!path) {
+    ShowBankError(kNotFoundText);
+    return false;
+  }
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::is_regular_file(*path, ec) ? std::filesystem::file_size(*path, ec) : 0;
+  std::FILE* f = ec ? nullptr : std::fopen(path->c_str(), "rb");
+  bool ok = f != nullptr;
+  std::vector<uint8_t> bytes;
+  if (ok) {
+    // At most the size found: a file that grew meanwhile cannot overrun the buffer.
+    bytes.resize(size_t(size));
+    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    std::fclose(f);
+  }
+  if (ok) ok = InstallScriptBank(id, bytes);
+  if (!ok) ShowBankError(kUnreadableText);
+  return ok;
+}
+
+void SetActive(int id) {
+  const ScriptBank& bank = Bank(id);
+  gActiveBank = uint8_t(id == ScriptBankSystem ? ScriptBankSystem : ScriptBankScenario);
+  gScriptBankBase = BankBegin(bank);
+  gScriptBankEnd = BankEnd(bank);
+  gScriptCursor = gScriptBankBase;
+}
+
+const uint8_t* FindByte(const uint8_t* from, uint8_t c) {
+  if (from >= gScriptBankEnd) return gScriptBankEnd;
+  const void* hit = std::memchr(from, c, size_t(gScriptBankEnd - from));
+  return hit != nullptr ? static_cast<const uint8_t*>(hit) : gScriptBankEnd;
+}
+
+}  // namespace
+
+bool InstallScriptBank(ScriptBankId id, std::span<const uint8_t> fileBytes) {
+  ScriptBank bank;
+  bank.bytes.assign(fileBytes.begin(), fileBytes.end());
+  Descramble(bank.bytes);
+  if (!ParseIndex(bank)) return false;
+  ScriptBank& target = Bank(id);
+  const bool active = gScriptBankBase != nullptr && gScriptBankBase == BankBegin(target);
+  const uint8_t* oldBegin = BankBegin(target);
+  const uint8_t* oldEnd = BankEnd(target);
+  if (gCallReturnCursor != nullptr && gCallReturnCursor >= oldBegin && gCallReturnCursor <= oldEnd)
+    gCallReturnCursor = nullptr;
+  target = std::move(bank);
+  if (active) SetActive(id);
+  return true;
+}
+
+bool LoadScriptBanks() {
+  // Both are read even when the first fails, so that each missing bank shows its box.
+  const bool system = ReadBankFile("data02.odn", ScriptBankSystem);
+  const bool scenario = ReadBankFile("data03.odn", ScriptBankScenario);
+  SetActive(ScriptBankSystem);
+  return system && scenario;
+}
+
+void FreeScriptBanks() {
+  gSystemBank = {};
+  gScenarioBank = {};
+  gScriptBankBase = gScriptBankEnd = gScriptCursor = nullptr;
+  gCallReturnCursor = nullptr;
+}
+
+bool SelectScriptBank(int id) {
+  SetActive(id);
+  return true;
+}
+
+ScriptBankId GetActiveScriptBank() { return ScriptBankId(gActiveBank); }
+
+bool ScriptExists(int n) { return HasScript(Bank(gActiveBank), n); }
+
+bool ScriptExistsInBank(int id, int n) { return HasScript(Bank(id), n); }
+
+bool JumpToScript(int n) {
+  const ScriptBank& bank = Bank(gActiveBank);
+  if (!HasScript(bank, n)) return false;
+  gScriptCursor = gScriptBankBase + bank.dataStart + bank.offsets[size_t(n)];
+  return true;
+}
+
+bool SkipPastChar(uint8_t c, int n) {
+  for (int i = 0; i < n; ++i) {
+    gScriptCursor = FindByte(gScriptCursor, c);
+    if (gScriptCursor == gScriptBankEnd) return false;
+    ++gScriptCursor;
+  }
+  return true;
+}
+
+bool SkipCommands(int n) { return SkipPastChar('%', n); }
+
+bool SetScriptCursor(const uint8_t* p) {
+  if (p == nullptr || p < gScriptBankBase || p > gScriptBankEnd) return false;
+  gScriptCursor = p;
+  return true;
+}
+
+bool SeekCpStart() {
+  static constexpr std::string_view kCpStart = "CP_Start";
+  for (;;) {
+    const uint8_t* percent = FindByte(gScriptCursor, '%');
+    const uint8_t* paren = percent == gScriptBankEnd ? gScriptBankEnd : FindByte(percent + 1, '(');
+    gScriptCursor = paren;
+    if (paren == gScriptBankEnd) return false;
+    // Compared in place: a '%' in message text can sit far from the next '('.
+    const std::string_view name(reinterpret_cast<const char*>(percent + 1), size_t(paren - percent - 1));
+    if (name == kCpStart) return true;
+  }
+}
+
+bool CallScenarioScript(int n) {
+  if (!HasScript(gScenarioBank, n)) return false;
+  gCallReturnCursor = gScriptCursor;
+  gCallReturnBank = gActiveBank;
+  gCallReturn = {gScriptIndex, gStatementCount, gMessageIndex, n};
+  gMessageIndex = 0;
+  gInCalledScript = 1;
+  SelectScriptBank(ScriptBankScenario);
+  JumpToScript(n);
+  const uint8_t* start = gScriptCursor;
+  if (!SeekCpStart()) gScriptCursor = start;
+  gScriptIndex = n;
+  gStatementCount = 0;
+  return true;
+}
+
+bool ReturnFromCalledScript() {
+  if (gCallReturnCursor == nullptr) return false;
+  const uint8_t* saved = gCallReturnCursor;
+  SetActive(gCallReturnBank);
+  SetScriptCursor(saved);
+  gCallReturnCursor = nullptr;
+  return true;
+}
+
+int LookupListIndex(std::string_view name, std::string_view listFile, int base) {
+  std::FILE* f = platform::OpenGameFile(listFile, "rb");
+  if (f == nullptr) return -1;
+  int result = -1;
+  char line[kListLineLimit];
+  for (int k = 0; k < kListLinesSearched; ++k) {
+    size_t length = 0;
+    bool tooLong = false, any = false;
+    for (int ch; (ch = std::getc(f)) != EOF;) {
+      any = true;
+      if (ch == '\n') break;
+      if (length < kListLineLimit)
+        line[length++] = char(ch);
+      else
+        tooLong = true;
+    }
+    if (!any) break;
+    if (!tooLong && std::string_view(line, length) == name) {
+      result = base + k;
+      break;
+    }
+  }
+  std::fclose(f);
+  return result;
+}
+
+void ResetScriptBankState() {
+  FreeScriptBanks();
+  gActiveBank = ScriptBankSystem;
+  gScriptIndex = gStatementCount = gMessageIndex = 0;
+  gInCalledScript = 0;
+  gCallReturnBank = ScriptBankSystem;
+  gCallReturn = {};
+}

@@ -20,3 +20,8 @@ struct TempMovieRecord {
 
 extern TempMovieRecord gTempMovie;
 extern std::array<uint8_t, 100> gJpegClips;
+
+// Clears the random-movie record (gRandomMovie).
+void ClearRandomMovie();
+// Clears the fake save point (gFakePoint).
+void ClearFakePoint();

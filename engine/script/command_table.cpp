@@ -1,0 +1,106 @@
+// The commands of the main interpreter by name, one group per module. A group whose module is not built
+// yet lists its names in a comment only: until a line enters them they match nothing and yield, as
+// unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
+#include "engine/script/interpreter.h"
+#include "engine/script/script_control.h"
+#include "engine/script/variables.h"
+
+namespace {
+
+constexpr CommandEntry kCommands[] = {
+    // Message window and text commands (message_commands):
+    //   SetNameWindow EraseNameWindow LoadNameTemplate SetWindow SetWindowParts SetWindowColor SetWindowOption
+    //   SetWindowEx ChangeWindow EraseWindowOption EraseWindow EraseMessageWindow SetMessage AddMessage
+    //   SetFontPosition SetNamePosition EraseMessage MoveAll MoveAllEx MoveAllB LogReset WriteLogFile SetFullLogMode
+
+    // Choice commands (choice_commands):
+    //   SetSelect SetSelect++ SetSelectEx SetSelectExM SetSelectCst SetSelectSingle SetSelectTM SetSelectEx+
+    //   SetButton EraseButton
+
+    // Game variables and branch commands (variables)
+    {"SetFlag", CmdSetFlag},
+    {"EraseFlag", CmdEraseFlag},
+    {"SetOmake", CmdSetOmake},
+    {"EraseOmake", CmdEraseOmake},
+    {"SetCount", CmdSetCount},
+    {"AddCount", CmdAddCount},
+    {"SumCount", CmdSumCount},
+    {"RandCount", CmdRandCount},
+    {"SubCount", CmdSubCount},
+    {"SetLCount", CmdSetLCount},
+    {"AddLCount", CmdAddLCount},
+    {"SumLCount", CmdSumLCount},
+    {"RandLCount", CmdRandLCount},
+    {"CheckLCount", CmdCheckLCount},
+    {"SubLCount", CmdSubLCount},
+    {"GetLAverage", CmdGetLAverage},
+    {"GetLOmake+", CmdGetLOmakePlus},
+    {"SubCount+", CmdSubCountPlus},
+    {"GetAverage", CmdGetAverage},
+    {"GetOmake+", CmdGetOmakePlus},
+    {"GetFlag", CmdGetFlag},
+    {"CheckFlag", CmdCheckFlag},
+    {"GetOmake", CmdGetOmake},
+    {"GetCount", CmdGetCount},
+    {"CheckCount", CmdCheckCount},
+    {"ComCount", CmdComCount},
+    {"GetModeFlag", CmdGetModeFlag},
+
+    // Script control commands (script_control)
+    {"LoadScript", CmdLoadScript},
+    {"SkipScript", CmdSkipScript},
+    {"SetScriptPos", CmdSetScriptPos},
+    {"CallScript", CmdCallScript},
+    {"CP_End", CmdCP_End},
+    {"ReleaseScript", CmdReleaseScript},
+    {"LoadAdvScript", CmdLoadAdvScript},
+    {"LoadSysScript", CmdLoadSysScript},
+    {"ReadScript", CmdReadScript},
+    {"SetTitle", CmdSetTitle},
+
+    // Mode, menu and system commands (system_commands):
+    //   SetWait SetMode SetModeEx SetQldDialog ViewMode View Reset Release SetMenu ResetMenu SetRandMenu
+    //   SetOptionSetup SetSaveSysSetup CloseSaveMenu OpenSaveMenu SetInitialize OpenFile SetURL OpenExplore
+    //   SetMenubar EraseMenubar SetChartMode SetOptionSetting AutoSave System_Skip System_Lock System_UnLock
+    //   Game_END
+
+    // Background and screen commands (background_commands):
+    //   SetBackGround EraseBackGround ChangeBackGround EffectBackGround SetBGRandam EffectBGRandam
+    //   ScreenBackGround ScreenMaskBackGround ScreenMaskBackGroundEx ScreenBackGroundRnd ScreenMaskBackGroundRnd
+    //   StopScreen EraseScreen ScrollBackGround FadeOUT FadeIN EffectFadeOut EffectFadeIn SetEffect SetBuffer
+
+    // Character commands (character_commands):
+    //   SetCharactor EraseCharactor EraseCharaAll ChangeCharactor SetCharactorLst ChangeCharactorLst
+    //   SetCharEffect EraseCharEffect SetCharactorEx SetCharaPartsEx ChangeCharactorEx ChangeCharaPartsEx
+    //   ShowCharactor ShowCharactorChange ShowCharactorParts EraseCharactorEx EraseCharaAllEx SetCharaMode
+    //   SetSpriteEx
+
+    // Object parts, free parts and animation commands (parts_commands):
+    //   SetFreeParts EraseFreeParts SetObjParts SetObjPartsLst EraseObjParts MoveObjParts CreateFreeSpace
+    //   StartPatrsEffect StartObjectAnime EraseRoll LoadAnimeFile LoadAnimeBuffer StartAnime StopAnime
+    //   Anime_Setup Anime_Srart Anime_Wait
+
+    // Sound commands (sound_commands):
+    //   SetBGM StopBGM SetSE StopSE SetRandSE SetCV SetCVEx SetCVRandam StopCV
+
+    // Movie commands (movie_commands):
+    //   LoadMovie StartMovie LoadMovieEx StartMovieEx StopMovie AltRock EndMovie
+
+    // Temp movie commands (temp_movie_commands):
+    //   LoadJpegMovie CreateJpegData LoadJpegMovieEx EndTempMovie ReleaseJpegData SetBackGroundFromTempMovie
+    //   SetBackGroundFromTempMovieEx WaitEndFrame SetBackGroundRandMovie CheckRandMovie StopTempMovie
+    //   ResumeTempMovie ReleaseTempMovie StartTempMovie SaveFakePoint ReleaseFakePoint
+
+    // Movie-script commands (movie_script_commands); MovieScript_EndPlay is reached only from
+    // MovieScript_EndLoop, never by name:
+    //   InitializeLine InitializeLineEnd SetScriptState RandScriptState MovieScript_SetSound LineStart
+    //   MovieScript_StopLine MovieScript_StopALL MovieScript_Randmize MovieScript_SetWait MovieScript_Wait
+    //   MovieScript_SelectPlay MovieScript_EndLoop MovieScript_SetReturnFrame
+
+    // Telop commands (telop_commands):
+    //   SetTelopMode EndTelopMode SetTelopMessage EraseTelopMessage
+};
+
+}  // namespace
+
+std::span<const CommandEntry> ScriptCommandTable() { return kCommands; }

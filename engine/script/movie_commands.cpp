@@ -1,0 +1,3 @@
+#include "engine/script/movie_commands.h"
+
+std::array<char, 256> gMoviePath{};

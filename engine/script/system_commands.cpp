@@ -1,0 +1,4 @@
+#include "engine/script/system_commands.h"
+
+LayerState gModeFlagButton{};
+uint8_t gSaveMenuClosed = 0;
