@@ -10,6 +10,12 @@
 namespace {
 
 int32_t gStatementsThisTick = 0;
+int32_t gStatementNesting = 0;
+
+struct NestingGuard {
+  NestingGuard() { ++gStatementNesting; }
+  ~NestingGuard() { --gStatementNesting; }
+};
 std::map<std::string, std::function<int(const ScriptCommand&)>, std::less<>> gTestCommands;
 
 const uint8_t* Find(const uint8_t* p, const uint8_t* end, uint8_t c) {
@@ -91,8 +97,10 @@ CommandHandler FindScriptCommand(std::string_view name) {
 int RunScriptCommand() {
   const int mode = gGameMode;
   if (mode >= GameModeSettings && mode <= GameModeLoadScreen) return CommandResultContinue;
-  if (gStatementsThisTick >= kStatementBudget) return CommandResultYield;
+  if (gStatementsThisTick >= kStatementBudget || gStatementNesting >= kStatementNestingLimit)
+    return CommandResultYield;
   ++gStatementsThisTick;
+  const NestingGuard nesting;
   ScriptCommand command;
   // At the bank's end the script has stopped; nothing is counted, and the engine goes on.
   if (!ParseScriptStatement(command)) return CommandResultYield;

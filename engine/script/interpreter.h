@@ -51,6 +51,9 @@ bool ParseScriptStatement(ScriptCommand& command);
 // command that runs statements) yields when they are spent instead of holding the engine. The script
 // step starts each tick with a full budget.
 inline constexpr int32_t kStatementBudget = 100'000;
+// Statements run from inside a command (ReadScript reading a ReadScript that jumps back) nest at most
+// this deep; a deeper one yields, so a script cannot exhaust the stack.
+inline constexpr int32_t kStatementNestingLimit = 32;
 void ResetStatementBudget();
 bool StatementBudgetLeft();
 

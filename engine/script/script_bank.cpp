@@ -103,8 +103,9 @@ bool ReadBankFile(const char* name, ScriptBankId id) {
     return false;
   }
   std::error_code ec;
-  const uintmax_t size = std::filesystem::is_regular_file(*path, ec) ? std::filesystem::file_size(*path, ec) : 0;
-  std::FILE* f = ec ? nullptr : std::fopen(path->c_str(), "rb");
+  const bool regular = std::filesystem::is_regular_file(*path, ec);
+  const uintmax_t size = regular ? std::filesystem::file_size(*path, ec) : 0;
+  std::FILE* f = regular && !ec ? std::fopen(path->c_str(), "rb") : nullptr;
   bool ok = f != nullptr;
   std::vector<uint8_t> bytes;
   if (ok) {

@@ -1,0 +1,192 @@
+#include "engine/core/reset.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/placeholder_calls.h"
+#include "engine/core/scene_fades.h"
+#include "engine/core/settings_files.h"
+#include "engine/core/shell.h"
+#include "engine/media/audio.h"
+#include "engine/script/background_commands.h"
+#include "engine/script/keyboard.h"
+#include "engine/script/movie_commands.h"
+#include "engine/script/script_fixture_for_tests.h"
+#include "engine/script/system_commands.h"
+#include "engine/script/temp_movie_commands.h"
+#include "platform/headless.h"
+
+namespace {
+
+enum class Column { Cleared, Kept };
+
+struct StateRow {
+  const char* name;
+  std::function<void()> set;       // makes the state non-zero
+  std::function<bool()> isClear;   // true when the reset cleared it
+  Column game, presentation;       // ResetGameState, ResetPresentationState
+};
+
+const LayerState kBusy{1, 2, 3, 4, 5, 6, 7, 8, 0x3, 9};
+bool IsEmpty(const LayerState& l) {
+  return l.value0 == 0 && l.value1 == 0 && l.value2 == 0 && l.value3 == 0 && l.value4 == 0 && l.value5 == 0 &&
+         l.alpha == 0 && l.image == 0 && l.flags == 0 && l.speed == 0;
+}
+// Only the flags of a layer are cleared; its other fields stay.
+bool OnlyFlagsCleared(const LayerState& l) { return l.flags == 0 && l.alpha == kBusy.alpha && l.speed == kBusy.speed; }
+
+const std::vector<StateRow>& Rows() {
+  static const std::vector<StateRow> rows = {
+      {"gFlags, gCounters", [] { gFlags.fill(1); gCounters.fill(7); },
+       [] { return gFlags == decltype(gFlags){} && gCounters == decltype(gCounters){}; }, Column::Cleared,
+       Column::Kept},
+      {"gAutoMode, gSkipMode", [] { gAutoMode = 1; gSkipMode = 1; }, [] { return gAutoMode == 0 && gSkipMode == 0; },
+       Column::Cleared, Column::Kept},
+      {"shown flag of LayerWindowHighlight", [] { gLayers[LayerWindowHighlight] = kBusy; },
+       // Only the shown bit goes; the layer's other bits and values stay.
+       [] { return gLayers[LayerWindowHighlight].flags == 0x2 && gLayers[LayerWindowHighlight].alpha == 7; },
+       Column::Cleared, Column::Cleared},
+      {"play globals", [] {
+         gReturnMode = 3; gMessageIndex = 4; gLastSpeaker = 2; gPendingTarget = 5; gPendingScript = 6;
+         gChoiceKeyCursor = 1; gMoviePath.fill('m'); gWipeStyle = 2;
+       },
+       [] {
+         return gReturnMode == 0 && gMessageIndex == 0 && gLastSpeaker == 0 && gPendingTarget == 0 &&
+                gPendingScript == 0 && gChoiceKeyCursor == 0 && gMoviePath == decltype(gMoviePath){} &&
+                gWipeStyle == 0;
+       },
+       Column::Cleared, Column::Cleared},
+      {"gModeFlagButton", [] { gModeFlagButton = kBusy; }, [] { return IsEmpty(gModeFlagButton); }, Column::Cleared,
+       Column::Cleared},
+      {"gJpegClips, gTempMovie", [] { gJpegClips.fill(2); gTempMovie.active = 1; gTempMovie.returnFrame = 9; },
+       [] { return gJpegClips == decltype(gJpegClips){} && gTempMovie.active == 0 && gTempMovie.returnFrame == 0; },
+       Column::Cleared, Column::Cleared},
+      {"LayerAnimeWait", [] { gLayers[LayerAnimeWait] = kBusy; }, [] { return IsEmpty(gLayers[LayerAnimeWait]); },
+       Column::Cleared, Column::Cleared},
+      {"gClickWait", [] { gClickWait = 2; }, [] { return gClickWait == 0; }, Column::Cleared, Column::Cleared},
+      {"gSaveMenuClosed", [] { gSaveMenuClosed = 1; }, [] { return gSaveMenuClosed == 0; }, Column::Cleared,
+       Column::Cleared},
+      {"gActiveLayer", [] { gActiveLayer = LayerFade; }, [] { return gActiveLayer == 0; }, Column::Cleared,
+       Column::Cleared},
+      {"flags of the hover, object-anime and quick-save notice layers",
+       [] { gLayers[LayerAnimeHover] = gLayers[LayerObjectAnime] = gLayers[LayerQuickSaveNotice] = kBusy; },
+       [] {
+         return OnlyFlagsCleared(gLayers[LayerAnimeHover]) && OnlyFlagsCleared(gLayers[LayerObjectAnime]) &&
+                OnlyFlagsCleared(gLayers[LayerQuickSaveNotice]);
+       },
+       Column::Cleared, Column::Kept},
+      // What neither reset touches.
+      {"other layers", [] { gLayers[LayerChar0] = kBusy; }, [] { return IsEmpty(gLayers[LayerChar0]); }, Column::Kept,
+       Column::Kept},
+      {"script position", [] { gScriptIndex = 3; gStatementCount = 4; },
+       [] { return gScriptIndex == 0 && gStatementCount == 0; }, Column::Kept, Column::Kept},
+      {"read marks, unlock flags, long counters",
+       [] { gReadMarks[9] = 1; gOmakeFlags[2][5] = 1; gLongCounters[3] = -1; },
+       [] { return gReadMarks[9] == 0 && gOmakeFlags[2][5] == 0 && gLongCounters[3] == 0; }, Column::Kept,
+       Column::Kept},
+      {"settings", [] { gOptSkipReadOnly = 1; gModeFlag = 1; gSoundLevel[1] = 12; },
+       [] { return gOptSkipReadOnly == 0 && gModeFlag == 0 && gSoundLevel[1] == 0; }, Column::Kept, Column::Kept},
+  };
+  return rows;
+}
+
+class ResetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::InstallHeadless();
+    ResetScriptTestState();
+    ClearAll();
+  }
+  void TearDown() override {
+    StopPlaceholderLog();
+    ClearAll();
+    ResetScriptTestState();
+  }
+  static void ClearAll() {
+    gLayers.fill(LayerState{});
+    gReturnMode = gLastSpeaker = gPendingTarget = gPendingScript = gChoiceKeyCursor = gWipeStyle = 0;
+    gMoviePath.fill(0);
+    gModeFlagButton = {};
+    gJpegClips.fill(0);
+    gTempMovie = {};
+    gSaveMenuClosed = 0;
+    gOptSkipReadOnly = 0;
+    gModeFlag = 0;
+    gSoundLevel.fill(0);
+  }
+};
+
+struct ResetKindCase {
+  const char* name;
+  bool (*reset)();
+  bool full;
+  std::vector<std::string> calls;  // the resets of modules not built yet, and the movie close
+};
+
+TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
+  const ResetKindCase kKinds[] = {
+      {"ResetGameState", ResetGameState, true,
+       {"ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+        "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie",
+        "ClearFakePoint", "CloseJpegMovie", "ClearBacklog"}},
+      // Release keeps the log, the random movie and the open JPEG movie.
+      {"ResetPresentationState", ResetPresentationState, false,
+       {"ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+        "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearFakePoint"}},
+  };
+  for (const ResetKindCase& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    ResetScriptTestState();
+    ClearAll();
+    for (const StateRow& row : Rows()) row.set();
+    gGameMode = GameModeChoice2;
+    gScriptReady = 0;
+    StartPlaceholderLog();
+    // Every step runs under the lock, so a frame never shows half a reset.
+    bool lockHeld = true;
+    SetPlaceholderResult("ClearFakePoint", [&] {
+      std::thread([&] {
+        if (gEngineLock.try_lock()) {
+          lockHeld = false;
+          gEngineLock.unlock();
+        }
+      }).join();
+      return 0;
+    });
+    EXPECT_TRUE(kind.reset());
+    EXPECT_TRUE(lockHeld);
+    EXPECT_EQ(PlaceholderCalls(), kind.calls);
+    for (const StateRow& row : Rows()) {
+      const Column want = kind.full ? row.game : row.presentation;
+      EXPECT_EQ(row.isClear(), want == Column::Cleared) << row.name;
+    }
+    EXPECT_EQ(gGameMode, GameModeScript);
+    EXPECT_EQ(gScriptReady, 1);
+    StopPlaceholderLog();
+  }
+}
+
+// Both resets leave mode 7 with the script ready: the next tick runs the next command.
+TEST_F(ResetTest, NextTickRunsTheNextCommand) {
+  for (bool (*reset)() : {ResetGameState, ResetPresentationState}) {
+    ResetScriptTestState();
+    MarkLog log;
+    InstallBankSource(ScriptBankSystem, "@script 0\n%Mark(1);\n%Mark(2);\n");
+    SelectScriptBank(ScriptBankSystem);
+    RunScriptCommand();
+    gScriptReady = 0;
+    gGameMode = GameModeClickWait;
+    gFlags[3] = 1;
+    reset();
+    RunScriptStep();
+    EXPECT_EQ(log.marks, (std::vector<int>{1, 2}));
+    // Release keeps the game's flags; Reset clears them.
+    EXPECT_EQ(gFlags[3], reset == ResetPresentationState ? 1 : 0);
+  }
+}
+
+}  // namespace

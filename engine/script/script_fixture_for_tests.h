@@ -1,0 +1,65 @@
+// Test support for the script modules: banks from text, clean globals, and a stub command that logs
+// which statement ran. Tests only.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/layers.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/script_control.h"
+#include "engine/script/variables.h"
+#include "tools/odnkit/script_bank_writer.h"
+
+// Compiles kit source text ("@script N" sections) into bank `id`.
+inline void InstallBankSource(ScriptBankId id, std::string_view source) {
+  std::string error;
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(source, &error);
+  ASSERT_TRUE(bank) << error;
+  ASSERT_TRUE(InstallScriptBank(id, *bank));
+}
+
+// Raw Shift-JIS script texts, unchecked by the kit: for statements the kit would refuse.
+inline void InstallBankTexts(ScriptBankId id, const std::vector<std::string>& texts) {
+  const std::optional<std::vector<uint8_t>> bank = odnkit::BuildScriptBank(texts);
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(InstallScriptBank(id, *bank));
+}
+
+// The text from the cursor to the bank's end.
+inline std::string TextAtCursor() {
+  return std::string(reinterpret_cast<const char*>(gScriptCursor), size_t(gScriptBankEnd - gScriptCursor));
+}
+
+// Clean script globals, mode 0 and the script ready to run.
+inline void ResetScriptTestState() {
+  ClearTestCommands();
+  ResetScriptBankState();
+  ResetGameVariables();
+  ResetScriptControlState();
+  ResetPlayState();
+  ResetStatementBudget();
+  gActiveLayer = 0;
+  gScriptReady = 1;
+}
+
+// The stub command Mark(n) logs n and continues, so a test sees which statements ran and in which order.
+class MarkLog {
+ public:
+  MarkLog() {
+    SetTestCommand("Mark", [this](const ScriptCommand& c) {
+      marks.push_back(c.n[0]);
+      return int(CommandResultContinue);
+    });
+  }
+  std::vector<int> marks;
+};
+
+// Runs statements until `count` have run or the bank's end stops the script.
+inline void RunStatements(int count) {
+  for (int i = 0; i < count && gScriptCursor != gScriptBankEnd; ++i) RunScriptCommand();
+}
