@@ -97,9 +97,10 @@ CommandHandler FindScriptCommand(std::string_view name) {
 int RunScriptCommand() {
   const int mode = gGameMode;
   if (mode >= GameModeSettings && mode <= GameModeLoadScreen) return CommandResultContinue;
-  if (gStatementsThisTick >= kStatementBudget || gStatementNesting >= kStatementNestingLimit)
-    return CommandResultYield;
+  if (gStatementsThisTick >= kStatementBudget) return CommandResultYield;
+  // A refused call spends budget too, so a command looping over statements ends with the tick.
   ++gStatementsThisTick;
+  if (gStatementNesting >= kStatementNestingLimit) return CommandResultYield;
   const NestingGuard nesting;
   ScriptCommand command;
   // At the bank's end the script has stopped; nothing is counted, and the engine goes on.

@@ -248,6 +248,12 @@ TEST_F(InterpreterTest, StatementsRunFromCommandsNestOnlySoDeep) {
   ResetStatementBudget();
   RunScriptCommand();
   EXPECT_TRUE(StatementBudgetLeft());
+  // The same with a count that would loop for ever at the deepest level: the tick's budget ends it.
+  InstallBankSource(ScriptBankSystem, "@script 0\n%ReadScript(2000000000);\n%SetScriptPos(0);\n");
+  SelectScriptBank(ScriptBankSystem);
+  ResetStatementBudget();
+  RunScriptCommand();
+  EXPECT_FALSE(StatementBudgetLeft());
 }
 
 }  // namespace
