@@ -77,6 +77,8 @@ SdlBackend::~SdlBackend() {
   }
   if (lockFd_ >= 0) ::close(lockFd_);
   SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  // With no other part of the program still using SDL, its global helpers (the D-Bus link) go too.
+  if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 // ---- clock ----------------------------------------------------------------------------------

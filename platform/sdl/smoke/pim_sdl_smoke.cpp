@@ -1,6 +1,8 @@
 // A real-window check of the SDL backend: a centred 800 x 600 window, a second thread presenting a
 // test pattern through platform::Present about 30 times a second, and a message loop that prints
-// every message it gets. Run: pim_sdl_smoke SECONDS [--wide-fullscreen]
+// every message it gets. Run: pim_sdl_smoke SECONDS [--wide-fullscreen | --dialog]
+// --dialog: after two seconds the presenting thread asks a Yes/No question, as a worker of the
+// engine may, while the main thread runs its loop.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
   bool wide = argc > 2 && std::strcmp(argv[2], "--wide-fullscreen") == 0;
+  bool dialog = argc > 2 && std::strcmp(argv[2], "--dialog") == 0;
   if (!InstallSdlBackend()) return 2;
   if (!AcquireSingleInstance(kClass)) {
     std::printf("already running\n");
@@ -123,6 +126,12 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> frame(size_t(kWidth) * kHeight * 4), movie(160 * 120 * 4);
     DrawMovie(movie);
     for (int step = 0; !stop.load(); ++step) {
+      if (dialog && step == 60) {
+        // Shift-JIS for "続けますか？" and "確認", as the engine passes its texts.
+        int answer = MessageBox(1, "\x91\xb1\x82\xaf\x82\xdc\x82\xb7\x82\xa9\x81\x48", "\x8a\x6d\x94\x46",
+                                kMbYesNo | kMbIconQuestion);
+        std::printf("dialog answered %d\n", answer);
+      }
       DrawFrame(frame, step);
       PresentRequest request;
       request.frame = Picture{frame.data(), kWidth, kHeight, kWidth * 4};

@@ -2,7 +2,7 @@
 # Runs pim_sdl_smoke in a virtual X server, photographs the screen and checks that the window shows
 # the test pattern, then drives the mouse, keyboard, focus and close box and checks the messages the
 # program printed.
-#   run_smoke.sh SMOKE_PROGRAM OUTPUT_FOLDER windowed|fullscreen [CLOSE_HELPER]
+#   run_smoke.sh SMOKE_PROGRAM OUTPUT_FOLDER windowed|fullscreen|dialog [CLOSE_HELPER]
 # Exit 77 (skipped) when the check needs a window manager and none runs.
 set -u
 
@@ -54,6 +54,7 @@ fi
 
 flags=()
 [ "$mode" = fullscreen ] && flags=(--wide-fullscreen)
+[ "$mode" = dialog ] && flags=(--dialog)
 "$smoke" 12 "${flags[@]}" >"$log" 2>&1 &
 pid=$!
 
@@ -63,6 +64,36 @@ if ! wait_for_line '^window ' 100; then
   kill "$pid" 2>/dev/null
   exit 1
 fi
+
+if [ "$mode" = dialog ]; then
+  # A question from the presenting thread. Where SDL can show it (zenity, or an X server with core
+  # fonts) Return answers Yes; where it cannot, the box answers No and says why on stderr. Either
+  # way the main loop must go on taking messages afterwards.
+  for _ in $(seq 60); do
+    box=$(xdotool search --name '^確認$' 2>/dev/null | head -1)
+    [ -n "$box" ] && break
+    grep -q '^dialog answered' "$log" && break
+    sleep 0.1
+  done
+  if [ -n "$box" ]; then
+    xdotool windowfocus "$box" key Return
+    expect_line '^dialog answered 6$'
+  else
+    expect_line '^dialog answered 7$'
+    grep -q 'message box failed' "$log" || fail "a box that could not be shown was not reported"
+  fi
+  sleep 0.3
+  xdotool mousemove 312 134 click 1
+  expect_line '^lbutton 200,50 '
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo "--- program output"
+  cat "$log"
+  [ "$failures" -eq 0 ] && echo "all checks passed" && exit 0
+  echo "$failures check(s) failed"
+  exit 1
+fi
+
 sleep 1.5
 import -window root "$shot"
 sleep 0.5
