@@ -234,7 +234,11 @@ void SdlBackend::TranslateEvent(const SDL_Event& event) {
       if (!window_ || event.window.windowID != SDL_GetWindowID(window_)) break;
       switch (event.window.event) {
         case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: focused_ = false; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          focused_ = false;
+          // A button let go over another window never reaches this one.
+          for (int vk : {int(kVkLButton), int(kVkRButton), 0x04}) keyDown_[size_t(vk)].store(false, std::memory_order_relaxed);
+          break;
         case SDL_WINDOWEVENT_MINIMIZED: minimized_ = true; break;
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED: minimized_ = false; break;

@@ -21,13 +21,13 @@ bool IsUsablePicture(const Picture& p) {
   return p.pixels && p.width > 0 && p.height > 0 && p.pitch >= p.width * 4;
 }
 
-// A display mode of exactly that size at 60 Hz (or of unknown rate) on the display.
-bool FindDisplayMode(int display, int width, int height, SDL_DisplayMode& found) {
+// A display mode of exactly that size and rate (or of unknown rate) on the display.
+bool FindDisplayMode(int display, int width, int height, int refreshHz, SDL_DisplayMode& found) {
   int count = SDL_GetNumDisplayModes(display);
   for (int i = 0; i < count; ++i) {
     SDL_DisplayMode mode{};
     if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
-    if (mode.w == width && mode.h == height && (mode.refresh_rate == 60 || mode.refresh_rate == 0)) {
+    if (mode.w == width && mode.h == height && (mode.refresh_rate == refreshHz || mode.refresh_rate == 0)) {
       found = mode;
       return true;
     }
@@ -82,7 +82,8 @@ void SdlBackend::ApplyDisplaySettings(const DisplaySettings& settings) {
   }
   int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   SDL_DisplayMode mode{};
-  if (FindDisplayMode(display, display_.width, display_.height, mode) && SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
+  int refreshHz = display_.refreshHz > 0 ? display_.refreshHz : 60;
+  if (FindDisplayMode(display, display_.width, display_.height, refreshHz, mode) && SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
       SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0)
     return;
   // No such mode: the desktop stays as it is and the back buffer is scaled into it.
