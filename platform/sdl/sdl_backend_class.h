@@ -86,6 +86,10 @@ class SdlBackend final : public Backend {
   std::filesystem::path GetKnownFolder(KnownFolder folder) override;
   std::filesystem::path ExecutableFolder() override;
 
+  // For the tests, which feed SDL events and read the display back.
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+
  private:
   bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
   void Post(uint32_t id, uintptr_t wParam, intptr_t lParam);
