@@ -31,13 +31,13 @@ void Fill(std::vector<uint8_t>& bgra, int width, int x0, int y0, int w, int h, i
     }
 }
 
-// The frame: bars above, dark grey below with an orange square moving along rows 470..529.
+// The frame: bars above, dark grey below with an orange square moving right along rows 470..529.
 void DrawFrame(std::vector<uint8_t>& bgra, int step) {
   for (int i = 0; i < 8; ++i) Fill(bgra, kWidth, i * 100, 0, 100, 400, kBars[i][0], kBars[i][1], kBars[i][2], 255);
   Fill(bgra, kWidth, 0, 400, kWidth, 200, 64, 64, 64, 255);
-  int travel = (step * 8) % (2 * 500);
-  int x = travel < 500 ? travel : 1000 - travel;
-  Fill(bgra, kWidth, x, 470, 60, 60, 255, 128, 0, 255);
+  // It wraps rather than bounces, so two pictures a moment apart never show it at the same place;
+  // it stays left of x 590, clear of the movie's checks.
+  Fill(bgra, kWidth, (step * 8) % 530, 470, 60, 60, 255, 128, 0, 255);
 }
 
 // The movie picture, 160 x 120, of which the top-left 120 x 90 is shown: opaque purple on the left,
