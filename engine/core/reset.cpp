@@ -67,7 +67,7 @@ bool Reset(ResetKind kind) {
   ClearFakePoint();
   if (full) CloseJpegMovie();
   gLayers[LayerAnimeWait] = {};
-  if (full) ClearBacklog();
+  if (full) gBacklog.fill(MessageRecord{});
   gClickWait = 0;
   gSaveMenuClosed = 0;
   gGameMode = GameModeScript;

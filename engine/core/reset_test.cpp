@@ -14,6 +14,7 @@
 #include "engine/media/audio.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/keyboard.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/movie_commands.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/system_commands.h"
@@ -67,6 +68,8 @@ const std::vector<StateRow>& Rows() {
        Column::Cleared, Column::Cleared},
       {"LayerAnimeWait", [] { gLayers[LayerAnimeWait] = kBusy; }, [] { return IsEmpty(gLayers[LayerAnimeWait]); },
        Column::Cleared, Column::Cleared},
+      {"gBacklog, all 70 records", [] { gBacklog[0].charX[0] = 1; gBacklog[69].charLine[255] = 1; },
+       [] { return gBacklog[0].charX[0] == 0 && gBacklog[69].charLine[255] == 0; }, Column::Cleared, Column::Kept},
       {"gClickWait", [] { gClickWait = 2; }, [] { return gClickWait == 0; }, Column::Cleared, Column::Cleared},
       {"gSaveMenuClosed", [] { gSaveMenuClosed = 1; }, [] { return gSaveMenuClosed == 0; }, Column::Cleared,
        Column::Cleared},
@@ -117,6 +120,7 @@ class ResetTest : public ::testing::Test {
     gOptSkipReadOnly = 0;
     gModeFlag = 0;
     gSoundLevel.fill(0);
+    gBacklog.fill(MessageRecord{});
   }
 };
 
@@ -132,7 +136,7 @@ TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
       {"ResetGameState", ResetGameState, true,
        {"ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie",
-        "ClearFakePoint", "CloseJpegMovie", "ClearBacklog"}},
+        "ClearFakePoint", "CloseJpegMovie"}},
       // Release keeps the log, the random movie and the open JPEG movie.
       {"ResetPresentationState", ResetPresentationState, false,
        {"ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",

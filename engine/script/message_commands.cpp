@@ -3,9 +3,8 @@
 #include "engine/core/placeholder_calls.h"
 
 uint8_t gNameTemplateLoaded = 0;
+// Placeholder until the message window and text commands are built.
+std::array<MessageRecord, 70> gBacklog{};
 
 // Placeholder until the message window and text commands are built.
 void ClearCurrentVoice() { PlaceholderCall("ClearCurrentVoice", 0); }
-
-// Placeholder until the message window and text commands are built.
-void ClearBacklog() { PlaceholderCall("ClearBacklog", 0); }

@@ -55,7 +55,7 @@ int CmdLoadScript(const ScriptCommand& c) {
 
 int CmdLoadAdvScript(const ScriptCommand& c) {
   if (!ScriptExistsInBank(ScriptBankScenario, c.n[0])) return CommandResultYield;
-  ClearBacklog();
+  gBacklog.fill(MessageRecord{});
   SelectScriptBank(ScriptBankScenario);
   EnterScript(c.n[0]);
   return CommandResultYield;

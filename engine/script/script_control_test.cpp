@@ -9,6 +9,7 @@
 
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/shell.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "platform/headless.h"
 
@@ -112,6 +113,8 @@ TEST_F(ScriptControlTest, JumpsToScriptsOfEitherBank) {
     StartPlaceholderLog();
     MarkLog log;
     c.setup();
+    gBacklog[0].charX[0] = 1;
+    gBacklog[69].charLine[255] = 1;
     EXPECT_EQ(Run(c.statement), c.result);
     EXPECT_EQ(GetActiveScriptBank(), c.bank);
     EXPECT_EQ(gGameMode, c.mode);
@@ -120,8 +123,7 @@ TEST_F(ScriptControlTest, JumpsToScriptsOfEitherBank) {
     EXPECT_EQ(gStatementCount, c.count);
     EXPECT_EQ(ReadMarkSet(3, 2), c.marked);
     EXPECT_EQ(std::count(gReadMarks.begin(), gReadMarks.end(), 1), c.marked ? 1 : 0);
-    const std::vector<std::string> calls = PlaceholderCalls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "ClearBacklog"), c.logCleared ? 1 : 0);
+    EXPECT_EQ(gBacklog[0].charX[0] == 0 && gBacklog[69].charLine[255] == 0, c.logCleared);
     RunScriptCommand();
     EXPECT_EQ(log.marks, std::vector<int>{c.nextMark});
   }
