@@ -72,7 +72,6 @@ void BM_ParseScriptStatement(benchmark::State& state) {
     ScriptCommand command;
     while (ParseScriptStatement(command)) {
       benchmark::DoNotOptimize(command);
-      command = ScriptCommand{};
       ++statements;
     }
   }

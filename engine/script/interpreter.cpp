@@ -1,5 +1,6 @@
 #include "engine/script/interpreter.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -16,6 +17,7 @@ struct NestingGuard {
   NestingGuard() { ++gStatementNesting; }
   ~NestingGuard() { --gStatementNesting; }
 };
+
 std::map<std::string, std::function<int(const ScriptCommand&)>, std::less<>> gTestCommands;
 
 const uint8_t* Find(const uint8_t* p, const uint8_t* end, uint8_t c) {
@@ -38,13 +40,11 @@ bool ParseScriptStatement(ScriptCommand& command) {
   p = Find(p, end, '(');
   if (p == end) return AtBankEnd();
   const size_t nameLength = size_t(p - nameStart);
-  if (nameLength <= ScriptCommand::kNameLimit) {
-    std::copy(nameStart, p, command.name.begin());
-    command.nameLength = uint32_t(nameLength);
-  } else {
-    std::copy(nameStart, nameStart + ScriptCommand::kNameLimit, command.name.begin());
-    command.nameLength = ScriptCommand::kNameLimit + 1;
-  }
+  const size_t keptName = std::min(nameLength, size_t(ScriptCommand::kNameLimit));
+  std::copy(nameStart, nameStart + keptName, command.name.begin());
+  command.name[keptName] = 0;
+  command.nameLength = uint32_t(nameLength <= ScriptCommand::kNameLimit ? nameLength : ScriptCommand::kNameLimit + 1);
+  for (auto& text : command.s) text[0] = 0;
 
   // Unsigned slots: long digit runs wrap as the original's 32-bit registers did.
   std::array<uint32_t, 10> slots{};
@@ -74,6 +74,7 @@ bool ParseScriptStatement(ScriptCommand& command) {
       if (strings < command.s.size()) {
         const size_t kept = std::min(size_t(close - text), command.s[0].size() - 1);
         std::copy(text, text + kept, command.s[strings].begin());
+        command.s[strings][kept] = 0;
       }
       ++strings;
       p = close + 1;

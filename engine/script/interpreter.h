@@ -43,8 +43,9 @@ CommandHandler FindScriptCommand(std::string_view name);
 
 // Runs one statement at the script cursor.
 int RunScriptCommand();
-// Steps 2 to 4 of RunScriptCommand: finds the next statement, reads its name and arguments and leaves
-// the cursor on its ';'. False, with the cursor at the bank's end, when the bank ends before the ';'.
+// Steps 2 to 4 of RunScriptCommand: finds the next statement, reads its name and arguments into
+// `command` (slots a statement does not reach read 0 and "") and leaves the cursor on its ';'. False,
+// with the cursor at the bank's end, when the bank ends before the ';'.
 bool ParseScriptStatement(ScriptCommand& command);
 
 // Statements one frame tick may run, for every caller together: a script that jumps to itself (or a

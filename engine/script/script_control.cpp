@@ -1,7 +1,6 @@
 #include "engine/script/script_control.h"
 
 #include <algorithm>
-#include <cstring>
 #include <mutex>
 #include <string_view>
 
