@@ -8,6 +8,8 @@
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/picture.h"
+#include "tools/odnkit/png_io.h"
+#include "tools/odnkit/raw_frames.h"
 
 namespace fs = std::filesystem;
 
@@ -46,10 +48,12 @@ std::string Usage() {
       "usage:\n"
       "  odnpack build OUT.odn (--relative|--absolute) [CODING] INPUT...\n"
       "  odnpack index FILE.odn [--relative|--absolute]\n"
+      "  odnpack frames OUT.odn INPUT...\n"
       "\n"
       "INPUT is a folder (its files in name order) or a list file (one path per line, '#' comments,\n"
       "paths relative to the list file). Offsets count from the end of the index (--relative) or from\n"
       "the start of the file (--absolute); the archive does not record which.\n"
+      "`frames` writes PNG pictures of one size as a raw frame store: no index, no coding.\n"
       "CODING:\n";
   for (const CodingOption& option : kCodingOptions) {
     const size_t pad = option.flag.size() < 10 ? 10 - option.flag.size() : 1;
@@ -230,6 +234,43 @@ int RunIndex(std::span<const std::string> args, std::ostream& out, std::ostream&
   return 0;
 }
 
+int RunFrames(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  std::string error;
+  std::optional<CommandLine> line = ParseCommandLine(args, false, &error);
+  if (line && line->mode) error = "a raw frame store has no index, so no offset mode";
+  if (!line || line->mode) {
+    err << "odnpack frames: " << error << "\n";
+    return kExitUsage;
+  }
+  if (line->operands.size() < 2) {
+    err << "odnpack frames: give the output file and at least one input\n" << Usage();
+    return kExitUsage;
+  }
+  const fs::path output = line->operands.front();
+  std::vector<RgbaImage> frames;
+  for (size_t i = 1; i < line->operands.size(); ++i) {
+    std::optional<std::vector<fs::path>> files = CollectInputs(line->operands[i], &error);
+    if (!files) {
+      err << "odnpack frames: " << error << "\n";
+      return kExitFailed;
+    }
+    for (const fs::path& file : *files) {
+      std::optional<RgbaImage> frame = ReadPngFile(file, &error);
+      if (!frame) {
+        err << "odnpack frames: " << error << "\n";
+        return kExitFailed;
+      }
+      frames.push_back(std::move(*frame));
+    }
+  }
+  if (!WriteRawFramesFile(output, frames, &error)) {
+    err << "odnpack frames: " << error << "\n";
+    return kExitFailed;
+  }
+  out << output.string() << ": " << frames.size() << " frames\n";
+  return 0;
+}
+
 struct Command {
   std::string_view name;
   int (*run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
@@ -238,6 +279,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"build", RunBuild},
     {"index", RunIndex},
+    {"frames", RunFrames},
 };
 
 }  // namespace
