@@ -261,7 +261,8 @@ bool InitEngine(platform::WindowHandle window) {
   gPictureList.fill(PictureListEntry{});
   if (!platform::IsGameDirectory("data")) platform::CreateGameDirectory("data");
   if (!InitAudio(window)) return false;
-  if (!LoadSystemAndFlags()) SetDefaultSettings();
+  // Each file that cannot be read is replaced by its own defaults.
+  LoadSystemAndFlags();
   if (!InitFrameBuffers(window)) return false;
   CreateMessageFont(window);
   ResetGameState();
