@@ -97,17 +97,20 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
       {63, "ComposeCustomChoiceScreen"}, {64, "ComposeSaveScreen"},   {69, "ComposeSaveScreen"},
       {70, "ComposeConfirmBox"},      {71, "ComposeSaveScreen"},      {1000, "ComposeSaveScreen"},
   };
+  ASSERT_EQ(InitDirect3D(1, 800, 600, true), 0);
   ASSERT_TRUE(InitFrameBuffers(1));
   for (const ModeCase& c : kCases) {
     StartPlaceholderLog();
     gGameMode = c.mode;
     gRenderEnabled = 1;
+    const size_t presented = headless->presentCount();
     ASSERT_TRUE(RenderOneFrame().has_value());
     std::vector<std::string> want;
     if (c.compositor) want.push_back(c.compositor);
-    want.push_back("PresentFrameDirect3D");
     EXPECT_EQ(ComposeCalls(), want) << "mode " << c.mode;
+    EXPECT_EQ(headless->presentCount(), presented + 1) << "mode " << c.mode;
   }
+  ReleaseDirect3D();
 }
 
 TEST_F(FrameBuffersTest, NothingWhileRenderingIsOff) {

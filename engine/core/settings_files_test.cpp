@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/picture_archive.h"
+#include "engine/core/presentation.h"
+#include "engine/core/shell.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
@@ -17,7 +21,10 @@
 #include "engine/script/variables.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
+#include "tools/odnkit/picture.h"
+#include "tools/odnkit/system_ini_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -244,6 +251,55 @@ TEST_F(SettingsFilesTest, FirstStartWritesTheDefaults) {
 
   fs::remove_all(folder_ / "data");
   EXPECT_FALSE(SaveSystemAndFlags());
+}
+
+// A whole start: System.ini gives the class and the 640 x 480 layout, the settings and flag files are read
+// and written back unchanged, and a picture from Data00.odn reaches the display at that size.
+TEST_F(SettingsFilesTest, StartUpReadsTheGameFiles) {
+  platform::HeadlessBackend& h = platform::InstallHeadless();
+  odnkit::SystemIniContent ini;
+  ini.title = "Pim0738";
+  ini.screen = 0;
+  ASSERT_TRUE(odnkit::WriteSystemIni(folder_ / "System.ini", ini));
+  SetTitle("Pim0738");
+  gOptTextSpeed = 4;
+  gSoundLevel[1] = 17;
+  gReadMarks[100 * 1024 + 3] = 1;
+  ASSERT_TRUE(SaveSystemAndFlags());
+  const std::vector<uint8_t> settings = Read("System.odn"), flags = Read("Flag.odn");
+  odnkit::RgbaImage picture{640, 480, {}};
+  for (uint32_t i = 0; i < 640 * 480; ++i) picture.pixels.insert(picture.pixels.end(), {uint8_t(i / 640), 9, 77, 255});
+  odnkit::OdnArchiveWriter data00(odnkit::OdnOffsetMode::kRelative);
+  data00.AddEntry(odnkit::EncodeOdnPicture(picture, odnkit::OdnPictureKind::kScreen).value());
+  ASSERT_TRUE(data00.WriteFile(folder_ / "Data00.odn"));
+  ClearEverything();
+  ResetSystemIni();
+  ResetPresentationState();
+
+  int textSpeed = -1, level = -1, mark = -1;
+  h.After(1000, [&] {
+    textSpeed = gOptTextSpeed;
+    level = gSoundLevel[1];
+    mark = gReadMarks[100 * 1024 + 3];
+    EXPECT_TRUE(LoadScreenImage(gBackgroundImage, 0, 0));
+  });
+  h.After(1200, [] { gQuitRequested = 1; });
+  ASSERT_EQ(RunEngine(), 0);
+  EXPECT_EQ(std::string(gWindowTitle.data()), "Pim0738");
+  EXPECT_EQ(h.windowRect().Width(), 640 + 6);
+  EXPECT_EQ(textSpeed, 4);
+  EXPECT_EQ(level, 17);
+  EXPECT_EQ(mark, 1);
+  const platform::KeptFrame frame = h.frames().back();
+  ASSERT_EQ(frame.width, 640);
+  ASSERT_EQ(frame.height, 480);
+  for (int row : {0, 100, 479}) {
+    const uint8_t* p = &frame.bgra[size_t(row) * 640 * 4];
+    EXPECT_EQ(p[0], 77) << row;
+    EXPECT_EQ(p[2], uint8_t(row)) << row;
+  }
+  EXPECT_EQ(Read("System.odn"), settings);
+  EXPECT_EQ(Read("Flag.odn"), flags);
 }
 
 }  // namespace

@@ -173,6 +173,7 @@ void RunMessageLoop() {
       continue;
     }
     if (gAppActive == 1) {
+      RestoreDirect3DDeviceIfLost();
       RunFrameTick();
       // Without a render thread the frame is composed right after its tick, so a run is repeatable.
       if (platform::RenderOnMainThread()) RenderOneFrame();
