@@ -19,6 +19,7 @@
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
+#include "engine/core/text_raster.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -238,12 +239,14 @@ TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {
 TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   WriteSystemIni(game / "System.ini");
   int modeInLoop = -1, readyInLoop = -1;
+  bool fontInLoop = false;
   size_t callsBeforeQuit = 0;
   std::vector<std::string> deviceInLoop;
   bool filesInLoop = false;
   h->After(1000, [&] {
     modeInLoop = gGameMode;
     readyInLoop = gScriptReady;
+    fontInLoop = gMessageRasterizer && gMessageRasterizer->hasFont();
     callsBeforeQuit = Calls().size();
     deviceInLoop = DeviceCalls(*h);
     // A first start writes the settings and flag files with their defaults at once.
@@ -259,7 +262,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = 0; i < callsBeforeQuit; ++i)
     if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
   const std::vector<std::string> kStartUp = {
-      "LoadScriptBanks", "InitAudio", "InitConfirmBox", "CreateMessageFont", "ResetGameState", "CloseJpegMovie",
+      "LoadScriptBanks", "InitAudio", "InitConfirmBox", "ResetGameState", "CloseJpegMovie",
       "InstallKeyboardHook",  // start-up
       "InstallKeyboardHook",  // the activation of the shown window
   };
@@ -274,9 +277,15 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   const std::vector<std::string> kShutDown = {
       "RemoveKeyboardHook", "FreeScriptBanks", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
       "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "ReleaseAudio",
-      "FreeConfirmBox",     "FreeCharPartBuffers", "DestroyMessageFont", "FreeBacklogScreen", "StopWindowMovie",
+      "FreeConfirmBox",     "FreeCharPartBuffers", "FreeBacklogScreen", "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
+  // The message font is made once at start-up, for the 800-wide screen, and freed at shut-down.
+  EXPECT_TRUE(fontInLoop);
+  EXPECT_FALSE(gMessageRasterizer);
+  const std::vector<platform::FontRequest> fonts = platform::HeadlessGlyphs().requests();
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0].height, 24);
 
   // The window is centred on the 1920 x 1080 desktop, shown, and got frames.
   EXPECT_EQ(h->windowRect().left, 960 - 806 / 2);
