@@ -17,6 +17,7 @@
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
+#include "engine/media/audio.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -25,6 +26,7 @@
 #include "engine/screens/confirm_box.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/headless_audio.h"
 #include "platform/input.h"
 
 namespace fs = std::filesystem;
@@ -34,7 +36,7 @@ namespace {
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
   static const char* const kPerFrame[] = {"UpdateFrameLogic", "RunScriptCommand", "ComposeAdventureFrame",
-                                          "PresentFrameDirect3D", "RestoreDirect3DDevice", "UpdateBgmOnActivation"};
+                                          "PresentFrameDirect3D", "RestoreDirect3DDevice"};
   for (const char* name : kPerFrame)
     if (call.rfind(name, 0) == 0) return true;
   return false;
@@ -96,6 +98,7 @@ class ShellTest : public ::testing::Test {
     gReadMarks.fill(0);
     gTempMovie = {};
     gConfirmAction = gConfirmArg = 0;
+    gBgmBuffer.reset();
   }
   // A headless window of the engine's class, as the start-up makes it.
   platform::WindowHandle MakeWindow() {
@@ -164,7 +167,7 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
       {"no audio device",
        [](ShellTest& t) {
          WriteFile(t.game / "System.ini");
-         SetPlaceholderResult("InitAudio", [] { return 0; });
+         platform::SetHeadlessAudioAvailable(false);
        },
        0, true, false, nullptr, nullptr, false},
       {"normal start", [](ShellTest& t) { WriteFile(t.game / "System.ini"); }, 0, true, true, nullptr, nullptr, false},
@@ -233,7 +236,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = 0; i < callsBeforeQuit; ++i)
     if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
   const std::vector<std::string> kStartUp = {
-      "LoadScriptBanks", "ReadSystemIni", "MeasureDesktop", "InitAudio", "LoadSystemAndFlags", "SetDefaultSettings",
+      "LoadScriptBanks", "ReadSystemIni", "MeasureDesktop", "LoadSystemAndFlags", "SetDefaultSettings",
       "InitConfirmBox", "CreateMessageFont", "ResetGameState", "CloseJpegMovie", "SaveTopLevelWindowPlacements",
       "InitDirect3D", "ReleaseDirect3D", "SaveSystemAndFlags",
       "InstallKeyboardHook",  // start-up
@@ -246,9 +249,9 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
       "RemoveKeyboardHook", "FreeScriptBanks", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
-      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "ReleaseAudio",
-      "SaveSystemAndFlags", "FreeConfirmBox",  "FreeCharPartBuffers", "DestroyMessageFont", "FreeBacklogScreen",
-      "ReleaseDirect3D",    "StopWindowMovie",
+      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "SaveSystemAndFlags",
+      "FreeConfirmBox",     "FreeCharPartBuffers", "DestroyMessageFont", "FreeBacklogScreen", "ReleaseDirect3D",
+      "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
 
@@ -264,12 +267,13 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_EQ(h->frames().back().width, 800);
   EXPECT_EQ(h->cursorShape(), platform::CursorShape::Engine);
   EXPECT_NE(gCpuFeatures & (1u << 23), 0u);
-  // Platform calls in their order: created hidden, placed, shown, then the timer, focus and at the end
-  // the timer period and the device released.
+  // Platform calls in their order: created hidden, the audio device opened before the presentation
+  // device, placed, shown, then the timer, focus and at the end the timer period, the audio device and
+  // the presentation device released.
   const std::vector<std::string> kPlatformOrder = {
-      "AcquireSingleInstance Pim0738", "CreateWindow 806x625", "CreatePresentDevice 800x600 windowed",
-      "SetWindowPos 557,228 806x625",  "ShowWindow Restore",   "BeginTimerPeriod 1",
-      "SetFocus",                      "EndTimerPeriod 1",     "ReleasePresentDevice",
+      "AcquireSingleInstance Pim0738", "CreateWindow 806x625", "OpenAudioDevice",
+      "CreatePresentDevice 800x600 windowed", "SetWindowPos 557,228 806x625", "ShowWindow Restore",
+      "BeginTimerPeriod 1", "SetFocus", "EndTimerPeriod 1", "CloseAudioDevice", "ReleasePresentDevice",
   };
   const std::vector<std::string> trace = h->trace();
   auto at = trace.begin();
@@ -697,29 +701,26 @@ struct ActivateCase {
   intptr_t result;
   std::vector<std::string> want;
   int fullAfter, renderAfter, appActiveAfter;
+  int32_t musicVolumeAfter;  // the music plays at -1234 before, level 10 with music on
 };
 
 TEST_F(ShellTest, ActivationRules) {
   const ActivateCase kCases[] = {
       {"windowed, active", false, 1, 0, 1920, 1080, 0, 0, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "RestoreDirect3DDevice"}, 0, 1, 1},
+       {"InstallKeyboardHook", "RestoreDirect3DDevice"}, 0, 1, 1, -1500},
       {"windowed, active after a desktop change", false, 1, 0, 1280, 1024, 0, 0, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode full 800x600", "RestoreDirect3DDevice"},
-       1, 1, 1},
+       {"InstallKeyboardHook", "SetDisplayMode full 800x600", "RestoreDirect3DDevice"}, 1, 1, 1, -1500},
       {"windowed, active after a change to a wide desktop", false, 1, 0, 1366, 768, 1, 0, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode scaled 1280x720", "RestoreDirect3DDevice"},
-       1, 1, 1},
+       {"InstallKeyboardHook", "SetDisplayMode scaled 1280x720", "RestoreDirect3DDevice"}, 1, 1, 1, -1500},
       {"windowed, wide desktop without the wide setting", false, 1, 0, 1366, 768, 0, 0, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode full 800x600", "RestoreDirect3DDevice"},
-       1, 1, 1},
-      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, 0, {"RemoveKeyboardHook", "UpdateBgmOnActivation 0"}, 0,
-       0, 0},
+       {"InstallKeyboardHook", "SetDisplayMode full 800x600", "RestoreDirect3DDevice"}, 1, 1, 1, -1500},
+      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, 0, {"RemoveKeyboardHook"}, 0, 0, 0, -10000},
       {"windowed, activated while minimised counts as inactive", false, 1, 1, 1920, 1080, 0, 0, 0,
-       {"RemoveKeyboardHook", "UpdateBgmOnActivation 0"}, 0, 0, 0},
+       {"RemoveKeyboardHook"}, 0, 0, 0, -10000},
       {"full screen, active", true, 1, 0, 1920, 1080, 0, 0, 0, {"RestoreDirect3DDevice", "InstallKeyboardHook"}, 1, 1,
-       1},
+       1, -1234},
       {"full screen, active in the window movie", true, 1, 0, 1920, 1080, 0, 25, 0,
-       {"RestoreDirect3DDevice", "InstallKeyboardHook", "SetKeyLock 1"}, 1, 1, 1},
+       {"RestoreDirect3DDevice", "InstallKeyboardHook", "SetKeyLock 1"}, 1, 1, 1, -1234},
   };
   for (const ActivateCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -734,6 +735,11 @@ TEST_F(ShellTest, ActivationRules) {
     gRenderEnabled = c.active ? 0 : 1;
     gKeyReleased = 0;
     platform::SetCursorShape(platform::CursorShape::Arrow);
+    ASSERT_TRUE(platform::OpenAudioDevice());
+    gSoundOn[1] = 1;
+    gSoundLevel[1] = 10;
+    gBgmBuffer = platform::CreateSoundBuffer(4096, 2);
+    ASSERT_TRUE(gBgmBuffer && gBgmBuffer->SetVolume(-1234));
     StartPlaceholderLog();
     const uint32_t t0 = platform::TimeMs();
     EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(c.active, c.minimised), 0), c.result);
@@ -741,6 +747,7 @@ TEST_F(ShellTest, ActivationRules) {
     EXPECT_EQ(gFullScreen, c.fullAfter);
     EXPECT_EQ(gRenderEnabled, c.renderAfter);
     EXPECT_EQ(gAppActive, c.appActiveAfter);
+    EXPECT_EQ(gBgmBuffer->Volume(), c.musicVolumeAfter);
     const bool windowedActive = !c.fullScreen && c.active && !c.minimised;
     // The windowed activation waits 350 ms before it lets frames run again.
     EXPECT_EQ(platform::TimeMs() - t0, windowedActive ? 350u : 0u);

@@ -1,3 +1,4 @@
 #include "engine/script/message_commands.h"
 
 uint8_t gNameTemplateLoaded = 0;
+std::array<MessageRecord, 70> gBacklog{};
