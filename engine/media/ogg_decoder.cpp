@@ -10,12 +10,6 @@ OggMemoryDecoder gVoiceDecoder;
 std::array<OggMemoryDecoder, 5> gSeDecoders;
 std::array<OggMemoryDecoder, 5> gSoundLineDecoders;
 
-int16_t FloatSampleToPcm(float sample) {
-  // Clamped before the conversion, which would be undefined past the int range; NaN comes out as -32768.
-  const float scaled = std::min(32767.0f, std::max(-32768.0f, sample * 32767.0f));
-  return static_cast<int16_t>(static_cast<int>(scaled));
-}
-
 long OggMemoryDecoder::FeedBlock() {
   const uint64_t left = data_.size() - fed_;
   const long count = static_cast<long>(std::min<uint64_t>(kBlockBytes, left));
@@ -90,10 +84,20 @@ int OggMemoryDecoder::Open(std::span<const uint8_t> data, uint32_t bufferSize, H
 
 void OggMemoryDecoder::AppendBatch(platform::SoundBuffer& destination, float** pcm, int frames) {
   const int channels = info_.channels;
-  for (int c = 0; c < channels; ++c) {
-    const float* in = pcm[c];
-    int16_t* out = scratch_.data() + c;
-    for (int i = 0; i < frames; ++i) out[i * channels] = FloatSampleToPcm(in[i]);
+  int16_t* out = scratch_.data();
+  if (channels == 2) {
+    // The music's layout, in one pass the compiler can vectorise.
+    const float* left = pcm[0];
+    const float* right = pcm[1];
+    for (int i = 0; i < frames; ++i) {
+      out[2 * i] = FloatSampleToPcm(left[i]);
+      out[2 * i + 1] = FloatSampleToPcm(right[i]);
+    }
+  } else {
+    for (int c = 0; c < channels; ++c) {
+      const float* in = pcm[c];
+      for (int i = 0; i < frames; ++i) out[i * channels + c] = FloatSampleToPcm(in[i]);
+    }
   }
   const uint32_t limit = std::min(bufferSize_, destination.Size());
   if (writeOffset_ >= limit) return;

@@ -5,6 +5,7 @@
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -12,7 +13,11 @@
 #include "platform/audio.h"
 
 // One float sample as the engine stores it: times 32767, truncated toward zero, clamped to 16 bits.
-int16_t FloatSampleToPcm(float sample);
+// Clamped before the conversion, which would be undefined past the int range; NaN comes out as -32768.
+inline int16_t FloatSampleToPcm(float sample) {
+  const float scaled = std::min(32767.0f, std::max(-32768.0f, sample * 32767.0f));
+  return static_cast<int16_t>(static_cast<int>(scaled));
+}
 
 class OggMemoryDecoder {
  public:
