@@ -1,4 +1,5 @@
 #include "engine/script/message_commands.h"
 
 uint8_t gNameTemplateLoaded = 0;
+// Placeholder until the message window and text commands are built.
 std::array<MessageRecord, 70> gBacklog{};
