@@ -38,13 +38,11 @@ namespace {
 constexpr const char* kMissingArchiveCaption =
     "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42";
 // "エラーコード[0x...]", one code per archive.
-#define PIM_ERROR_CODE(code) "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68" "[" code "]"
-constexpr const char* kMusicArchiveError = PIM_ERROR_CODE("0x18576503");
-constexpr const char* kSeArchiveError = PIM_ERROR_CODE("0x18546504");
-constexpr const char* kVoice0ArchiveError = PIM_ERROR_CODE("0x18525410");
-constexpr const char* kVoice1ArchiveError = PIM_ERROR_CODE("0x18505420");
-constexpr const char* kVoiceArchiveError = PIM_ERROR_CODE("0x18512230");
-#undef PIM_ERROR_CODE
+constexpr const char* kMusicArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18576503]";
+constexpr const char* kSeArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18546504]";
+constexpr const char* kVoice0ArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18525410]";
+constexpr const char* kVoice1ArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18505420]";
+constexpr const char* kVoiceArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18512230]";
 
 constexpr const char* kMusicArchive = "data05.odn";
 constexpr const char* kSeArchive = "data04.odn";
