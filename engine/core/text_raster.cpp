@@ -7,3 +7,5 @@ void CreateMessageFont(platform::WindowHandle window) { PlaceholderCall("CreateM
 
 // Placeholder until the message text rasteriser is built.
 void DestroyMessageFont() { PlaceholderCall("DestroyMessageFont", 0); }
+
+std::array<int32_t, 10> gTextWaitMarks{};

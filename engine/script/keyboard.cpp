@@ -4,6 +4,8 @@
 
 #include "engine/core/placeholder_calls.h"
 
+int32_t gBacklogIndex = 0;
+
 // Placeholder until keyboard polling and the menu commands are built.
 bool HandleMenuCommand(platform::WindowHandle window, int id) {
   return PlaceholderCall("HandleMenuCommand", 1, std::to_string(id)) != 0;

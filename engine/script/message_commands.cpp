@@ -1,3 +1,5 @@
 #include "engine/script/message_commands.h"
 
 uint8_t gNameTemplateLoaded = 0;
+std::array<MessageRecord, 70> gBacklog{};
+std::array<char, 512> gMessageCells{};
