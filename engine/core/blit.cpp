@@ -83,7 +83,8 @@ void BlendRect(PixelView dst, int x, int y, int w, int h, const BlitSource& sour
   }
   if (c0 >= c1 || r0 >= r1) return;
   const size_t bytes = size_t(c1 - c0) * 3;
-  for (int64_t r = r0; r < r1; ++r) {
+  // From the rectangle's bottom row up: the buffer rows then follow each other in memory.
+  for (int64_t r = r1 - 1; r >= r0; --r) {
     const int sy = source.rowsAdvance ? int(source.y + r) : source.y;
     uint8_t* d = dst.data + PixelOffset(dst.width, dst.height, int(x + c0), int(y + r));
     const uint8_t* s = src.data + PixelOffset(src.width, src.height, int(source.x + c0), sy);
