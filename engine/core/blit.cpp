@@ -36,6 +36,10 @@ size_t PixelOffset(int width, int height, int x, int y) {
   return (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3;
 }
 
+size_t PixelOffset(const ConstPixelView& view, int x, int y) {
+  return view.topDown ? (size_t(y) * size_t(view.width) + size_t(x)) * 3 : PixelOffset(view.width, view.height, x, y);
+}
+
 // Narrows the range [lo, hi) of rectangle steps r so that start + r stays inside [0, limit).
 void ClipRange(int64_t start, int64_t limit, int64_t& lo, int64_t& hi) {
   lo = std::max(lo, -start);
@@ -52,6 +56,12 @@ PixelView ViewOf(PixelBuffer& buffer, int width, int height) {
 ConstPixelView ViewOf(const PixelBuffer& buffer, int width, int height) {
   if (width <= 0 || height <= 0 || buffer.size() < size_t(width) * size_t(height) * 3) return {};
   return {buffer.data(), width, height};
+}
+
+ConstPixelView TextView(const PixelBuffer& buffer) {
+  ConstPixelView view = ViewOf(buffer, kTextImageWidth, kTextImageHeight);
+  view.topDown = true;
+  return view;
 }
 
 PixelView ScreenView(PixelBuffer& buffer) { return ViewOf(buffer, gFrameWidth, gFrameHeight); }
@@ -87,11 +97,9 @@ void BlendRect(PixelView dst, int x, int y, int w, int h, const BlitSource& sour
   for (int64_t r = r1 - 1; r >= r0; --r) {
     const int sy = source.rowsAdvance ? int(source.y + r) : source.y;
     uint8_t* d = dst.data + PixelOffset(dst.width, dst.height, int(x + c0), int(y + r));
-    const uint8_t* s = src.data + PixelOffset(src.width, src.height, int(source.x + c0), sy);
+    const uint8_t* s = src.data + PixelOffset(src, int(source.x + c0), sy);
     const uint8_t* m = nullptr;
-    if (masked)
-      m = source.mask.data + PixelOffset(source.mask.width, source.mask.height, int(source.maskX + c0),
-                                         int(source.maskY + r));
+    if (masked) m = source.mask.data + PixelOffset(source.mask, int(source.maskX + c0), int(source.maskY + r));
     BlendSpan(d, s, m, bytes, alpha);
   }
 }

@@ -16,11 +16,14 @@ struct ConstPixelView {
   const uint8_t* data = nullptr;
   int width = 0;
   int height = 0;
+  bool topDown = false;  // rows stored from the top, as the text rasteriser's coverage buffers are
 };
 
 // Views of a buffer as a width x height picture; empty when the buffer is smaller than that.
 PixelView ViewOf(PixelBuffer& buffer, int width, int height);
 ConstPixelView ViewOf(const PixelBuffer& buffer, int width, int height);
+// The 880 x 160 text buffers (gTextImage, gTextAlpha), whose rows run from the top.
+ConstPixelView TextView(const PixelBuffer& buffer);
 // Views of a screen-sized work image (gFrameWidth x gFrameHeight).
 PixelView ScreenView(PixelBuffer& buffer);
 ConstPixelView ScreenView(const PixelBuffer& buffer);

@@ -41,8 +41,8 @@ constexpr int kMaxGlyphs = 256;
 constexpr int kGlyphsPerLine = 26;
 
 ConstPixelView Screen(const PixelBuffer& buffer) { return ScreenView(buffer); }
-ConstPixelView TextImage() { return ViewOf(std::as_const(gTextImage), kTextImageWidth, kTextImageHeight); }
-ConstPixelView TextAlpha() { return ViewOf(std::as_const(gTextAlpha), kTextImageWidth, kTextImageHeight); }
+ConstPixelView TextImage() { return TextView(gTextImage); }
+ConstPixelView TextAlpha() { return TextView(gTextAlpha); }
 
 bool CtrlUp() { return (platform::GetKeyState(platform::kVkControl) & 0x8000) == 0; }
 

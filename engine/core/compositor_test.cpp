@@ -47,6 +47,13 @@ void Paint(PixelBuffer& b, int w, int h, const std::function<uint8_t(int, int)>&
     for (int x = 0; x < w; ++x) std::fill_n(Px(b, x, y, w, h), 3, value(x, y));
 }
 
+// The same for the 880 x 160 text buffers, whose rows run from the top as the rasteriser writes them.
+void PaintText(PixelBuffer& b, const std::function<uint8_t(int, int)>& value) {
+  for (int y = 0; y < kTextImageHeight; ++y)
+    for (int x = 0; x < kTextImageWidth; ++x)
+      std::fill_n(&b[(size_t(y) * kTextImageWidth + size_t(x)) * 3], 3, value(x, y));
+}
+
 class CompositorTest : public ::testing::Test {
  public:
   void SetUp() override { Fresh(800, 600); }
@@ -151,8 +158,8 @@ TEST_F(CompositorTest, ModePassesAndTheScreenEffectComeInOrder) {
 
 // A glyph whose cell is fully covered, at the first text position.
 void OneGlyph(uint8_t colour) {
-  Paint(gTextImage, kTextImageWidth, kTextImageHeight, [&](int x, int y) { return colour; });
-  Paint(gTextAlpha, kTextImageWidth, kTextImageHeight, [](int x, int y) { return uint8_t(x < 32 && y < 32 ? 255 : 0); });
+  PaintText(gTextImage, [&](int x, int y) { return colour; });
+  PaintText(gTextAlpha, [](int x, int y) { return uint8_t(x < 32 && y < 32 ? 255 : 0); });
   gLayers[LayerText].flags = LayerEffectShown;
   gLayers[LayerText].alpha = 255;
   gLayers[LayerText].speed = 1;
@@ -416,7 +423,7 @@ TEST_F(CompositorTest, WindowButtonsShiftTheirSourceByState) {
 
 TEST_F(CompositorTest, GlyphCellsGoToTheirPlaces) {
   // Every cell of the text image carries its own number: column + 30 x line.
-  Paint(gTextImage, kTextImageWidth, kTextImageHeight, [](int x, int y) { return uint8_t(x / 32 + 30 * (y / 32)); });
+  PaintText(gTextImage, [](int x, int y) { return uint8_t(x / 32 + 30 * (y / 32)); });
   Fill(gTextAlpha, 255);
   gLayers[LayerText] = LayerState{.value0 = 101, .value1 = 88, .alpha = 255, .flags = 1, .speed = 26 * 4};
   Compose();

@@ -17,6 +17,7 @@
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
+#include "engine/core/text_raster.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -220,10 +221,12 @@ TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {
 TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   WriteFile(game / "System.ini");
   int modeInLoop = -1, readyInLoop = -1;
+  bool fontInLoop = false;
   size_t callsBeforeQuit = 0;
   h->After(1000, [&] {
     modeInLoop = gGameMode;
     readyInLoop = gScriptReady;
+    fontInLoop = gMessageRasterizer && gMessageRasterizer->hasFont();
     callsBeforeQuit = Calls().size();
     gQuitRequested = 1;
   });
@@ -237,7 +240,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
   const std::vector<std::string> kStartUp = {
       "LoadScriptBanks", "ReadSystemIni", "MeasureDesktop", "InitAudio", "LoadSystemAndFlags", "SetDefaultSettings",
-      "InitConfirmBox", "CreateMessageFont", "ResetGameState", "CloseJpegMovie", "SaveTopLevelWindowPlacements",
+      "InitConfirmBox", "ResetGameState", "CloseJpegMovie", "SaveTopLevelWindowPlacements",
       "InitDirect3D", "ReleaseDirect3D", "SaveSystemAndFlags",
       "InstallKeyboardHook",  // start-up
       "InstallKeyboardHook",  // the activation of the shown window
@@ -250,10 +253,16 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   const std::vector<std::string> kShutDown = {
       "RemoveKeyboardHook", "FreeScriptBanks", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
       "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "ReleaseAudio",
-      "SaveSystemAndFlags", "FreeConfirmBox",  "FreeCharPartBuffers", "DestroyMessageFont", "FreeBacklogScreen",
+      "SaveSystemAndFlags", "FreeConfirmBox",  "FreeCharPartBuffers", "FreeBacklogScreen",
       "ReleaseDirect3D",    "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
+  // The message font is made once at start-up, for the 800-wide screen, and freed at shut-down.
+  EXPECT_TRUE(fontInLoop);
+  EXPECT_FALSE(gMessageRasterizer);
+  const std::vector<platform::FontRequest> fonts = platform::HeadlessGlyphs().requests();
+  ASSERT_EQ(fonts.size(), 1u);
+  EXPECT_EQ(fonts[0].height, 24);
 
   // The window is centred on the 1920 x 1080 desktop, shown, and got frames.
   EXPECT_EQ(h->windowRect().left, 960 - 806 / 2);

@@ -4,6 +4,7 @@
 
 #include "engine/core/placeholder_calls.h"
 
+// Placeholder until keyboard polling and the menu commands are built.
 int32_t gBacklogIndex = 0;
 
 // Placeholder until keyboard polling and the menu commands are built.

@@ -1,5 +1,6 @@
 #include "engine/script/message_commands.h"
 
 uint8_t gNameTemplateLoaded = 0;
+// Placeholder until the message window and text commands are built.
 std::array<MessageRecord, 70> gBacklog{};
 std::array<char, 512> gMessageCells{};

@@ -1,0 +1,152 @@
+// The SDL backend's class, shared by its source files (window and input in sdl_backend.cpp,
+// presentation in sdl_present.cpp).
+#pragma once
+#include <SDL.h>
+#include <sys/types.h>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace platform {
+
+// One frame as the render thread handed it over: pixels copied tightly packed (width x 4 bytes a row).
+struct FrameCopy {
+  std::vector<uint8_t> frame;
+  int frameWidth = 0, frameHeight = 0;
+  std::vector<uint8_t> movie;
+  int movieWidth = 0, movieHeight = 0;
+  bool hasMovie = false;
+  int movieSrcWidth = 0, movieSrcHeight = 0;
+  float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f, movieX = 0.0f, movieY = 0.0f;
+  bool smooth = false;
+};
+
+// Where the back buffer lies in a physical area of another size: scaled to fit, centred.
+struct BackBufferPlacement {
+  float scale = 1.0f;
+  float x = 0.0f, y = 0.0f;
+};
+BackBufferPlacement PlaceBackBuffer(int backWidth, int backHeight, int physicalWidth, int physicalHeight);
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend();
+  ~SdlBackend() override;
+
+  bool RenderOnMainThread() const override { return false; }
+
+  uint32_t TimeMs() override;
+  void Sleep(uint32_t ms) override;
+  int64_t WallClockSeconds() override;
+  LocalDateTime LocalTime() override;
+
+  bool CreateWindow(const char* title, uint32_t style, int x, int y, int outerWidth, int outerHeight) override;
+  void DestroyWindow() override;
+  int GetSystemMetric(SystemMetric metric) override;
+  Rect GetDesktopWindowRect() override;
+  Rect GetWindowRect() override;
+  void SetWindowPos(int x, int y, int outerWidth, int outerHeight, uint32_t flags) override;
+  void ShowWindow(ShowCommand command) override;
+  uint32_t GetWindowStyle() override;
+  void SetWindowStyle(uint32_t style) override;
+  void SetFocus() override;
+  bool IsMinimized() override;
+  bool PollMessage(Message& message) override;
+
+  bool IsKeyDown(int vk) override;
+  void GetCursorClientPos(int& x, int& y) override;
+  void SetCursorClientPos(int x, int y) override;
+  void SetCursorShape(CursorShape shape) override;
+  void DisableInputMethod() override;
+
+  bool AcquireSingleInstance(const char* className) override;
+
+  bool CreatePresentDevice(const DisplaySettings& settings) override;
+  void ReleasePresentDevice() override;
+  bool HasPresentDevice() override;
+  PresentStatus Present(const PresentRequest& request) override;
+  PresentStatus PresentAgain() override;
+  PresentStatus TestCooperativeLevel() override;
+  bool ResetPresentDevice(const DisplaySettings& settings) override;
+
+  int MessageBox(bool owned, const std::string& text, const std::string& caption, uint32_t style) override;
+
+  bool OpenWithDesktop(const std::string& target) override;
+  bool ExploreFolder(const std::filesystem::path& folder) override;
+
+  DesktopSize GetDesktopSize() override;
+  DriveType GetDriveTypeOf(const std::filesystem::path& folder) override;
+  std::vector<DriveInfo> ListDrives() override;
+  std::filesystem::path GetKnownFolder(KnownFolder folder) override;
+  std::filesystem::path ExecutableFolder() override;
+
+  // For the tests, which feed SDL events and read the display back.
+  SDL_Window* window() const { return window_; }
+  SDL_Renderer* renderer() const { return renderer_; }
+
+ private:
+  bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
+  void Post(uint32_t id, uintptr_t wParam, intptr_t lParam);
+  void TranslateEvent(const SDL_Event& event);
+  void UpdateActivation();
+  void DestroyWindowNow();
+  void ReapChildren();
+  bool StartDesktopOpener(const std::string& target);
+  // Window pixels to back-buffer pixels and back (they differ in desktop full screen).
+  void WindowToBackBuffer(int wx, int wy, int& x, int& y);
+  void BackBufferToWindow(int x, int y, int& wx, int& wy);
+
+  // presentation, main thread (sdl_present.cpp)
+  bool CreateRenderer();
+  void DestroyRenderer();
+  void ApplyDisplaySettings(const DisplaySettings& settings);
+  void HandleRenderEvent(const SDL_Event& event);
+  // Shows the newest handed-over frame, or the last one again when a repaint is due.
+  void PresentOnMainThread();
+  bool UploadTexture(SDL_Texture*& texture, int& textureWidth, int& textureHeight, const std::vector<uint8_t>& pixels,
+                     int width, int height, SDL_BlendMode blend);
+  void DrawShownFrame();
+
+  std::thread::id mainThread_;
+  // Held by the main thread around its SDL calls and by a message box shown from another thread, so
+  // SDL's own state is never touched from two threads at once.
+  std::recursive_mutex videoMutex_;
+  std::mutex dialogMutex_;  // one message box at a time
+
+  SDL_Window* window_ = nullptr;
+  uint32_t style_ = 0;
+  std::deque<Message> messages_;
+  bool focused_ = false, minimized_ = false, reportedActive_ = false;
+  std::array<std::atomic<bool>, 256> keyDown_{};
+  std::array<uint8_t, SDL_NUM_SCANCODES> pressedVk_{};  // the code each held key went down with
+  SDL_Cursor* engineCursor_ = nullptr;
+  SDL_Cursor* arrowCursor_ = nullptr;
+  int lockFd_ = -1;
+  std::vector<pid_t> children_;
+
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* frameTexture_ = nullptr;
+  int frameTextureWidth_ = 0, frameTextureHeight_ = 0;
+  SDL_Texture* movieTexture_ = nullptr;
+  int movieTextureWidth_ = 0, movieTextureHeight_ = 0;
+  DisplaySettings display_;
+  std::atomic<bool> hasDevice_{false};
+  std::atomic<bool> deviceLost_{false};
+  bool rendererBroken_ = false;  // SDL reported a reset render device: textures must be made anew
+
+  std::mutex mailboxMutex_;  // guards the three fields below
+  FrameCopy mailbox_;
+  bool mailboxFresh_ = false;
+  bool repaintWanted_ = false;
+  FrameCopy shown_;  // main thread only: the frame on the display
+  bool shownUploaded_ = false;
+  bool haveShown_ = false;
+};
+
+}  // namespace platform

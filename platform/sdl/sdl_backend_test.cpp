@@ -1,0 +1,232 @@
+// The backend on SDL's dummy video driver: no display needed. Events are pushed into SDL's
+// queue as a window system would deliver them, and the presented picture is read back.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl_backend.h"
+#include "sdl_backend_class.h"
+
+namespace platform {
+namespace {
+
+intptr_t NoProc(WindowHandle, uint32_t, uintptr_t, intptr_t) { return 0; }
+bool Down(int vk) { return (GetAsyncKeyState(vk) & 0x8000) != 0; }
+
+class SdlBackendNoDisplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // The software renderer draws into memory that reads back exactly.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    ASSERT_TRUE(InstallSdlBackend());
+    RegisterWindowClass("Smoke", NoProc);
+    window_ = CreateGameWindow("Smoke", "t", kWsClipChildren | kWsSysMenu | kWsMinimizeBox, 10, 20, 800, 600);
+    ASSERT_NE(window_, kNoWindow);
+    backend_ = &static_cast<SdlBackend&>(CurrentBackend());
+    Drain();
+  }
+  void TearDown() override { InstallBackend(nullptr); }
+
+  std::vector<Message> Drain() {
+    std::vector<Message> out;
+    Message m;
+    while (PeekMessage(m)) out.push_back(m);
+    return out;
+  }
+  void Push(SDL_Event event) { ASSERT_EQ(SDL_PushEvent(&event), 1); }
+  SDL_Event WindowEvent(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = SDL_GetWindowID(backend_->window());
+    e.window.event = uint8_t(id);
+    return e;
+  }
+  SDL_Event Key(bool down, SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    return e;
+  }
+  SDL_Event Button(bool down, uint8_t button, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+  }
+  SDL_Event Wheel(int y, bool flipped) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = y;
+    e.wheel.direction = flipped ? SDL_MOUSEWHEEL_FLIPPED : SDL_MOUSEWHEEL_NORMAL;
+    return e;
+  }
+
+  WindowHandle window_ = kNoWindow;
+  SdlBackend* backend_ = nullptr;
+};
+
+struct Expected {
+  uint32_t id;
+  uintptr_t wParam;
+  intptr_t lParam;
+};
+
+TEST_F(SdlBackendNoDisplay, EventsBecomeTheEnginesMessages) {
+  struct Case {
+    const char* what;
+    std::vector<SDL_Event> events;
+    std::vector<Expected> want;
+  };
+  auto point = [](int x, int y) { return intptr_t((y << 16) | x); };
+  const Case kCases[] = {
+      {"focus", {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, {{kMsgActivate, MakeWParam(1, 0), 0}}},
+      {"focus again says nothing", {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED)}, {}},
+      {"minimise", {WindowEvent(SDL_WINDOWEVENT_MINIMIZED)}, {{kMsgActivate, MakeWParam(0, 1), 0}}},
+      {"restore", {WindowEvent(SDL_WINDOWEVENT_RESTORED)}, {{kMsgActivate, MakeWParam(1, 0), 0}}},
+      {"focus lost", {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)}, {{kMsgActivate, MakeWParam(0, 0), 0}}},
+      {"close box", {WindowEvent(SDL_WINDOWEVENT_CLOSE)}, {{kMsgSysCommand, kScClose, 0}}},
+      {"quit request", {SDL_Event{SDL_QUIT}}, {{kMsgSysCommand, kScClose, 0}}},
+      {"letter", {Key(true, SDL_SCANCODE_A, SDLK_a), Key(false, SDL_SCANCODE_A, SDLK_a)}, {{kMsgKeyUp, 'A', 0}}},
+      {"right ctrl", {Key(true, SDL_SCANCODE_RCTRL, SDLK_RCTRL), Key(false, SDL_SCANCODE_RCTRL, SDLK_RCTRL)},
+       {{kMsgKeyUp, kVkControl, 0}}},
+      {"alt held: a system key", {Key(false, SDL_SCANCODE_F4, SDLK_F4, KMOD_LALT)}, {}},
+      {"F10: a system key", {Key(false, SDL_SCANCODE_F10, SDLK_F10)}, {}},
+      {"left click", {Button(true, SDL_BUTTON_LEFT, 123, 45), Button(false, SDL_BUTTON_LEFT, 123, 45)},
+       {{kMsgLButtonDown, 0, point(123, 45)}}},
+      {"right click", {Button(true, SDL_BUTTON_RIGHT, 799, 599)}, {{kMsgRButtonDown, 0, point(799, 599)}}},
+      {"middle click", {Button(true, SDL_BUTTON_MIDDLE, 5, 5)}, {}},
+      {"wheel up", {Wheel(1, false)}, {{kMsgMouseWheel, MakeWParam(0, 120), 0}}},
+      {"wheel down two", {Wheel(-2, false)}, {{kMsgMouseWheel, MakeWParam(0, uint16_t(-240)), 0}}},
+      {"natural scrolling", {Wheel(1, true)}, {{kMsgMouseWheel, MakeWParam(0, uint16_t(-120)), 0}}},
+  };
+  for (const Case& c : kCases) {
+    for (const SDL_Event& e : c.events) Push(e);
+    std::vector<Message> got = Drain();
+    ASSERT_EQ(got.size(), c.want.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].window, window_) << c.what;
+      EXPECT_EQ(got[i].id, c.want[i].id) << c.what;
+      EXPECT_EQ(got[i].wParam, c.want[i].wParam) << c.what;
+      EXPECT_EQ(got[i].lParam, c.want[i].lParam) << c.what;
+    }
+  }
+}
+
+TEST_F(SdlBackendNoDisplay, KeyStateFollowsTheEvents) {
+  Push(Key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL));
+  Push(Key(true, SDL_SCANCODE_Q, SDLK_a));  // French layout: this key types A
+  Push(Button(true, SDL_BUTTON_RIGHT, 1, 1));
+  Drain();
+  EXPECT_TRUE(Down(kVkControl));
+  EXPECT_TRUE(Down(kVkLControl));
+  EXPECT_FALSE(Down(kVkRControl));
+  EXPECT_TRUE(Down('A'));
+  EXPECT_FALSE(Down('Q'));
+  EXPECT_TRUE(Down(kVkRButton));
+  EXPECT_EQ(GetKeyState(kVkControl), int16_t(0xFF80));
+  // The release goes to the code the key went down with, even if the layout changed between.
+  Push(Key(false, SDL_SCANCODE_Q, SDLK_q));
+  Push(Key(false, SDL_SCANCODE_LCTRL, SDLK_LCTRL));
+  Push(WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+  Drain();
+  EXPECT_FALSE(Down('A'));
+  EXPECT_FALSE(Down(kVkControl));
+  EXPECT_FALSE(Down(kVkRButton));
+  EXPECT_FALSE(Down(-1));
+  EXPECT_FALSE(Down(256));
+}
+
+TEST_F(SdlBackendNoDisplay, WindowKeepsTheEnginesSizeAndStyle) {
+  EXPECT_EQ(GetSystemMetric(SystemMetric::CaptionHeight), 0);
+  Rect r = GetWindowRect(window_);
+  EXPECT_EQ(r.Width(), 800);
+  EXPECT_EQ(r.Height(), 600);
+  EXPECT_TRUE(GetWindowStyle(window_) & kWsCaption);  // an overlapped window has a caption
+  SetWindowPos(window_, 50, 60, 0, 0, kSwpNoSize);
+  r = GetWindowRect(window_);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(r.Width(), 800);
+  SetWindowStyle(window_, kWsClipChildren);
+  EXPECT_EQ(GetWindowStyle(window_), uint32_t(kWsClipChildren));
+}
+
+uint32_t ReadPixel(SDL_Renderer* renderer, int x, int y) {
+  uint32_t pixel = 0;
+  SDL_Rect one{x, y, 1, 1};
+  SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+  return pixel & 0xFFFFFF;
+}
+
+TEST_F(SdlBackendNoDisplay, FramesFromTheRenderThreadReachTheDisplay) {
+  ASSERT_TRUE(CreatePresentDevice(window_, DisplaySettings{800, 600, true, 0}));
+  std::vector<uint8_t> frame(800 * 600 * 4), movie(40 * 40 * 4);
+  for (size_t i = 0; i < frame.size(); i += 4) frame[i] = 200, frame[i + 1] = 100, frame[i + 2] = 50, frame[i + 3] = 255;
+  // The movie's shown part, its top-left 20 x 10, is half-transparent red; the rest is green that
+  // must never reach the display.
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) {
+      uint8_t* p = &movie[size_t(y * 40 + x) * 4];
+      bool shown = x < 20 && y < 10;
+      p[0] = 0, p[1] = shown ? 0 : 255, p[2] = shown ? 250 : 0, p[3] = shown ? 128 : 255;
+    }
+  PresentRequest request;
+  request.frame = Picture{frame.data(), 800, 600, 800 * 4};
+  request.movie = Picture{movie.data(), 40, 40, 40 * 4};
+  request.movieSrcWidth = 20;
+  request.movieSrcHeight = 10;
+  request.movieX = 100;
+  request.movieY = 200;
+  PresentStatus status = PresentStatus::DeviceLost;
+  std::thread renderThread([&] { status = Present(request); });
+  renderThread.join();
+  EXPECT_EQ(status, PresentStatus::Ok);
+  // The copy was taken: the caller may reuse its buffer at once.
+  std::fill(frame.begin(), frame.end(), uint8_t(0));
+  Drain();
+  SDL_Renderer* r = backend_->renderer();
+  EXPECT_EQ(ReadPixel(r, 5, 5), 0x3264C8u);
+  for (auto [x, y] : {std::pair{105, 205}, std::pair{118, 208}}) {
+    uint32_t blended = ReadPixel(r, x, y);
+    EXPECT_NEAR(int(blended >> 16), (250 * 128 + 50 * 127) / 255, 2) << x << "," << y;
+    EXPECT_NEAR(int((blended >> 8) & 0xFF), 100 * 127 / 255, 2) << x << "," << y;
+  }
+  EXPECT_EQ(ReadPixel(r, 125, 205), 0x3264C8u);  // outside the movie's source width
+  EXPECT_EQ(ReadPixel(r, 105, 215), 0x3264C8u);  // outside its source height
+}
+
+TEST_F(SdlBackendNoDisplay, ADeviceResetIsReportedUntilTheEngineResets) {
+  std::vector<uint8_t> frame(8 * 8 * 4, 0xFF);
+  PresentRequest request;
+  request.frame = Picture{frame.data(), 8, 8, 32};
+  EXPECT_EQ(Present(request), PresentStatus::DeviceLost);  // no device yet
+  ASSERT_TRUE(CreatePresentDevice(window_, DisplaySettings{800, 600, true, 0}));
+  EXPECT_EQ(Present(request), PresentStatus::Ok);
+  SDL_Event reset{};
+  reset.type = SDL_RENDER_DEVICE_RESET;
+  Push(reset);
+  Drain();
+  EXPECT_EQ(Present(request), PresentStatus::DeviceLost);
+  EXPECT_EQ(PresentAgain(), PresentStatus::DeviceLost);
+  EXPECT_EQ(TestCooperativeLevel(), PresentStatus::DeviceNotReset);
+  ASSERT_TRUE(ResetPresentDevice(DisplaySettings{800, 600, true, 0}));
+  EXPECT_EQ(TestCooperativeLevel(), PresentStatus::Ok);
+  EXPECT_EQ(Present(request), PresentStatus::Ok);
+  EXPECT_EQ(PresentAgain(), PresentStatus::Ok);
+  Drain();
+  ReleasePresentDevice();
+  EXPECT_FALSE(HasPresentDevice());
+  EXPECT_EQ(Present(request), PresentStatus::DeviceLost);
+  EXPECT_FALSE(ResetPresentDevice(DisplaySettings{}));
+}
+
+}  // namespace
+}  // namespace platform

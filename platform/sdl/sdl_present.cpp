@@ -1,0 +1,250 @@
+// Presentation: the render thread hands each finished frame over, the main thread uploads it to
+// streaming textures and presents it, so SDL's video calls stay on the main thread.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "sdl_backend_class.h"
+
+namespace platform {
+namespace {
+
+void CopyPicture(const Picture& picture, std::vector<uint8_t>& out) {
+  size_t rowBytes = size_t(picture.width) * 4;
+  out.resize(rowBytes * size_t(picture.height));
+  for (int y = 0; y < picture.height; ++y)
+    std::memcpy(&out[size_t(y) * rowBytes], picture.pixels + size_t(y) * size_t(picture.pitch), rowBytes);
+}
+
+bool IsUsablePicture(const Picture& p) {
+  return p.pixels && p.width > 0 && p.height > 0 && p.pitch >= p.width * 4;
+}
+
+// A display mode of exactly that size and rate (or of unknown rate) on the display.
+bool FindDisplayMode(int display, int width, int height, int refreshHz, SDL_DisplayMode& found) {
+  int count = SDL_GetNumDisplayModes(display);
+  for (int i = 0; i < count; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
+    if (mode.w == width && mode.h == height && (mode.refresh_rate == refreshHz || mode.refresh_rate == 0)) {
+      found = mode;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+BackBufferPlacement PlaceBackBuffer(int backWidth, int backHeight, int physicalWidth, int physicalHeight) {
+  if (backWidth <= 0 || backHeight <= 0 || physicalWidth <= 0 || physicalHeight <= 0) return {};
+  if (backWidth == physicalWidth && backHeight == physicalHeight) return {};
+  float scale = std::min(float(physicalWidth) / float(backWidth), float(physicalHeight) / float(backHeight));
+  return BackBufferPlacement{scale, (float(physicalWidth) - float(backWidth) * scale) * 0.5f,
+                             (float(physicalHeight) - float(backHeight) * scale) * 0.5f};
+}
+
+bool SdlBackend::CreateRenderer() {
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!renderer_) {
+    std::fprintf(stderr, "platform: no renderer: %s\n", SDL_GetError());
+    return false;
+  }
+  rendererBroken_ = false;
+  return true;
+}
+
+void SdlBackend::DestroyRenderer() {
+  if (frameTexture_) SDL_DestroyTexture(frameTexture_);
+  if (movieTexture_) SDL_DestroyTexture(movieTexture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  frameTexture_ = movieTexture_ = nullptr;
+  frameTextureWidth_ = frameTextureHeight_ = movieTextureWidth_ = movieTextureHeight_ = 0;
+  renderer_ = nullptr;
+  shownUploaded_ = false;
+}
+
+void SdlBackend::ApplyDisplaySettings(const DisplaySettings& settings) {
+  display_ = settings;
+  display_.width = std::max(1, settings.width);
+  display_.height = std::max(1, settings.height);
+  {
+    std::lock_guard lock(mailboxMutex_);
+    repaintWanted_ = true;
+  }
+  if (!window_) return;
+  if (display_.windowed) {
+    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
+    SDL_SetWindowSize(window_, display_.width, display_.height);
+    return;
+  }
+  int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  SDL_DisplayMode mode{};
+  int refreshHz = display_.refreshHz > 0 ? display_.refreshHz : 60;
+  if (FindDisplayMode(display, display_.width, display_.height, refreshHz, mode) && SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0)
+    return;
+  // No such mode: the desktop stays as it is and the back buffer is scaled into it.
+  SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+bool SdlBackend::CreatePresentDevice(const DisplaySettings& settings) {
+  std::lock_guard lock(videoMutex_);
+  if (!window_) return false;
+  DestroyRenderer();
+  if (!CreateRenderer()) return false;
+  ApplyDisplaySettings(settings);
+  deviceLost_ = false;
+  hasDevice_ = true;
+  return true;
+}
+
+void SdlBackend::ReleasePresentDevice() {
+  std::lock_guard lock(videoMutex_);
+  hasDevice_ = false;
+  DestroyRenderer();
+}
+
+bool SdlBackend::HasPresentDevice() { return hasDevice_; }
+
+PresentStatus SdlBackend::Present(const PresentRequest& request) {
+  if (!hasDevice_ || deviceLost_) return PresentStatus::DeviceLost;
+  if (!IsUsablePicture(request.frame)) return PresentStatus::Ok;
+  std::lock_guard lock(mailboxMutex_);
+  FrameCopy& m = mailbox_;
+  CopyPicture(request.frame, m.frame);
+  m.frameWidth = request.frame.width;
+  m.frameHeight = request.frame.height;
+  m.hasMovie = IsUsablePicture(request.movie) && request.movieSrcWidth > 0 && request.movieSrcHeight > 0;
+  if (m.hasMovie) {
+    CopyPicture(request.movie, m.movie);
+    m.movieWidth = request.movie.width;
+    m.movieHeight = request.movie.height;
+    m.movieSrcWidth = std::min(request.movieSrcWidth, request.movie.width);
+    m.movieSrcHeight = std::min(request.movieSrcHeight, request.movie.height);
+  }
+  m.scale = request.scale;
+  m.offsetX = request.offsetX;
+  m.offsetY = request.offsetY;
+  m.movieX = request.movieX;
+  m.movieY = request.movieY;
+  m.smooth = request.smooth;
+  mailboxFresh_ = true;
+  return PresentStatus::Ok;
+}
+
+PresentStatus SdlBackend::PresentAgain() {
+  if (!hasDevice_ || deviceLost_) return PresentStatus::DeviceLost;
+  {
+    std::lock_guard lock(mailboxMutex_);
+    repaintWanted_ = true;
+  }
+  if (OnMainThread()) {
+    std::lock_guard lock(videoMutex_);
+    PresentOnMainThread();
+  }
+  return PresentStatus::Ok;
+}
+
+PresentStatus SdlBackend::TestCooperativeLevel() {
+  return deviceLost_ ? PresentStatus::DeviceNotReset : PresentStatus::Ok;
+}
+
+bool SdlBackend::ResetPresentDevice(const DisplaySettings& settings) {
+  std::lock_guard lock(videoMutex_);
+  if (!hasDevice_ || !window_) return false;
+  if (rendererBroken_ || !renderer_) {
+    DestroyRenderer();
+    if (!CreateRenderer()) return false;
+  }
+  ApplyDisplaySettings(settings);
+  deviceLost_ = false;
+  return true;
+}
+
+void SdlBackend::HandleRenderEvent(const SDL_Event& event) {
+  if (event.type == SDL_RENDER_DEVICE_RESET) {
+    // The textures went with the device; the engine resets it when it sees the loss.
+    rendererBroken_ = true;
+    deviceLost_ = true;
+    shownUploaded_ = false;
+  }
+  // A targets reset loses only render targets, which this backend does not use; redraw anyway.
+  std::lock_guard lock(mailboxMutex_);
+  repaintWanted_ = true;
+}
+
+bool SdlBackend::UploadTexture(SDL_Texture*& texture, int& textureWidth, int& textureHeight,
+                               const std::vector<uint8_t>& pixels, int width, int height, SDL_BlendMode blend) {
+  if (!texture || textureWidth != width || textureHeight != height) {
+    if (texture) SDL_DestroyTexture(texture);
+    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    textureWidth = texture ? width : 0;
+    textureHeight = texture ? height : 0;
+    if (!texture) return false;
+    SDL_SetTextureBlendMode(texture, blend);
+  }
+  return SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4) == 0;
+}
+
+void SdlBackend::PresentOnMainThread() {
+  if (!renderer_ || !hasDevice_ || deviceLost_) return;
+  bool draw = false;
+  {
+    std::lock_guard lock(mailboxMutex_);
+    if (mailboxFresh_) {
+      // The render thread fills the other buffer next time; no copy is made here.
+      std::swap(mailbox_, shown_);
+      mailboxFresh_ = false;
+      shownUploaded_ = false;
+      haveShown_ = true;
+      draw = true;
+    }
+    if (repaintWanted_) draw = true;
+    repaintWanted_ = false;
+  }
+  if (!draw) return;
+  if (haveShown_ && !shownUploaded_) {
+    bool ok = UploadTexture(frameTexture_, frameTextureWidth_, frameTextureHeight_, shown_.frame, shown_.frameWidth,
+                            shown_.frameHeight, SDL_BLENDMODE_NONE);
+    if (ok && shown_.hasMovie)
+      ok = UploadTexture(movieTexture_, movieTextureWidth_, movieTextureHeight_, shown_.movie, shown_.movieWidth,
+                         shown_.movieHeight, SDL_BLENDMODE_BLEND);
+    shownUploaded_ = ok;
+  }
+  DrawShownFrame();
+}
+
+void SdlBackend::DrawShownFrame() {
+  int outWidth = 0, outHeight = 0;
+  SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+  BackBufferPlacement place = PlaceBackBuffer(display_.width, display_.height, outWidth, outHeight);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (haveShown_ && shownUploaded_) {
+    // Nothing of the picture may spill outside the back buffer into the bars around it.
+    SDL_Rect clip{int(std::lround(place.x)), int(std::lround(place.y)),
+                  int(std::lround(float(display_.width) * place.scale)),
+                  int(std::lround(float(display_.height) * place.scale))};
+    SDL_RenderSetClipRect(renderer_, &clip);
+    float s = place.scale;
+    SDL_ScaleMode filter = (shown_.smooth || s != 1.0f) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
+    SDL_SetTextureScaleMode(frameTexture_, filter);
+    SDL_FRect frame{place.x + shown_.offsetX * s, place.y + shown_.offsetY * s,
+                    float(shown_.frameWidth) * shown_.scale * s, float(shown_.frameHeight) * shown_.scale * s};
+    SDL_RenderCopyF(renderer_, frameTexture_, nullptr, &frame);
+    if (shown_.hasMovie && movieTexture_) {
+      SDL_SetTextureScaleMode(movieTexture_, filter);
+      SDL_Rect source{0, 0, shown_.movieSrcWidth, shown_.movieSrcHeight};
+      SDL_FRect movie{place.x + shown_.movieX * s, place.y + shown_.movieY * s,
+                      float(shown_.movieSrcWidth) * shown_.scale * s, float(shown_.movieSrcHeight) * shown_.scale * s};
+      SDL_RenderCopyF(renderer_, movieTexture_, &source, &movie);
+    }
+  }
+  SDL_RenderPresent(renderer_);
+}
+
+}  // namespace platform

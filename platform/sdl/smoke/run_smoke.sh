@@ -1,0 +1,191 @@
+#!/bin/bash
+# Runs pim_sdl_smoke in a virtual X server, photographs the screen and checks that the window shows
+# the test pattern, then drives the mouse, keyboard, focus and close box and checks the messages the
+# program printed.
+#   run_smoke.sh SMOKE_PROGRAM OUTPUT_FOLDER windowed|fullscreen|dialog [CLOSE_HELPER]
+# Exit 77 (skipped) when the check needs a window manager and none runs.
+set -u
+
+if [ "${1:-}" != --inside ]; then
+  export SDL_AUDIODRIVER=dummy
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
+fi
+shift
+smoke=$1 out=$2 mode=$3 close_helper=${4:-}
+mkdir -p "$out"
+log="$out/$mode.log" shot="$out/$mode.png" later="$out/$mode-later.png"
+rm -f "$log" "$shot" "$later"
+failures=0
+
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+wait_for_line() {  # pattern, tenths of a second
+  for _ in $(seq "$2"); do
+    grep -q -- "$1" "$log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+expect_line() {
+  wait_for_line "$1" 20 || fail "no line '$1' in the program's output"
+}
+
+pixel() {  # screenshot, x, y: prints RRGGBB
+  convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | head -1 | tr -d '#' |
+    tr 'a-f' 'A-F'
+}
+
+near() {  # RRGGBB, RRGGBB, tolerance per channel
+  local a=$1 b=$2 t=$3 i
+  for i in 0 2 4; do
+    local d=$((16#${a:i:2} - 16#${b:i:2}))
+    [ "${d#-}" -le "$t" ] || return 1
+  done
+}
+
+if [ "$mode" = fullscreen ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  echo "SKIP: full screen needs a window manager to resize the window, and none runs on this display"
+  exit 77
+fi
+
+flags=()
+[ "$mode" = fullscreen ] && flags=(--wide-fullscreen)
+[ "$mode" = dialog ] && flags=(--dialog)
+"$smoke" 12 "${flags[@]}" >"$log" 2>&1 &
+pid=$!
+
+if ! wait_for_line '^window ' 100; then
+  cat "$log"
+  echo "FAIL: the program did not open its window"
+  kill "$pid" 2>/dev/null
+  exit 1
+fi
+
+if [ "$mode" = dialog ]; then
+  # A question from the presenting thread. Where SDL can show it (zenity, or an X server with core
+  # fonts) Return answers Yes; where it cannot, the box answers No and says why on stderr. Either
+  # way the main loop must go on taking messages afterwards.
+  for _ in $(seq 60); do
+    box=$(xdotool search --name '^確認$' 2>/dev/null | head -1)
+    [ -n "$box" ] && break
+    grep -q '^dialog answered' "$log" && break
+    sleep 0.1
+  done
+  if [ -n "$box" ]; then
+    xdotool windowfocus "$box" key Return
+    expect_line '^dialog answered 6$'
+  else
+    expect_line '^dialog answered 7$'
+    grep -q 'message box failed' "$log" || fail "a box that could not be shown was not reported"
+  fi
+  sleep 0.3
+  xdotool mousemove 312 134 click 1
+  expect_line '^lbutton 200,50 '
+  kill "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  echo "--- program output"
+  cat "$log"
+  [ "$failures" -eq 0 ] && echo "all checks passed" && exit 0
+  echo "$failures check(s) failed"
+  exit 1
+fi
+
+sleep 1.5
+import -window root "$shot"
+sleep 0.5
+import -window root "$later"
+
+# Screen position of a game pixel: the window's origin, then the back buffer's placement in it,
+# then the wide mode's own scale and offset.
+read -r wx wy ww wh < <(sed -n 's/^window \(-\?[0-9]*\),\(-\?[0-9]*\) \([0-9]*\)x\([0-9]*\)$/\1 \2 \3 \4/p' "$log" | head -1)
+if [ "$mode" = fullscreen ]; then backw=1280 backh=720 pscale=1.2 poffset=160; else backw=800 backh=600 pscale=1 poffset=0; fi
+to_screen() {  # game x, game y -> screen x, screen y
+  awk -v gx="$1" -v gy="$2" -v wx="$wx" -v wy="$wy" -v ww="$ww" -v wh="$wh" -v bw="$backw" -v bh="$backh" \
+    -v ps="$pscale" -v po="$poffset" 'BEGIN {
+      s = ww / bw; if (wh / bh < s) s = wh / bh
+      if (ww == bw && wh == bh) s = 1
+      ox = (ww - bw * s) / 2; oy = (wh - bh * s) / 2
+      printf "%d %d\n", wx + ox + (po + gx * ps) * s, wy + oy + gy * ps * s }'
+}
+
+# The eight bars, the grey ground, the movie's opaque and half-transparent halves, and the part of
+# the movie picture outside its source rectangle, which must not show.
+checks=(
+  "50 200 FFFFFF 0" "150 200 FFFF00 0" "250 200 00FFFF 0" "350 200 00FF00 0"
+  "450 200 FF00FF 0" "550 200 FF0000 0" "650 200 0000FF 0" "750 200 000000 0"
+  "50 550 404040 0" "630 465 8000FF 0" "690 465 A02020 3" "740 470 404040 0" "610 525 404040 0"
+)
+for c in "${checks[@]}"; do
+  read -r gx gy want tolerance <<<"$c"
+  read -r sx sy < <(to_screen "$gx" "$gy")
+  got=$(pixel "$shot" "$sx" "$sy")
+  near "$got" "$want" "$tolerance" || fail "game pixel $gx,$gy (screen $sx,$sy) is $got, not $want"
+done
+
+# The square moves between the two pictures.
+square_x() {
+  read -r sx sy < <(to_screen 0 500)
+  read -r ex _ < <(to_screen 800 500)
+  convert "$1" -crop "$((ex - sx))x1+$sx+$sy" +repage -depth 8 txt:- | grep -i 'FF8000' | head -1 | cut -d, -f1
+}
+first=$(square_x "$shot") second=$(square_x "$later")
+[ -n "$first" ] || fail "no orange square in the first picture"
+[ -n "$first" ] && [ "$first" = "$second" ] && fail "the square did not move ($first)"
+
+# Input: clicks land at back-buffer coordinates, the wheel gives notches of 120, keys their codes.
+if [ "$mode" = fullscreen ]; then click=(400 300) want_click="640,360"; else click=(100 50) want_click="100,50"; fi
+read -r sx sy < <(to_screen "${click[0]}" "${click[1]}")
+xdotool mousemove "$sx" "$sy" click 1
+expect_line "^lbutton $want_click cursor $want_click\$"
+if [ "$mode" = windowed ]; then
+  read -r sx sy < <(to_screen 700 500)
+  xdotool mousemove "$sx" "$sy" click 3
+  expect_line '^rbutton 700,500 '
+  xdotool click 4
+  expect_line '^wheel 120$'
+  xdotool click 5
+  expect_line '^wheel -120$'
+  xdotool key a
+  expect_line '^keyup 0x41$'
+  xdotool key Escape
+  expect_line '^keyup 0x1B$'
+fi
+
+# Activation follows the keyboard focus.
+expect_line '^activate active=1 minimized=0$'
+wid=$(xdotool search --name '^pim smoke$' | head -1)
+root=$(xwininfo -root | awk '/Window id/ {print $4}')
+xdotool windowfocus "$root"
+expect_line '^activate active=0 minimized=0$'
+xdotool windowfocus "$wid"
+for _ in $(seq 20); do
+  [ "$(grep -c '^activate active=1' "$log")" -ge 2 ] && break
+  sleep 0.1
+done
+[ "$(grep -c '^activate active=1' "$log")" -ge 2 ] || fail "no second activation after the focus came back"
+
+# The close box reaches the program as a message, and the program is still running after it.
+if [ -n "$close_helper" ]; then
+  "$close_helper" "$wid"
+  expect_line '^close box$'
+  sleep 0.3
+  kill -0 "$pid" 2>/dev/null || fail "the program ended on the close box"
+fi
+
+wait "$pid"
+status=$?
+[ "$status" -eq 0 ] || fail "the program ended with $status"
+grep -q '^presented [1-9][0-9]* lost 0$' "$log" || fail "frames were not presented"
+
+echo "--- program output"
+cat "$log"
+echo "--- screenshots: $shot $later"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
