@@ -175,6 +175,7 @@ void ResetFrameBuffers() {
 
 void ReleaseFrameBuffers(platform::WindowHandle window) {
   ResetFrameBuffers();
+  FreeCompositorBuffers();
   FreeConfirmBox();
 }
 

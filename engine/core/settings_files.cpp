@@ -7,6 +7,7 @@ uint8_t gFullScreen = 0;
 uint8_t gOptWideFullScreen = 0;
 uint8_t gOptEffectsOff = 0;
 uint8_t gOptSkipReadOnly = 0;
+uint8_t gOptTextShadow = 0;
 // Placeholder until the settings files are built: the setting exists but nothing reads or writes it.
 uint8_t gOptAutoWaitVoice = 0;
 

@@ -6,6 +6,7 @@ extern uint8_t gFullScreen;
 extern uint8_t gOptWideFullScreen;
 extern uint8_t gOptEffectsOff;
 extern uint8_t gOptSkipReadOnly;
+extern uint8_t gOptTextShadow;  // 1: message text is drawn with a shadow
 extern uint8_t gOptAutoWaitVoice;  // auto mode waits for the voice to end
 
 // Reads both files; false when either is missing or the settings file ends too early.

@@ -36,8 +36,10 @@ namespace {
 
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
-  static const char* const kPerFrame[] = {"UpdateFrameLogic", "RunScriptCommand", "ComposeAdventureFrame",
-                                          "PresentFrameDirect3D", "RestoreDirect3DDevice"};
+  // The adventure compositor shows through the placeholder passes it calls.
+  static const char* const kPerFrame[] = {"UpdateFrameLogic",      "RunScriptCommand",        "DrawCharSlots",
+                                          "DrawAdventureObjects",  "DrawAdventureHighlights", "ApplyScreenEffect",
+                                          "GetWindowAlpha",        "PresentFrameDirect3D",    "RestoreDirect3DDevice"};
   for (const char* name : kPerFrame)
     if (call.rfind(name, 0) == 0) return true;
   return false;
@@ -462,10 +464,20 @@ TEST_F(ShellTest, FrameTickPacing) {
 TEST_F(ShellTest, EffectsOffFinishesTheEffectBeforeTheStep) {
   gOptEffectsOff = 1;
   gScriptReady = 0;
+  // A background fade-in that the frame logic leaves running.
   gActiveLayer = LayerBackground;
+  gLayers[LayerBackground].flags = LayerEffectFadeIn;
+  SetPlaceholderResult("UpdateFrameLogic", [] { return 1; });
+  bool finishedFirst = false;
+  SetPlaceholderResult("RunScriptCommand", [&] {
+    finishedFirst = gActiveLayer == 0 && gLayers[LayerBackground].flags == LayerEffectShown &&
+                    gLayers[LayerBackground].alpha == 255;
+    return 0;
+  });
   RunFrameTick();
-  const std::vector<std::string> want = {"UpdateFrameLogic", "FinishLayerEffectForSkip", "RunScriptCommand"};
+  const std::vector<std::string> want = {"UpdateFrameLogic", "RunScriptCommand"};
   EXPECT_EQ(Calls(), want);
+  EXPECT_TRUE(finishedFirst);
 }
 
 // ---- script step ------------------------------------------------------------------------------
@@ -482,13 +494,14 @@ struct StepCase {
   int skipAfter;
 };
 
+// A command that waits starts a fade; the skip loop finishes it (the overlay ends steady at 255)
+// before the next command runs.
 TEST_F(ShellTest, SkipLoopHandlesEachResult) {
   const char* kRsc = "RunScriptCommand";
-  const char* kFinish = "FinishLayerEffectForSkip";
   const StepCase kCases[] = {
       {"continue, continue, yield", {{1, false}, {1, false}, {0, false}}, {kRsc, kRsc, kRsc}, 1},
-      {"continue that waits", {{1, true}, {0, false}}, {kRsc, kFinish, kRsc}, 1},
-      {"yield that waits", {{0, true}}, {kRsc, kFinish}, 1},
+      {"continue that waits", {{1, true}, {0, false}}, {kRsc, kRsc}, 1},
+      {"yield that waits", {{0, true}}, {kRsc}, 1},
       {"stop skip", {{1, false}, {2, false}}, {kRsc, kRsc}, 0},
       {"page end", {{3, false}}, {kRsc, "HandleLeftClick 0,0"}, 1},
       {"other values run on", {{7, false}, {-1, false}, {0, false}}, {kRsc, kRsc, kRsc}, 1},
@@ -500,10 +513,15 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     gSkipMode = 1;
     gScriptReady = 1;
     size_t next = 0;
+    bool waited = false;
     SetPlaceholderResult("RunScriptCommand", [&] {
+      EXPECT_EQ(gActiveLayer, 0) << "command " << next;
       const StepResult& r = c.results.at(next++);
       if (r.startsEffect) {
+        waited = true;
         gScriptReady = 0;
+        gFadeKind = LayerEffectFadeIn;
+        gFadeAlpha = 0;
         gActiveLayer = LayerFade;
       }
       return r.result;
@@ -513,6 +531,11 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     EXPECT_EQ(next, c.results.size());
     EXPECT_EQ(gSkipMode, c.skipAfter);
     EXPECT_EQ(gScriptReady, 1);
+    EXPECT_EQ(gActiveLayer, 0);
+    if (waited) {
+      EXPECT_EQ(gFadeKind, LayerEffectShown);
+      EXPECT_EQ(gFadeAlpha, 255);
+    }
   }
 }
 
