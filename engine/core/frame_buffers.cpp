@@ -178,6 +178,7 @@ void ResetFrameBuffers() {
 
 void ReleaseFrameBuffers(platform::WindowHandle window) {
   ResetFrameBuffers();
+  FreeCompositorBuffers();
   FreeConfirmBox();
 }
 

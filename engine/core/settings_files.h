@@ -8,12 +8,12 @@
 extern uint8_t gOptAutoSpeed;
 extern uint8_t gOptFontFlag;
 extern uint8_t gOptTextSpeed;
-extern uint8_t gOptTextShadow;
+extern uint8_t gOptTextShadow;  // 1: message text is drawn with a shadow
 extern uint8_t gFullScreen;
 extern uint8_t gOptWideFullScreen;
 extern uint8_t gOptEffectsOff;
 extern uint8_t gOptSkipReadOnly;
-extern uint8_t gOptAutoWaitVoice;
+extern uint8_t gOptAutoWaitVoice;  // auto mode waits for the voice to end
 extern uint8_t gMovieLoopStop;
 extern uint8_t gOptMovieMenu;
 extern uint8_t gModeFlag;

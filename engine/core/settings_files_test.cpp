@@ -281,7 +281,10 @@ TEST_F(SettingsFilesTest, StartUpReadsTheGameFiles) {
     textSpeed = gOptTextSpeed;
     level = gSoundLevel[1];
     mark = gReadMarks[100 * 1024 + 3];
+    // As a background change at once would leave it: the picture shown at full level.
     EXPECT_TRUE(LoadScreenImage(gBackgroundImage, 0, 0));
+    gLayers[LayerBackground].flags = LayerEffectShown;
+    gLayers[LayerBackground].alpha = 255;
   });
   h.After(1200, [] { gQuitRequested = 1; });
   ASSERT_EQ(RunEngine(), 0);
@@ -293,10 +296,11 @@ TEST_F(SettingsFilesTest, StartUpReadsTheGameFiles) {
   const platform::KeptFrame frame = h.frames().back();
   ASSERT_EQ(frame.width, 640);
   ASSERT_EQ(frame.height, 480);
+  // The compositor blends the background in at level 255, which may lose one from a byte.
   for (int row : {0, 100, 479}) {
     const uint8_t* p = &frame.bgra[size_t(row) * 640 * 4];
-    EXPECT_EQ(p[0], 77) << row;
-    EXPECT_EQ(p[2], uint8_t(row)) << row;
+    EXPECT_NEAR(p[0], 77, 1) << row;
+    EXPECT_NEAR(p[2], uint8_t(row), 1) << row;
   }
   EXPECT_EQ(Read("System.odn"), settings);
   EXPECT_EQ(Read("Flag.odn"), flags);

@@ -20,6 +20,7 @@
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
+#include "engine/media/audio.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -28,6 +29,7 @@
 #include "engine/screens/confirm_box.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/headless_audio.h"
 #include "platform/input.h"
 #include "tools/odnkit/system_ini_writer.h"
 
@@ -37,8 +39,10 @@ namespace {
 
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
-  static const char* const kPerFrame[] = {"UpdateFrameLogic", "RunScriptCommand", "ComposeAdventureFrame",
-                                          "UpdateBgmOnActivation"};
+  // The adventure compositor shows through the placeholder passes it calls.
+  static const char* const kPerFrame[] = {"UpdateFrameLogic",     "RunScriptCommand",        "DrawCharSlots",
+                                          "DrawAdventureObjects", "DrawAdventureHighlights", "ApplyScreenEffect",
+                                          "GetWindowAlpha"};
   for (const char* name : kPerFrame)
     if (call.rfind(name, 0) == 0) return true;
   return false;
@@ -116,6 +120,7 @@ class ShellTest : public ::testing::Test {
     gReadMarks.fill(0);
     gTempMovie = {};
     gConfirmAction = gConfirmArg = 0;
+    gBgmBuffer.reset();
   }
   // A headless window of the engine's class, as the start-up makes it.
   platform::WindowHandle MakeWindow() {
@@ -186,7 +191,7 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
       {"no audio device",
        [](ShellTest& t) {
          WriteSystemIni(t.game / "System.ini");
-         SetPlaceholderResult("InitAudio", [] { return 0; });
+         platform::SetHeadlessAudioAvailable(false);
        },
        0, true, false, nullptr, nullptr, false},
       {"normal start", [](ShellTest& t) { WriteSystemIni(t.game / "System.ini"); }, 0, true, true, nullptr, nullptr, false},
@@ -262,7 +267,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = 0; i < callsBeforeQuit; ++i)
     if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
   const std::vector<std::string> kStartUp = {
-      "LoadScriptBanks", "InitAudio", "InitConfirmBox", "ResetGameState", "CloseJpegMovie",
+      "LoadScriptBanks", "InitConfirmBox", "ResetGameState", "CloseJpegMovie",
       "InstallKeyboardHook",  // start-up
       "InstallKeyboardHook",  // the activation of the shown window
   };
@@ -276,8 +281,8 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
       "RemoveKeyboardHook", "FreeScriptBanks", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
-      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "ReleaseAudio",
-      "FreeConfirmBox",     "FreeCharPartBuffers", "FreeBacklogScreen", "StopWindowMovie",
+      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "FreeConfirmBox",
+      "FreeCharPartBuffers", "FreeBacklogScreen", "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
   // The message font is made once at start-up, for the 800-wide screen, and freed at shut-down.
@@ -299,12 +304,13 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_EQ(h->frames().back().width, 800);
   EXPECT_EQ(h->cursorShape(), platform::CursorShape::Engine);
   EXPECT_NE(gCpuFeatures & (1u << 23), 0u);
-  // Platform calls in their order: created hidden, placed, shown, then the timer, focus and at the end
-  // the timer period and the device released.
+  // Platform calls in their order: created hidden, the audio device opened before the presentation
+  // device, placed, shown, then the timer, focus and at the end the timer period, the audio device and
+  // the presentation device released.
   const std::vector<std::string> kPlatformOrder = {
-      "AcquireSingleInstance Pim0738", "CreateWindow 806x625", "CreatePresentDevice 800x600 windowed",
-      "SetWindowPos 557,228 806x625",  "ShowWindow Restore",   "BeginTimerPeriod 1",
-      "SetFocus",                      "EndTimerPeriod 1",     "ReleasePresentDevice",
+      "AcquireSingleInstance Pim0738", "CreateWindow 806x625", "OpenAudioDevice",
+      "CreatePresentDevice 800x600 windowed", "SetWindowPos 557,228 806x625", "ShowWindow Restore",
+      "BeginTimerPeriod 1", "SetFocus", "EndTimerPeriod 1", "CloseAudioDevice", "ReleasePresentDevice",
   };
   const std::vector<std::string> trace = h->trace();
   auto at = trace.begin();
@@ -494,10 +500,20 @@ TEST_F(ShellTest, FrameTickPacing) {
 TEST_F(ShellTest, EffectsOffFinishesTheEffectBeforeTheStep) {
   gOptEffectsOff = 1;
   gScriptReady = 0;
+  // A background fade-in that the frame logic leaves running.
   gActiveLayer = LayerBackground;
+  gLayers[LayerBackground].flags = LayerEffectFadeIn;
+  SetPlaceholderResult("UpdateFrameLogic", [] { return 1; });
+  bool finishedFirst = false;
+  SetPlaceholderResult("RunScriptCommand", [&] {
+    finishedFirst = gActiveLayer == 0 && gLayers[LayerBackground].flags == LayerEffectShown &&
+                    gLayers[LayerBackground].alpha == 255;
+    return 0;
+  });
   RunFrameTick();
-  const std::vector<std::string> want = {"UpdateFrameLogic", "FinishLayerEffectForSkip", "RunScriptCommand"};
+  const std::vector<std::string> want = {"UpdateFrameLogic", "RunScriptCommand"};
   EXPECT_EQ(Calls(), want);
+  EXPECT_TRUE(finishedFirst);
 }
 
 // ---- script step ------------------------------------------------------------------------------
@@ -514,13 +530,14 @@ struct StepCase {
   int skipAfter;
 };
 
+// A command that waits starts a fade; the skip loop finishes it (the overlay ends steady at 255)
+// before the next command runs.
 TEST_F(ShellTest, SkipLoopHandlesEachResult) {
   const char* kRsc = "RunScriptCommand";
-  const char* kFinish = "FinishLayerEffectForSkip";
   const StepCase kCases[] = {
       {"continue, continue, yield", {{1, false}, {1, false}, {0, false}}, {kRsc, kRsc, kRsc}, 1},
-      {"continue that waits", {{1, true}, {0, false}}, {kRsc, kFinish, kRsc}, 1},
-      {"yield that waits", {{0, true}}, {kRsc, kFinish}, 1},
+      {"continue that waits", {{1, true}, {0, false}}, {kRsc, kRsc}, 1},
+      {"yield that waits", {{0, true}}, {kRsc}, 1},
       {"stop skip", {{1, false}, {2, false}}, {kRsc, kRsc}, 0},
       {"page end", {{3, false}}, {kRsc, "HandleLeftClick 0,0"}, 1},
       {"other values run on", {{7, false}, {-1, false}, {0, false}}, {kRsc, kRsc, kRsc}, 1},
@@ -532,10 +549,15 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     gSkipMode = 1;
     gScriptReady = 1;
     size_t next = 0;
+    bool waited = false;
     SetPlaceholderResult("RunScriptCommand", [&] {
+      EXPECT_EQ(gActiveLayer, 0) << "command " << next;
       const StepResult& r = c.results.at(next++);
       if (r.startsEffect) {
+        waited = true;
         gScriptReady = 0;
+        gFadeKind = LayerEffectFadeIn;
+        gFadeAlpha = 0;
         gActiveLayer = LayerFade;
       }
       return r.result;
@@ -545,6 +567,11 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     EXPECT_EQ(next, c.results.size());
     EXPECT_EQ(gSkipMode, c.skipAfter);
     EXPECT_EQ(gScriptReady, 1);
+    EXPECT_EQ(gActiveLayer, 0);
+    if (waited) {
+      EXPECT_EQ(gFadeKind, LayerEffectShown);
+      EXPECT_EQ(gFadeAlpha, 255);
+    }
   }
 }
 
@@ -746,29 +773,28 @@ struct ActivateCase {
   std::vector<std::string> want;
   std::vector<std::string> device;  // what reached the present device
   int fullAfter, renderAfter, appActiveAfter;
+  int32_t musicVolumeAfter;  // the music plays at -1234 before, level 10 with music on
 };
 
 TEST_F(ShellTest, ActivationRules) {
   // Full screen is applied by the mode switch and applied again by the device restore that follows.
   const std::string full = "ResetPresentDevice 800x600 full", wide = "ResetPresentDevice 1280x720 full";
   const ActivateCase kCases[] = {
-      {"windowed, active", false, 1, 0, 1920, 1080, 0, 0, false, 1, {"UpdateBgmOnActivation 1", "InstallKeyboardHook"},
-       {}, 0, 1, 1},
-      {"windowed, active with the device lost", false, 1, 0, 1920, 1080, 0, 0, true, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook"}, {"ResetPresentDevice 800x600 windowed"}, 0, 1, 1},
-      {"windowed, active after a desktop change", false, 1, 0, 1280, 1024, 0, 0, false, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook"}, {full, full}, 1, 1, 1},
+      {"windowed, active", false, 1, 0, 1920, 1080, 0, 0, false, 1, {"InstallKeyboardHook"}, {}, 0, 1, 1, -1500},
+      {"windowed, active with the device lost", false, 1, 0, 1920, 1080, 0, 0, true, 1, {"InstallKeyboardHook"},
+       {"ResetPresentDevice 800x600 windowed"}, 0, 1, 1, -1500},
+      {"windowed, active after a desktop change", false, 1, 0, 1280, 1024, 0, 0, false, 1, {"InstallKeyboardHook"},
+       {full, full}, 1, 1, 1, -1500},
       {"windowed, active after a change to a wide desktop", false, 1, 0, 1366, 768, 1, 0, false, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook"}, {wide, wide}, 1, 1, 1},
+       {"InstallKeyboardHook"}, {wide, wide}, 1, 1, 1, -1500},
       {"windowed, wide desktop without the wide setting", false, 1, 0, 1366, 768, 0, 0, false, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook"}, {full, full}, 1, 1, 1},
-      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, false, 0, {"RemoveKeyboardHook", "UpdateBgmOnActivation 0"},
-       {}, 0, 0, 0},
+       {"InstallKeyboardHook"}, {full, full}, 1, 1, 1, -1500},
+      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, false, 0, {"RemoveKeyboardHook"}, {}, 0, 0, 0, -10000},
       {"windowed, activated while minimised counts as inactive", false, 1, 1, 1920, 1080, 0, 0, false, 0,
-       {"RemoveKeyboardHook", "UpdateBgmOnActivation 0"}, {}, 0, 0, 0},
-      {"full screen, active", true, 1, 0, 1920, 1080, 0, 0, false, 0, {"InstallKeyboardHook"}, {full}, 1, 1, 1},
+       {"RemoveKeyboardHook"}, {}, 0, 0, 0, -10000},
+      {"full screen, active", true, 1, 0, 1920, 1080, 0, 0, false, 0, {"InstallKeyboardHook"}, {full}, 1, 1, 1, -1234},
       {"full screen, active in the window movie", true, 1, 0, 1920, 1080, 0, 25, false, 0,
-       {"InstallKeyboardHook", "SetKeyLock 1"}, {full}, 1, 1, 1},
+       {"InstallKeyboardHook", "SetKeyLock 1"}, {full}, 1, 1, 1, -1234},
   };
   for (const ActivateCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -786,6 +812,11 @@ TEST_F(ShellTest, ActivationRules) {
     gRenderEnabled = c.active ? 0 : 1;
     gKeyReleased = 0;
     platform::SetCursorShape(platform::CursorShape::Arrow);
+    ASSERT_TRUE(platform::OpenAudioDevice());
+    gSoundOn[1] = 1;
+    gSoundLevel[1] = 10;
+    gBgmBuffer = platform::CreateSoundBuffer(4096, 2);
+    ASSERT_TRUE(gBgmBuffer && gBgmBuffer->SetVolume(-1234));
     StartPlaceholderLog();
     const uint32_t t0 = platform::TimeMs();
     EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(c.active, c.minimised), 0), c.result);
@@ -794,6 +825,7 @@ TEST_F(ShellTest, ActivationRules) {
     EXPECT_EQ(gFullScreen, c.fullAfter);
     EXPECT_EQ(gRenderEnabled, c.renderAfter);
     EXPECT_EQ(gAppActive, c.appActiveAfter);
+    EXPECT_EQ(gBgmBuffer->Volume(), c.musicVolumeAfter);
     const bool windowedActive = !c.fullScreen && c.active && !c.minimised;
     // The windowed activation waits 350 ms before it lets frames run again.
     EXPECT_EQ(platform::TimeMs() - t0, windowedActive ? 350u : 0u);

@@ -7,12 +7,13 @@
 
 namespace {
 
-std::array<int, 4> gPlaceholderColor{};
+// An opaque window until a colour is given.
+std::array<int, 4> gPlaceholderColor{0, 0, 0, 255};
 
 }  // namespace
 
 // Placeholder until the message-window colour is built: keeps the colour, so that writing the
-// settings file stores the player's colour again instead of zeros.
+// settings file stores the player's colour again.
 void InitWindowColor(int& r, int& g, int& b, int& a) {
   PlaceholderCall("InitWindowColor", 0,
                   std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + "," + std::to_string(a));
@@ -25,5 +26,5 @@ int GetWindowColorR() { return gPlaceholderColor[0]; }
 int GetWindowColorG() { return gPlaceholderColor[1]; }
 // Placeholder until the message-window colour is built.
 int GetWindowColorB() { return gPlaceholderColor[2]; }
-// Placeholder until the message-window colour is built.
-int GetWindowAlpha() { return gPlaceholderColor[3]; }
+// Placeholder until the message-window colour is built: the kept colour's opacity.
+int GetWindowAlpha() { return PlaceholderCall("GetWindowAlpha", gPlaceholderColor[3]); }

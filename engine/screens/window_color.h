@@ -1,4 +1,5 @@
-// The message-window colour: the current colour that is drawn and stored in the settings file.
+// The colour and opacity of the message window: the current colour that is drawn and stored in the
+// settings file.
 #pragma once
 
 // At start-up with the colour read from the settings file: current and saved colour = the given one.
@@ -7,4 +8,5 @@ void InitWindowColor(int& r, int& g, int& b, int& a);
 int GetWindowColorR();
 int GetWindowColorG();
 int GetWindowColorB();
+// The opacity of the current window colour, 0..255.
 int GetWindowAlpha();

@@ -9,3 +9,5 @@ extern int32_t gMessageIndex;    // current page within that script
 // Reads both banks; false (after the reader's error box) when either cannot be read.
 bool LoadScriptBanks();
 void FreeScriptBanks();
+// Moves the script cursor of the active bank to the start of script `script`.
+bool JumpToScript(int script);

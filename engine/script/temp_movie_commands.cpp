@@ -2,3 +2,4 @@
 
 TempMovieRecord gTempMovie{};
 std::array<uint8_t, 100> gJpegClips{};
+RandomMovieRecord gRandomMovie{};

@@ -7,6 +7,7 @@
 
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
+#include "tools/odnkit/odnpack_sound.h"
 #include "tools/odnkit/picture.h"
 #include "tools/odnkit/png_io.h"
 #include "tools/odnkit/raw_frames.h"
@@ -49,11 +50,16 @@ std::string Usage() {
       "  odnpack build OUT.odn (--relative|--absolute) [CODING] INPUT...\n"
       "  odnpack index FILE.odn [--relative|--absolute]\n"
       "  odnpack frames OUT.odn INPUT...\n"
+      "  odnpack soundpack OUT.odn [--mono|--stereo] [--quality=Q] INPUT...\n"
+      "  odnpack rawsound OUT.odn INPUT...\n"
+      "  odnpack tone OUT.wav --ms=N [--stereo] [--level=A] HZ...\n"
       "\n"
       "INPUT is a folder (its files in name order) or a list file (one path per line, '#' comments,\n"
       "paths relative to the list file). Offsets count from the end of the index (--relative) or from\n"
       "the start of the file (--absolute); the archive does not record which.\n"
-      "`frames` writes PNG pictures of one size as a raw frame store: no index, no coding.\n"
+      "soundpack encodes WAV inputs (16-bit, any rate) as Ogg Vorbis at 44,100 Hz, mono unless --stereo\n"
+      "(music); rawsound packs them as mono PCM; tone writes a WAV of sine tones.\n"
+      "frames writes PNG pictures of one size as a raw frame store: no index, no coding.\n"
       "CODING:\n";
   for (const CodingOption& option : kCodingOptions) {
     const size_t pad = option.flag.size() < 10 ? 10 - option.flag.size() : 1;
@@ -280,6 +286,9 @@ constexpr Command kCommands[] = {
     {"build", RunBuild},
     {"index", RunIndex},
     {"frames", RunFrames},
+    {"soundpack", RunSoundPackCommand},
+    {"rawsound", RunRawSoundCommand},
+    {"tone", RunToneCommand},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 //   odnpack build OUT.odn (--relative|--absolute) [--raw|--rle3|--rle4|--mask] INPUT...
 //   odnpack index FILE.odn [--relative|--absolute]
 //   odnpack frames OUT.odn INPUT...
+//   odnpack soundpack | rawsound | tone ...   (odnpack_sound.h)
 #pragma once
 #include <cstdint>
 #include <filesystem>

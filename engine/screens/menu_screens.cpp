@@ -1,0 +1,3 @@
+#include "engine/screens/menu_screens.h"
+
+std::array<ScreenObject, 48> gScreenObjects{};

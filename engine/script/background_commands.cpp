@@ -1,0 +1,3 @@
+#include "engine/script/background_commands.h"
+
+int32_t gWipeStyle = 0;

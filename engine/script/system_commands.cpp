@@ -1,0 +1,3 @@
+#include "engine/script/system_commands.h"
+
+LayerState gModeFlagButton{};
