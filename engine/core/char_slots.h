@@ -2,3 +2,5 @@
 #pragma once
 
 void FreeCharPartBuffers();
+// Draws the slots and a running change into gFrameBuffer (render thread); false when it drew nothing.
+bool DrawCharSlots();

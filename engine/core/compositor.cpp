@@ -1,13 +1,599 @@
 #include "engine/core/compositor.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <utility>
 
-#include "engine/core/frame_buffers.h"
-#include "engine/core/placeholder_calls.h"
+#include "engine/core/adventure_objects.h"
+#include "engine/core/animations.h"
+#include "engine/core/blit.h"
+#include "engine/core/char_slots.h"
+#include "engine/core/jpeg_movie.h"
+#include "engine/core/layers.h"
+#include "engine/core/screen_effects.h"
+#include "engine/core/settings_files.h"
+#include "engine/core/shell.h"
+#include "engine/core/transitions.h"
+#include "engine/media/sound_lines.h"
+#include "engine/screens/menu_screens.h"
+#include "engine/screens/window_color.h"
+#include "engine/screens/window_layout.h"
+#include "engine/script/keyboard.h"
+#include "engine/script/message_commands.h"
+#include "engine/script/parts_commands.h"
+#include "engine/script/play_state.h"
+#include "engine/script/system_commands.h"
+#include "engine/script/temp_movie_commands.h"
+#include "platform/input.h"
+#include "platform/random.h"
 
-// Placeholder until the adventure compositor is built: the frame shows the background picture.
+PixelBuffer gFreePartsImage, gFreePartsMask;
+std::array<PixelBuffer, 8> gSpriteExBuffers;
+
+namespace {
+
+constexpr int32_t kMovieBits = 0x800 | 0x1000 | 0x2000 | 0x4000;
+constexpr int32_t kObjPartsDepthBits = 0x1000000 | 0x2000000 | 0x4000000 | 0x10000000;
+// A page holds at most 256 glyphs; larger counts come only from damaged saves.
+constexpr int kMaxGlyphs = 256;
+constexpr int kGlyphsPerLine = 26;
+
+ConstPixelView Screen(const PixelBuffer& buffer) { return ScreenView(buffer); }
+ConstPixelView TextImage() { return TextView(gTextImage); }
+ConstPixelView TextAlpha() { return TextView(gTextAlpha); }
+
+bool CtrlUp() { return (platform::GetKeyState(platform::kVkControl) & 0x8000) == 0; }
+
+// The record the message window shows: the live page, or the one browsed in the in-window log.
+const MessageRecord& ShownRecord() {
+  const int32_t index = gBacklogIndex;
+  return gBacklog[index >= 0 && index < int32_t(gBacklog.size()) ? size_t(index) : 0];
+}
+
+// Layout records and the window-button highlight cover the rows y + 1 to y + h, from the source rows
+// srcY + 1 to srcY + h.
+void DrawLayoutRect(PixelView dst, int x, int y, int w, int h, ConstPixelView colour, ConstPixelView mask,
+                    int srcX, int srcY, int alpha) {
+  BlendRectMasked(dst, x, y + 1, w, h, colour, mask, srcX, srcY + 1, alpha);
+}
+
+void DrawLayoutItem(PixelView dst, const WindowLayoutItem& item, int srcX, int srcY, int alpha) {
+  DrawLayoutRect(dst, item.x, item.y, item.width, item.height, Screen(gPartsImage), Screen(gPartsMask), srcX, srcY,
+                 alpha);
+}
+
+// ---- pass 1: background ---------------------------------------------------------------------------
+
+void EndBackgroundMovie() {
+  gTempMovie.active = 0;
+  gScriptReady = 1;
+  gBackgroundMode = 1;
+}
+
+// The next of the random clips, never the one that just played when there are two or more.
+void PickRandomClip() {
+  // Counts outside the ten clip pairs come only from damaged saves; no pick without a clip.
+  const int32_t count = std::min<int32_t>(gRandomMovie.count, 10);
+  if (count < 1) return;
+  int32_t n = platform::Rand() % count;
+  if (n == gCurrentBackground) n += 1;
+  n %= count;
+  gCurrentBackground = n;
+  const int32_t clip = int32_t(gJpegClips[size_t(10 + 2 * n)]) * 255 + gJpegClips[size_t(11 + 2 * n)];
+  std::memcpy(&gJpegClips[96], &clip, sizeof clip);
+  char name[49] = {};
+  std::memcpy(name, &gJpegClips[48], 48);
+  OpenJpegMovie(clip, name);
+}
+
+void StepBackgroundMovie(int32_t mode) {
+  LayerState& background = gLayers[LayerBackground];
+  const int next = DecodeJpegMovieFrame(gFrameBuffer, background.speed);
+  background.speed = next;
+  if (next == 0) {
+    if (mode & 0x800) {
+      TickScriptFrameWait();
+    } else if (mode & 0x1000) {
+      // A limit of 0 or less would never be met and the script would wait for good: it plays once.
+      gTempMovie.playCounter += 1;
+      if (gTempMovie.playCounter >= std::max<int32_t>(gTempMovie.playLimit, 1)) EndBackgroundMovie();
+    } else if (mode & 0x4000) {
+      EndBackgroundMovie();
+    }
+  }
+  if ((mode & 0x2000) && next == 0) {
+    gRandomMovie.repeatCounter += 1;
+    if (gRandomMovie.repeatCounter >= std::max<int32_t>(gRandomMovie.repeatLimit, 1)) {
+      gRandomMovie.repeatCounter = 0;
+      PickRandomClip();
+    }
+  }
+  BlendBuffer(gBackgroundImage, gFrameBuffer, ScreenBytes(), 255);
+}
+
+void DrawBackground() {
+  const int32_t mode = gBackgroundMode;
+  if (mode & kMovieBits) {
+    StepBackgroundMovie(mode);
+  } else if (mode & 0x20000) {
+    StepScrollTransition(gFrameBuffer);
+  } else if (mode != 0) {
+    // Mode 0 blends at 0: the frame keeps what the previous frame left in it.
+    BlendBuffer(gFrameBuffer, gBackgroundImage, ScreenBytes(), gLayers[LayerBackground].alpha);
+  }
+}
+
+// ---- passes 2 to 4: slideshow, background change, rule transition ----------------------------------
+
+void DrawSlideshow() {
+  const LayerState show = gLayers[LayerSlideshow];
+  if (show.flags == 0) return;
+  if (show.flags & (0x2 | 0x20))
+    BlendBuffer(gFrameBuffer, gCharImage0, ScreenBytes(), show.alpha);
+  else if (show.flags & 0x10)
+    BlendBufferMasked(gFrameBuffer, gCharImage0, gCharMask0, ScreenBytes(), 255);
+}
+
+void DrawBackgroundChange() {
+  const LayerState change = gLayers[LayerBackgroundChange];
+  if (change.flags == 0) return;
+  if (change.flags & (0x1 | 0x8 | 0x800000)) BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), change.alpha);
+  if (change.flags & (0x10 | 0x20))
+    BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), change.alpha);
+}
+
+void DrawRuleTransition() {
+  if (gLayers[LayerRuleWipe].flags & (0x4 | 0x8))
+    BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), 255);
+}
+
+// ---- pass 5: characters --------------------------------------------------------------------------
+
+// The slot picture holds the character from its top row (srcY 0); a motion moves its source row.
+void DrawCharacter(const LayerState& c, const PixelBuffer& image, const PixelBuffer& mask, int srcY, int alpha) {
+  BlendRectMasked(ScreenView(gFrameBuffer), c.value0, c.value1, c.value4, c.value5, Screen(image), Screen(mask),
+                  c.value2, srcY, alpha);
+}
+
+void DrawCharacters() {
+  const LayerState c0 = gLayers[LayerChar0], c1 = gLayers[LayerChar1];
+  if (DrawCharSlots()) return;
+  if (c0.flags == 0 && c1.flags == 0) return;
+  if (c0.flags & 0x8000) {
+    DrawCharacter(c0, gCharImage0, gCharMask0, c0.value3, 255);
+    return;
+  }
+  if (c1.flags & 0x8000) {
+    DrawCharacter(c1, gCharImage1, gCharMask1, c1.value3, 255);
+    return;
+  }
+  if (c0.flags != 0) DrawCharacter(c0, gCharImage0, gCharMask0, 0, c0.alpha);
+  if (c1.flags != 0) DrawCharacter(c1, gCharImage1, gCharMask1, 0, c1.alpha);
+  const LayerState change = gLayers[LayerCharChange];
+  if (change.flags != 0) DrawCharacter(change, gTransitionImage, gTransitionMask, 0, change.alpha);
+  if (c1.flags & (0x2000 | 0x4000)) TickAnime(gLayers[LayerChar1], 1, gCharImage1, gCharMask1);
+  if (c0.flags & (0x2000 | 0x4000)) TickAnime(gLayers[LayerChar0], 0, gCharImage0, gCharMask0);
+}
+
+// ---- pass 7: message window ------------------------------------------------------------------------
+
+// The plate level: the window colour's opacity, never above the window's own level while it fades.
+int WindowPlateLevel(bool store) {
+  LayerState& window = gLayers[LayerWindow];
+  const int colour = GetWindowAlpha();
+  const int level = gWindowState == 1 ? colour : std::min<int>(window.alpha, colour);
+  if (store) window.alpha = level;
+  return level;
+}
+
+bool IsChoiceMode(int32_t mode) {
+  return mode == 9 || mode == 10 || mode == 11 || mode == 33 || mode == 34 || mode == 35;
+}
+
+void DrawWindowButtons(PixelView dst, int32_t mode, int level) {
+  const bool customFrame = gWindowFrame.flags != 0;
+  if (!(gLayers[LayerWindowIcons].flags & LayerEffectShown) && !customFrame) return;
+  const auto& layout = gWindowLayout;
+  auto draw = [&](int record, int dx, int dy) {
+    const WindowLayoutItem& item = layout[size_t(record)];
+    if (item.shown) DrawLayoutItem(dst, item, item.sourceX + dx, item.sourceY + dy, level);
+  };
+  const bool voice = ShownRecord().voice != 0;
+  draw(9, 0, voice ? (customFrame ? layout[9].height : 26) : 0);
+  draw(7, 0, !customFrame && (gClickWait != 0 || IsChoiceMode(mode)) ? 26 : 0);
+  const int32_t style = gLayers[LayerWindowIcons].image;
+  if (style == 0 || style == 2 || style == 3 || style == 4 || style == 5) return;
+  draw(10, gAutoMode && !customFrame ? 68 : 0, 0);
+  draw(11, gSkipMode && !customFrame ? 68 : 0, 0);
+  draw(6, 0, 0);
+  draw(12, 0, 0);
+  draw(8, 0, 0);
+}
+
+void DrawQuickSaveNotice(PixelView dst) {
+  LayerState& notice = gLayers[LayerQuickSaveNotice];
+  if (notice.flags == 0) return;
+  const int32_t alpha = notice.alpha;
+  const LayerState place = gLayers[LayerQuickSave];
+  BlendRectMasked(dst, place.value0, place.value1, 128, 23, Screen(gPartsImage), Screen(gPartsMask), place.value2,
+                  place.value3, alpha > 128 ? 255 : alpha + 30);
+  if ((notice.alpha -= 4) <= 0) notice.flags = 0;
+}
+
+void DrawFreeParts(PixelView dst) {
+  const LayerState parts = gFreeParts;
+  if (parts.flags == 0) return;
+  BlendRectMasked(dst, parts.value0, parts.value1, parts.value4, parts.value5,
+                  ViewOf(std::as_const(gFreePartsImage), parts.value4, parts.value5),
+                  ViewOf(std::as_const(gFreePartsMask), parts.value4, parts.value5), parts.value2, parts.value3,
+                  parts.alpha);
+}
+
+// A still (the save thumbnail) draws the same window without advancing or storing anything.
+void DrawMessageWindow(PixelView dst, int32_t mode, bool still) {
+  if (gWindowState == 0 || mode == GameModeWindowHidden) return;
+  // The buttons take the window's level as it was before the plate level is stored into it.
+  const int buttons = gWindowState == 1 ? 255 : int(gLayers[LayerWindow].alpha);
+  const int plate = WindowPlateLevel(!still);
+  const int w = gFrameWidth, h = gFrameHeight;
+  const auto& layout = gWindowLayout;
+  if (layout[0].shown) {
+    const WindowLayoutItem& item = layout[0];
+    DrawLayoutRect(dst, item.x, item.y, item.width, item.height, Screen(gWindowImage), Screen(gWindowMask),
+                   item.sourceX, item.sourceY, buttons);
+  } else {
+    // The plate is the sheet's bottom rows, drawn onto the frame's bottom rows.
+    const int rows = std::clamp<int32_t>(gLayers[LayerWindow].value5, 0, h);
+    BlendRectMasked(dst, 0, h - rows, w, rows, Screen(gPartsImage), Screen(gPartsMask), 0, h - rows, plate);
+  }
+  auto draw = [&](int record, int dx) {
+    const WindowLayoutItem& item = layout[size_t(record)];
+    DrawLayoutItem(dst, item, item.sourceX + dx, item.sourceY, buttons);
+  };
+  if (layout[1].shown) draw(1, 0);
+  if (layout[17].open && layout[17].extra) draw(17, 0);
+  if (layout[18].shown) draw(18, 0);
+  if (layout[19].shown) draw(19, layout[19].extra ? layout[19].width : 0);
+  DrawWindowButtons(dst, mode, buttons);
+  const LayerState chart = gLayers[LayerChartButton];
+  // Screen rows 575 and below, whatever the layer's y says.
+  if (chart.flags != 0)
+    BlendRectMasked(dst, chart.value0, 575, chart.value4, chart.value5, Screen(gPartsImage), Screen(gPartsMask),
+                    chart.value2, 173, buttons);
+  for (int record = 20; record <= 27; ++record)
+    if (layout[size_t(record)].shown) draw(record, 0);
+  const LayerState highlight = gLayers[LayerWindowHighlight];
+  if (highlight.flags & LayerEffectShown)
+    DrawLayoutRect(dst, highlight.value0, highlight.value1, highlight.value4, highlight.value5, Screen(gPartsImage),
+                   Screen(gPartsMask), highlight.value2, highlight.value3, buttons);
+  if (still) return;
+  DrawQuickSaveNotice(dst);
+  if ((gLayers[LayerObjParts].flags & kObjPartsDepthBits) == 0x12000000) DrawObjPartsOverlay();
+  DrawFreeParts(dst);
+}
+
+// ---- pass 9: name plate ------------------------------------------------------------------------------
+
+void DrawNamePlate(PixelView dst, int32_t mode, bool still) {
+  LayerState& live = gLayers[LayerNamePlate];
+  const LayerState plate = live;
+  if (plate.flags == 0 || mode == GameModeWindowHidden) return;
+  const bool browsing = mode == GameModeBacklogView;
+  const int32_t n = (browsing ? ShownRecord() : gBacklog[0]).name;
+  if (!gNameTemplateLoaded) {
+    if (browsing ? n == 0 : plate.image == 0) return;
+    BlendRectMasked(dst, plate.value0, plate.value1, plate.value4, plate.value5, Screen(gPartsImage),
+                    Screen(gPartsMask), plate.value2, plate.value3,
+                    gWindowState == 1 ? 255 : int(gLayers[LayerWindow].alpha));
+    return;
+  }
+  if (browsing ? n == 0 : plate.image == 0) return;
+  const int level = WindowPlateLevel(!still);
+  int32_t x = plate.value0, cellX = plate.value2, cellY = plate.value3, cellW = plate.value4;
+  auto cellOf = [&](int32_t name) {
+    cellX = 256 * ((name - 1) % 3);
+    cellY = 32 * ((name - 1) / 3 + 1);
+  };
+  const bool namePosition = gWindowLayout[16].shown != 0;
+  int width = 256;
+  if (n != 0) {
+    cellOf(n);
+    cellW = 256;
+    if (!namePosition) x = 0;
+  } else {
+    const int32_t previous = gBacklog[1].name;
+    if (namePosition && previous != 0) {
+      cellOf(previous);
+      width = cellW;
+    } else if ((gClickWait != 0 || mode > 1) && mode != GameModeWait) {
+      return;
+    } else {
+      cellOf(previous);
+      cellW = 256;
+      x = 0;
+    }
+  }
+  if (!still) {
+    live.value0 = x;
+    live.value2 = cellX;
+    live.value3 = cellY;
+    live.value4 = cellW;
+  }
+  // The plate background (atlas rows from 0), then the name cell over the same rows.
+  const ConstPixelView atlas = Screen(gNamePlateImage), atlasMask = Screen(gNamePlateMask);
+  const int rows = plate.value5 - 1;
+  BlendRectMasked(dst, x, plate.value1, width, rows, atlas, atlasMask, 0, 0, level);
+  BlendRectMasked(dst, x, plate.value1, width, rows, atlas, atlasMask, cellX, cellY, plate.alpha);
+}
+
+// ---- pass 11 and 16: text --------------------------------------------------------------------------
+
+struct GlyphCell {
+  int srcX, srcY, width;
+};
+
+GlyphCell CellOf(int glyph) {
+  const int j = glyph % kGlyphsPerLine, l = glyph / kGlyphsPerLine;
+  return {j * gLinePitch, l * gLinePitch, j == kGlyphsPerLine - 1 ? 2 * gLinePitch : gLinePitch};
+}
+
+void DrawGlyph(PixelView dst, int glyph, int x, int y, int alpha) {
+  const GlyphCell cell = CellOf(glyph);
+  BlendRectMasked(dst, x, y, cell.width, gGlyphRows, TextImage(), TextAlpha(), cell.srcX, cell.srcY, alpha);
+}
+
+// The shadow is the glyph's coverage over a colour strip of the parts sheet.
+void DrawGlyphShadow(PixelView dst, int glyph, int x, int y, int alpha) {
+  const GlyphCell cell = CellOf(glyph);
+  BlitSource source;
+  source.colour = Screen(gPartsImage);
+  source.x = gFrameWidth - 64;
+  source.y = 31;
+  source.rowsAdvance = false;
+  source.mask = TextAlpha();
+  source.maskX = cell.srcX;
+  source.maskY = cell.srcY;
+  BlendRect(dst, x, y, cell.width, gGlyphRows, source, alpha);
+}
+
+void DrawMessageText(PixelView dst, int32_t mode) {
+  const LayerState text = gLayers[LayerText];
+  if (text.flags == 0 || mode == GameModeWindowHidden || gLayers[LayerTelop].flags != 0 || text.speed <= 0) return;
+  const int count = std::min<int32_t>(text.speed, kMaxGlyphs);
+  const bool shadow = gOptTextShadow == 1 && CtrlUp();
+  const int top = gFrameHeight - text.value1 - gGlyphRows - 2;
+  for (int i = 0; i < count; ++i) {
+    const int j = i % kGlyphsPerLine, l = i / kGlyphsPerLine;
+    const int x = text.value0 + j * gGlyphPitch - 1;
+    const int y = top + l * (gLinePitch + gGlyphOffset);
+    if (shadow) DrawGlyphShadow(dst, i, x + 1, y + 1, text.alpha);
+    DrawGlyph(dst, i, x, y, text.alpha);
+  }
+}
+
+void DrawCaption() {
+  const LayerState telop = gLayers[LayerTelop];
+  if (telop.flags == 0) return;
+  BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), telop.alpha);
+  const LayerState text = gLayers[LayerText];
+  const PixelView frame = ScreenView(gFrameBuffer);
+  auto draw = [&](int i, int alpha) {
+    const int j = i % kGlyphsPerLine, l = i / kGlyphsPerLine;
+    DrawGlyph(frame, i, text.value0 + j * telop.value4 - 1, text.value1 - gGlyphRows - 1 + l * telop.value5, alpha);
+  };
+  const int shown = std::clamp<int32_t>(text.speed, 0, kMaxGlyphs);
+  const int total = std::clamp<int32_t>(text.value5, 0, kMaxGlyphs);
+  const int32_t flags = text.flags;
+  if (flags & 0x20) {
+    for (int i = shown; i < total; ++i) draw(i, text.alpha);
+  } else if (flags & 0x80) {
+    // A fade length of 0 would divide by zero; it counts as one step.
+    const int step = 255 / std::max<int32_t>(telop.speed, 1);
+    for (int i = 0; i < shown; ++i) draw(i, std::max(0, 255 - step * (shown - i)));
+    for (int i = shown; i < total; ++i) draw(i, text.alpha);
+  } else if (flags & 0x100) {
+    for (int i = shown; i < total; ++i) draw(i, i == shown ? int(text.value4) : 255);
+  } else if (flags & 0x200) {
+    for (int i = 0; i < shown; ++i) draw(i, i == shown - 1 ? int(text.value4) : 255);
+  } else {
+    for (int i = 0; i < shown; ++i) draw(i, text.alpha);
+  }
+}
+
+// ---- passes 15 and 17: fades -------------------------------------------------------------------------
+
+void DrawFade() {
+  if (gFadeKind != 0) {
+    if (gLayers[LayerFade].image != 0)
+      BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), gFadeAlpha);
+    else
+      BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
+  } else if (gLayers[LayerQuickSave].flags & 0x40000000) {
+    BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
+  }
+}
+
+void DrawRuleFade() {
+  if (gFadeMask.flags & (0x2 | 0x4 | 0x8 | 0x200 | 0x400 | 0x800))
+    BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), 255);
+}
+
+// ---- the still of the 640 x 480 layout -----------------------------------------------------------------
+
+void DrawStill640(PixelView dst, int32_t mode) {
+  const ConstPixelView sheet = Screen(gPartsImage), sheetMask = Screen(gPartsMask);
+  const int w = gFrameWidth, h = gFrameHeight;
+  const LayerState window = gLayers[LayerWindow];
+  if (gWindowState != 0 && mode != GameModeWindowHidden) {
+    const int rows = std::min(100, h);
+    BlendRectMasked(dst, 0, h - rows, w, rows, sheet, sheetMask, 0, h - rows, window.alpha);
+    LayerState& icons = gLayers[LayerWindowIcons];
+    if (icons.flags & LayerEffectShown) {
+      icons.alpha = window.alpha;
+      const LayerState i = icons;
+      BlendRectMasked(dst, i.value0, i.value1, i.value4, i.value5, sheet, sheetMask, i.value2, i.value3, window.alpha);
+      if (ShownRecord().voice != 0) BlendRectMasked(dst, 580, 353, 24, 24, sheet, sheetMask, 208, i.value3, 255);
+    }
+    const LayerState button = gModeFlagButton;
+    if (button.flags != 0) {
+      BlendRectMasked(dst, button.value0, button.value1, button.value5, button.value5 + 1, sheet, sheetMask,
+                      button.value2 + button.speed, button.value3, window.alpha);
+      if (button.alpha != 0)
+        BlendRectMasked(dst, button.value0, button.value1, button.value5, button.value5 + 1, sheet, sheetMask,
+                        button.value2 + button.alpha, button.value3, window.alpha);
+    }
+    const LayerState highlight = gLayers[LayerWindowHighlight];
+    if ((highlight.flags & LayerEffectShown) && window.alpha == 255)
+      BlendRectMasked(dst, highlight.value0, highlight.value1, highlight.value4, highlight.value5, sheet, sheetMask,
+                      highlight.value2, highlight.value3, highlight.alpha);
+  }
+  const LayerState plate = gLayers[LayerNamePlate];
+  if (plate.flags != 0 && mode != GameModeWindowHidden)
+    BlendRectMasked(dst, plate.value0, plate.value1, plate.value4, plate.value5, sheet, sheetMask, plate.value2,
+                    plate.value3, window.alpha);
+  const LayerState text = gLayers[LayerText];
+  if (text.flags == 0 || mode == GameModeWindowHidden) return;
+  const bool shadow = gOptTextShadow == 1 && CtrlUp();
+  const int count = std::clamp<int32_t>(text.speed, 0, kMaxGlyphs);
+  for (int i = 0; i < count; ++i) {
+    const int j = i % kGlyphsPerLine, l = i / kGlyphsPerLine;
+    const int cellW = j == kGlyphsPerLine - 1 ? 48 : 24;
+    const int x = 59 + 20 * j, y = h - 90 + 24 * l;
+    if (shadow) {
+      BlitSource source;
+      source.colour = sheet;
+      source.x = 608;
+      source.y = h - 1;  // buffer row 0
+      source.rowsAdvance = false;
+      source.mask = TextAlpha();
+      source.maskX = 24 * j;
+      source.maskY = 24 * l;
+      BlendRect(dst, x + 1, y + 1, cellW, 21, source, text.alpha);
+    }
+    BlendRectMasked(dst, x, y, cellW, 21, TextImage(), TextAlpha(), 24 * j, 24 * l, text.alpha);
+  }
+}
+
+}  // namespace
+
 bool ComposeAdventureFrame() {
-  PlaceholderCall("ComposeAdventureFrame", 1);
-  if (gFrameBuffer.size() == gBackgroundImage.size()) std::copy(gBackgroundImage.begin(), gBackgroundImage.end(), gFrameBuffer.begin());
+  const int32_t mode = gGameMode;
+  const PixelView frame = ScreenView(gFrameBuffer);
+  DrawBackground();
+  DrawSlideshow();
+  DrawBackgroundChange();
+  DrawRuleTransition();
+  DrawCharacters();
+  if (gLayers[LayerObjParts].flags & 0x1000000) DrawObjPartsOverlay();
+  DrawMessageWindow(frame, mode, false);
+  if ((gLayers[LayerObjParts].flags & kObjPartsDepthBits) == 0x2000000) DrawObjPartsOverlay();
+  DrawNamePlate(frame, mode, false);
+  DrawAdventureObjects();
+  DrawMessageText(frame, mode);
+  DrawAdventureHighlights();
+  if (gLayers[LayerObjParts].flags & 0x4000000) DrawObjPartsOverlay();
+  if (gLayers[LayerObjectAnime].flags != 0) DrawTitleAnimations();
+  DrawFade();
+  DrawCaption();
+  DrawRuleFade();
+  ApplyScreenEffect();
+  platform::SetCursorShape(platform::CursorShape::Engine);
   return true;
+}
+
+bool ComposeFrameIntoBackground() {
+  ComposeAdventureFrame();
+  const size_t bytes = ScreenBytes();
+  if (bytes != 0 && gFrameBuffer.size() >= bytes && gBackgroundImage.size() >= bytes)
+    std::copy_n(gFrameBuffer.begin(), bytes, gBackgroundImage.begin());
+  return true;
+}
+
+void DrawObjPartsOverlay() {
+  if (gGameMode == GameModeBacklogView) return;
+  // The picture is value4 x value5, rows bottom-up; value2 moves the start within each row.
+  const LayerState parts = gLayers[LayerObjParts];
+  BlendRectMasked(ScreenView(gFrameBuffer), parts.value0, parts.value1, parts.value4, parts.value5,
+                  ViewOf(std::as_const(gObjPartsImage), parts.value4, parts.value5),
+                  ViewOf(std::as_const(gObjPartsMask), parts.value4, parts.value5), parts.value2, 0, parts.alpha);
+}
+
+bool ComposeStillForThumbnail() {
+  const int32_t mode = gGameMode;
+  const size_t bytes = ScreenBytes();
+  if (bytes == 0 || gDibBits.size() < bytes) return false;
+  std::fill_n(gDibBits.begin(), 4, uint8_t(0));
+  BlendBuffer(gDibBits, gBackgroundImage, bytes, 255);
+  const PixelView dib = ScreenView(gDibBits);
+  if (gFrameWidth == 640) {
+    DrawStill640(dib, mode);
+    return true;
+  }
+  // On the 800 x 600 screen the still takes the frame's own window, name and text geometry: the
+  // fixed positions of the small layout would garble it.
+  DrawMessageWindow(dib, mode, true);
+  DrawNamePlate(dib, mode, true);
+  DrawMessageText(dib, mode);
+  return true;
+}
+
+bool BakeObjectsIntoBackground(int count) {
+  const size_t bytes = ScreenBytes();
+  BlendBuffer(gTransitionImage, gBackgroundImage, bytes, 255);
+  const PixelView target = ScreenView(gTransitionImage);
+  const int n = std::clamp(count, 0, int(gScreenObjects.size()));
+  for (int i = 0; i < n; ++i) {
+    const ScreenObject& o = gScreenObjects[size_t(i)];
+    BlendRectMasked(target, o.x, o.y, o.width, o.height, Screen(gPartsImage), Screen(gPartsMask), o.sourceX,
+                    o.sourceY, 255);
+  }
+  BlendBuffer(gBackgroundImage, gTransitionImage, bytes, 255);
+  return true;
+}
+
+bool WriteObjectToBackground(int n) {
+  if (n < 0 || n >= int(gScreenObjects.size())) return false;
+  std::lock_guard lock(gEngineLock);
+  const ScreenObject& o = gScreenObjects[size_t(n)];
+  BlendRectPlain(ScreenView(gBackgroundImage), o.x, o.y, o.width, o.height, Screen(gPartsImage), o.sourceX,
+                 o.sourceY, 255);
+  return true;
+}
+
+bool CreateFreePartsSpace(int w, int h) {
+  if (w <= 0 || h <= 0 || w > gFrameWidth || h > gFrameHeight) return false;
+  PixelBuffer image, mask;
+  try {
+    image.assign(size_t(w) * size_t(h) * 3, 0);
+    mask.assign(size_t(w) * size_t(h) * 3, 0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  std::lock_guard lock(gEngineLock);
+  gFreePartsImage = std::move(image);
+  gFreePartsMask = std::move(mask);
+  gFreeParts.value4 = w;
+  gFreeParts.value5 = h;
+  return true;
+}
+
+bool AllocSpriteExBuffers() {
+  const size_t bytes = ScreenImageBytes(gFrameWidth, gFrameHeight);
+  std::lock_guard lock(gEngineLock);
+  if (gSpriteExBuffers[0].size() == bytes) return true;
+  try {
+    for (PixelBuffer& buffer : gSpriteExBuffers) buffer.assign(bytes, 0);
+  } catch (const std::bad_alloc&) {
+    for (PixelBuffer& buffer : gSpriteExBuffers) buffer = PixelBuffer();
+    return false;
+  }
+  return true;
+}
+
+void FreeCompositorBuffers() {
+  gFreePartsImage = PixelBuffer();
+  gFreePartsMask = PixelBuffer();
+  for (PixelBuffer& buffer : gSpriteExBuffers) buffer = PixelBuffer();
 }

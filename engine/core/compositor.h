@@ -1,5 +1,31 @@
-// The adventure compositor: one frame of the adventure screen into gFrameBuffer.
+// The adventure compositor: one frame of the adventure screen (every game mode below 50) into
+// gFrameBuffer, in a fixed order of passes, and its smaller routines.
 #pragma once
+#include <array>
 
-// The caller holds gEngineLock.
+#include "engine/core/frame_buffers.h"
+
+// The free-parts picture and mask, value4 x value5 of gFreeParts (CreateFreePartsSpace).
+extern PixelBuffer gFreePartsImage, gFreePartsMask;
+// The eight screen-sized buffers of SetSpriteEx; nothing draws them.
+extern std::array<PixelBuffer, 8> gSpriteExBuffers;
+
+// The caller holds gEngineLock. Result true.
 bool ComposeAdventureFrame();
+// Composes the frame and copies it into gBackgroundImage, freezing the current picture.
+bool ComposeFrameIntoBackground();
+// The object-parts overlay (LayerObjParts), drawn at the depth its flags select.
+void DrawObjPartsOverlay();
+// A simplified still into gDibBits for a save thumbnail.
+bool ComposeStillForThumbnail();
+// Draws the first `count` screen objects into the background (caller holds gEngineLock).
+bool BakeObjectsIntoBackground(int count);
+// Copies screen object n into the background; false for n outside the table.
+bool WriteObjectToBackground(int n);
+// Allocates the free-parts picture and mask at w x h (replacing earlier ones); false, with nothing
+// changed, for a size outside the screen or when the memory is not there.
+bool CreateFreePartsSpace(int w, int h);
+// Allocates the SetSpriteEx buffers once; later calls keep them.
+bool AllocSpriteExBuffers();
+// Frees the buffers above (shut-down, under gEngineLock).
+void FreeCompositorBuffers();

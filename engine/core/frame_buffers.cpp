@@ -8,6 +8,7 @@
 
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
+#include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -168,6 +169,8 @@ bool RenderThreadRunning() { return gRenderThread.joinable(); }
 
 void ResetFrameBuffers() {
   StopRenderThread();
+  // The slideshow loader fills gCharImage0 without the lock; it must be gone before the images are.
+  StopSlideshowLoader();
   FreeWorkImages();
   gFrameWidth = 0;
   gFrameHeight = 0;
@@ -175,6 +178,7 @@ void ResetFrameBuffers() {
 
 void ReleaseFrameBuffers(platform::WindowHandle window) {
   ResetFrameBuffers();
+  FreeCompositorBuffers();
   FreeConfirmBox();
 }
 

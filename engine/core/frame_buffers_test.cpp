@@ -32,11 +32,13 @@ class FrameBuffersTest : public ::testing::Test {
     gScreenWidth = 800;
     gScreenHeight = 600;
   }
-  // The compositor and presenter calls of the frame step.
+  // The compositor and presenter calls of the frame step. The adventure compositor shows through the
+  // mode pass that only it calls.
   std::vector<std::string> ComposeCalls() {
     std::vector<std::string> calls;
     for (const std::string& call : PlaceholderCalls())
-      if (call.rfind("Compose", 0) == 0 || call.rfind("Render", 0) == 0 || call.rfind("Present", 0) == 0)
+      if (call.rfind("Compose", 0) == 0 || call.rfind("Render", 0) == 0 || call.rfind("Present", 0) == 0 ||
+          call == "DrawAdventureObjects")
         calls.push_back(call);
     return calls;
   }
@@ -88,8 +90,8 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     const char* compositor;  // nullptr: nothing is composed
   };
   const ModeCase kCases[] = {
-      {0, "ComposeAdventureFrame"},   {7, "ComposeAdventureFrame"},   {26, "ComposeAdventureFrame"},
-      {49, "ComposeAdventureFrame"},  {-5, "ComposeAdventureFrame"},  {50, "RenderOptionScreen"},
+      {0, "DrawAdventureObjects"},   {7, "DrawAdventureObjects"},   {26, "DrawAdventureObjects"},
+      {49, "DrawAdventureObjects"},  {-5, "DrawAdventureObjects"},  {50, "RenderOptionScreen"},
       {51, "ComposeSaveScreen"},      {52, "ComposeSaveScreen"},      {53, nullptr},
       {54, "ComposeChartScreen"},     {55, "ComposeChartScreen"},     {56, "ComposeChartScreen"},
       {57, "ComposeSaveScreen"},      {58, "ComposeChartScreen"},     {59, "ComposeChartScreen"},
@@ -97,17 +99,20 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
       {63, "ComposeCustomChoiceScreen"}, {64, "ComposeSaveScreen"},   {69, "ComposeSaveScreen"},
       {70, "ComposeConfirmBox"},      {71, "ComposeSaveScreen"},      {1000, "ComposeSaveScreen"},
   };
+  ASSERT_EQ(InitDirect3D(1, 800, 600, true), 0);
   ASSERT_TRUE(InitFrameBuffers(1));
   for (const ModeCase& c : kCases) {
     StartPlaceholderLog();
     gGameMode = c.mode;
     gRenderEnabled = 1;
+    const size_t presented = headless->presentCount();
     ASSERT_TRUE(RenderOneFrame().has_value());
     std::vector<std::string> want;
     if (c.compositor) want.push_back(c.compositor);
-    want.push_back("PresentFrameDirect3D");
     EXPECT_EQ(ComposeCalls(), want) << "mode " << c.mode;
+    EXPECT_EQ(headless->presentCount(), presented + 1) << "mode " << c.mode;
   }
+  ReleaseDirect3D();
 }
 
 TEST_F(FrameBuffersTest, NothingWhileRenderingIsOff) {
@@ -128,9 +133,10 @@ TEST_F(FrameBuffersTest, PresentedFrameIsTheComposedPicture) {
   ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
   ASSERT_TRUE(InitFrameBuffers(w));
   // Screen row 0 is the last buffer row; mark its first pixel blue and the bottom-right pixel red.
-  uint8_t* top = &gBackgroundImage[size_t(599) * 800 * 3];
+  // Without a background (mode 0) the adventure frame keeps these pixels.
+  uint8_t* top = &gFrameBuffer[size_t(599) * 800 * 3];
   top[0] = 255;
-  uint8_t* bottomRight = &gBackgroundImage[size_t(799) * 3];
+  uint8_t* bottomRight = &gFrameBuffer[size_t(799) * 3];
   bottomRight[2] = 255;
   gGameMode = 0;
   gRenderEnabled = 1;

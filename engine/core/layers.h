@@ -1,17 +1,55 @@
-// The layer records of the adventure screen and the running timed effect.
+// The layer records of the adventure screen, the running timed effect and its per-tick step.
 #pragma once
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <span>
+
+// One field of a layer record. The main thread writes single fields without gEngineLock (a fade's
+// alpha, flags, speed) while the render thread composes from them, so every access is a relaxed
+// atomic: a plain load or store on the processors we build for, and no data race for the sanitizers.
+// A frame may see a value one step old, or fields of one record from two steps; the passes read a
+// record once and work on that copy. Read-modify-write operators are atomic as a whole.
+class SharedInt32 {
+ public:
+  constexpr SharedInt32(int32_t v = 0) noexcept : v_(v) {}
+  SharedInt32(const SharedInt32& other) noexcept : v_(other.load()) {}
+  SharedInt32& operator=(const SharedInt32& other) noexcept {
+    store(other.load());
+    return *this;
+  }
+  SharedInt32& operator=(int32_t v) noexcept {
+    store(v);
+    return *this;
+  }
+  operator int32_t() const noexcept { return load(); }
+
+  int32_t operator+=(int32_t d) noexcept { return v_.fetch_add(d, std::memory_order_relaxed) + d; }
+  int32_t operator-=(int32_t d) noexcept { return v_.fetch_sub(d, std::memory_order_relaxed) - d; }
+  int32_t operator|=(int32_t m) noexcept { return v_.fetch_or(m, std::memory_order_relaxed) | m; }
+  int32_t operator&=(int32_t m) noexcept { return v_.fetch_and(m, std::memory_order_relaxed) & m; }
+  int32_t operator^=(int32_t m) noexcept { return v_.fetch_xor(m, std::memory_order_relaxed) ^ m; }
+  int32_t operator++() noexcept { return *this += 1; }
+  int32_t operator--() noexcept { return *this -= 1; }
+  int32_t operator++(int) noexcept { return v_.fetch_add(1, std::memory_order_relaxed); }
+  int32_t operator--(int) noexcept { return v_.fetch_sub(1, std::memory_order_relaxed); }
+
+ private:
+  int32_t load() const noexcept { return v_.load(std::memory_order_relaxed); }
+  void store(int32_t v) noexcept { v_.store(v, std::memory_order_relaxed); }
+  std::atomic<int32_t> v_;
+};
+static_assert(std::atomic<int32_t>::is_always_lock_free && sizeof(SharedInt32) == 4);
 
 // Ten signed 32-bit fields whose meaning each layer fixes; stored as such in save files.
 struct LayerState {
-  int32_t value0 = 0, value1 = 0, value2 = 0, value3 = 0, value4 = 0, value5 = 0;
-  int32_t alpha = 0;
-  int32_t image = 0;
-  int32_t flags = 0;
-  int32_t speed = 0;
+  SharedInt32 value0 = 0, value1 = 0, value2 = 0, value3 = 0, value4 = 0, value5 = 0;
+  SharedInt32 alpha = 0;
+  SharedInt32 image = 0;
+  SharedInt32 flags = 0;
+  SharedInt32 speed = 0;
 };
+static_assert(sizeof(LayerState) == 40);
 
 enum LayerId : int32_t {
   LayerNone = 0,
@@ -54,16 +92,85 @@ enum LayerId : int32_t {
   LayerCharExParts2 = 45,
   LayerCharExChange = 46,
   LayerCharExEffect = 47,
+  // Values of gActiveLayer only.
+  LayerIdFreeParts = 100,
+  LayerIdCharMotion = 200,
 };
 
-// The `flags` bit of a layer that is shown and steady.
-inline constexpr int32_t LayerEffectShown = 0x1;
+// The `flags` bits of a layer. The step tests the effect bits in this order; the first set decides.
+enum LayerEffect : int32_t {
+  LayerEffectShown = 0x1,
+  LayerEffectFadeIn = 0x2,
+  LayerEffectFadeOut = 0x4,
+  LayerEffectCrossFade = 0x8,
+  LayerEffectBandWipe = 0x10,
+  LayerEffectTypewriter = 0x20,  // stepped by the per-frame timed effects; only the click finish acts on it
+  LayerEffectTextReveal = 0x40,
+  LayerEffectCharChange = 0x80,
+  LayerEffectFadeToScript = 0x100,
+  LayerEffectEraseChars = 0x200,
+  LayerEffectFadeOutReturn = 0x400,
+  LayerEffectMovieSceneEnd = 0x800 | 0x1000,
+  LayerEffectPartsMotion = 0x2000,
+  LayerEffectScriptJump = 0x4000,
+  LayerEffectAnimeWait = 0x10000,
+  LayerEffectScroll = 0x20000,
+  LayerEffectChoiceSlide = 0x40000,
+  LayerEffectLineWait = 0x80000,
+  LayerEffectScenePicture = 0x100000,
+  LayerEffectSceneClear = 0x200000,
+  LayerEffectSceneReveal = 0x400000,
+  LayerEffectSwapPicture = 0x800000,
+  LayerEffectScreen = 0x1000000 | 0x2000000 | 0x4000000 | 0x8000000,
+  LayerEffectTimedWait = 0x10000000,
+  LayerEffectTextFadeOut = 0x20000000,
+  LayerEffectLoad = 0x40000000,
+  LayerEffectTitleReturn = int32_t(0x80000000u),
+};
+
+// Results of UpdateLayerEffect.
+enum LayerStep : int32_t {
+  LayerStepIdle = 0,     // no effect
+  LayerStepRunning = 1,  // the per-frame logic goes on
+  LayerStepDone = 2,     // the per-frame logic stops for this tick
+};
 
 extern std::array<LayerState, 64> gLayers;
 extern std::array<LayerState, 32> gAuxLayers;
 // The layer whose effect runs (0 none); written by the main thread outside the lock.
 extern std::atomic<int32_t> gActiveLayer;
+// Start of the running effect on the TimeMs() scale. 0 makes the next step see an elapsed time far
+// beyond any duration. Main thread only.
 extern int64_t gLayerEffectStart;
 
-// Jumps the running effect to its end for skipping; false when no effect runs.
+// Fields and records that the design names on their own.
+inline SharedInt32& gBackgroundMode = gLayers[LayerBackground].flags;
+inline SharedInt32& gCurrentBackground = gLayers[LayerBackground].image;
+inline SharedInt32& gWindowState = gLayers[LayerWindow].flags;  // 0 none, 1 shown, 2 fading in, 4 fading out
+inline SharedInt32& gFadeAlpha = gLayers[LayerFade].alpha;
+inline SharedInt32& gFadeKind = gLayers[LayerFade].flags;
+inline SharedInt32& gFadeSpeed = gLayers[LayerFade].speed;
+inline LayerState& gFreeParts = gAuxLayers[2];
+inline LayerState& gFadeMask = gAuxLayers[10];
+inline LayerState& gWindowFrame = gAuxLayers[11];
+inline const std::span<LayerState, 3> gCharMotions{gAuxLayers.data() + 25, 3};
+
+// The value of a timed effect on the 0-255 scale: (now - start) as a signed 64-bit count of
+// milliseconds, times speed / 10000 (taken in double and rounded to float), the product in extended
+// precision rounded to float and truncated. A rising effect ends when it exceeds 255; a falling one
+// shows 255 minus it and ends when that is negative.
+int32_t EffectValueSince(int64_t start, int32_t speed);
+// The same from gLayerEffectStart.
+int32_t EffectValue(int32_t speed);
+
+// One step of the running effect; called once per frame tick by the per-frame logic.
+int UpdateLayerEffect();
+// Jumps the running effect to its end for a click; false when no effect runs.
+bool FinishLayerEffect();
+// Jumps the running effect to its end for skipping and the effects-off setting; false when no effect runs.
 bool FinishLayerEffectForSkip();
+
+// Clears both layer tables (engine start, title return).
+void ClearLayers();
+// The state of this module as before a run: clear tables, no effect, no stamp.
+void ResetLayerState();

@@ -1,118 +1,365 @@
 #include "engine/core/presentation.h"
 
-#include <string>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
 
 #include "engine/core/frame_buffers.h"
-#include "engine/core/placeholder_calls.h"
+#include "engine/core/layers.h"
+#include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
+#include "platform/clock.h"
 #include "platform/desktop.h"
-#include "platform/present.h"
 
+platform::DisplaySettings gPresentParams;
+Texture gScreenTexture;
+Texture gMovieTexture;
+uint8_t gD3DSprite = 0;
+std::vector<uint8_t> gD3DStaging;
 uint8_t gD3DScaled = 0;
 float gD3DScale = 1.0f;
 float gD3DPictureWidth = 800.0f, gD3DPictureHeight = 600.0f;
 float gD3DOffsetX = 0.0f, gD3DOffsetY = 0.0f;
-std::vector<uint8_t> gD3DStaging;
 int gDesktopWidth = 0, gDesktopHeight = 0;
 uint8_t gNoWideFullScreen = 1;
+bool gTexturesPowerOfTwoOnly = false;
 
 namespace {
+
+constexpr int kBaseWidth = 800, kBaseHeight = 600;
+constexpr int kFallbackTextureSide = 1024;
+constexpr int kMovieTextureWidth = 512, kMovieTextureHeight = 256;
+constexpr int kMovieWidth = 320, kMovieHeight = 240;
+constexpr int32_t kMovieFlagSmall = 0x1;
+constexpr int32_t kMovieFlagFullScreen = 0x1000;
+constexpr size_t kStagingBytes = size_t(kBaseWidth) * kBaseHeight * 4;
+// The single-precision value nearest 5/6, the inverse of the 1.2 scale.
+constexpr float kWindowToGame = 0.8333333134651184f;
+constexpr uint32_t kWindowedStyle =
+    platform::kWsClipChildren | platform::kWsCaption | platform::kWsSysMenu | platform::kWsMinimizeBox;
+
+platform::WindowHandle gDeviceWindow = platform::kNoWindow;
+// The thread that made the device; only it may make the platform's video calls.
+std::thread::id gDeviceThread;
+std::atomic<bool> gRestoreWanted{false};
+// Set while a restore or re-creation runs. Re-applying full screen resets the device, and a reset
+// that fails re-creates it; without this a device that cannot take full screen would loop.
+bool gRecovering = false;
+
+bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+platform::WindowHandle DeviceWindow() {
+  return gDeviceWindow != platform::kNoWindow ? gDeviceWindow : GetMainWindow();
+}
 
 void ResetPictureState() {
   gD3DScaled = 0;
   gD3DScale = 1.0f;
-  gD3DPictureWidth = 800.0f;
-  gD3DPictureHeight = 600.0f;
+  gD3DPictureWidth = float(kBaseWidth);
+  gD3DPictureHeight = float(kBaseHeight);
   gD3DOffsetX = 0.0f;
   gD3DOffsetY = 0.0f;
 }
 
-}  // namespace
-
-// Placeholder until presentation is built: a windowed device of the platform.
-int InitDirect3D(platform::WindowHandle window, int width, int height, bool windowed) {
-  PlaceholderCall("InitDirect3D", 0);
-  ReleaseDirect3D();
-  ResetPictureState();
-  return platform::CreatePresentDevice(window, {width, height, windowed, 0}) ? 0 : 2;
+bool CreateTexture(Texture& texture, int width, int height) {
+  texture.width = texture.height = 0;
+  texture.pixels = {};
+  if (width <= 0 || height <= 0) return false;
+  if (gTexturesPowerOfTwoOnly && (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))) return false;
+  texture.pixels.assign(size_t(width) * size_t(height) * 4, 0);
+  texture.width = width;
+  texture.height = height;
+  return true;
 }
 
-// Placeholder until presentation is built: the frame converted to top-down 32-bit pixels and handed over.
-bool PresentFrameDirect3D(const std::vector<uint8_t>& frame) {
-  PlaceholderCall("PresentFrameDirect3D", 1);
-  // Devices are made on the main thread (window activation): the real backend's video calls must
-  // stay there, and this runs on the render thread.
-  if (!platform::HasPresentDevice()) return true;
-  const int w = gFrameWidth, h = gFrameHeight;
-  if (w <= 0 || h <= 0 || frame.size() < size_t(w) * size_t(h) * 3) return false;
-  gD3DStaging.resize(size_t(w) * size_t(h) * 4);
+void ReleaseTexture(Texture& texture) {
+  std::lock_guard lock(texture.mutex);
+  texture.width = texture.height = 0;
+  texture.pixels = {};
+}
+
+void ReleaseDeviceObjects() {
+  ReleaseTexture(gScreenTexture);
+  ReleaseTexture(gMovieTexture);
+  gD3DSprite = 0;
+}
+
+// The back buffer, windowed flag and refresh rate, then the device for the game window.
+bool CreateDevice(int width, int height, bool windowed) {
+  gPresentParams = {width, height, windowed, windowed ? 0 : 60};
+  if (!platform::CreatePresentDevice(DeviceWindow(), gPresentParams)) return false;
+  gDeviceThread = std::this_thread::get_id();
+  return true;
+}
+
+// The sprite, the screen texture (the wide mode goes when only the fallback size can be made)
+// and the movie texture.
+void CreateDeviceObjects() {
+  gD3DSprite = 1;
+  if (!CreateTexture(gScreenTexture, kBaseWidth, kBaseHeight)) {
+    ForceStandardAspect();
+    CreateTexture(gScreenTexture, kFallbackTextureSide, kFallbackTextureSide);
+  }
+  CreateMovieTexture(kMovieTextureWidth, kMovieTextureHeight);
+}
+
+void ReapplyFullScreen() {
+  if (!gFullScreen) return;
+  if (gOptWideFullScreen && !IsDesktopStandardAspect())
+    SetDisplayMode(DeviceWindow(), false, true, 1280.0f, 720.0f);
+  else
+    SetDisplayMode(DeviceWindow(), false, false, float(kBaseWidth), float(kBaseHeight));
+}
+
+// The re-creation paths: a new device windowed at 800 x 600, its objects, then full screen again.
+bool CreateDeviceAgain() {
+  if (!CreateDevice(kBaseWidth, kBaseHeight, true)) return false;
+  CreateDeviceObjects();
+  ReapplyFullScreen();
+  return true;
+}
+
+void ReleaseDevice() {
+  ReleaseDeviceObjects();
+  platform::ReleasePresentDevice();
+}
+
+// The presenter runs on the render thread, where the platform's video calls are not allowed: it
+// leaves the restore to the main thread.
+void RestoreFromPresenter() {
+  if (std::this_thread::get_id() == gDeviceThread)
+    RestoreDirect3DDevice();
+  else
+    gRestoreWanted = true;
+}
+
+// Bottom-up rows of 3-byte pixels to top-down rows of 4-byte pixels, opaque.
+void ConvertToStaging(const std::vector<uint8_t>& frame, int w, int h) {
+  const size_t bytes = size_t(w) * size_t(h) * 4;
+  if (gD3DStaging.size() < bytes) gD3DStaging.resize(bytes);
   for (int r = 0; r < h; ++r) {
     const uint8_t* src = frame.data() + size_t(h - 1 - r) * size_t(w) * 3;
     uint8_t* dst = gD3DStaging.data() + size_t(r) * size_t(w) * 4;
-    for (int c = 0; c < w; ++c) {
-      dst[4 * c] = src[3 * c];
-      dst[4 * c + 1] = src[3 * c + 1];
-      dst[4 * c + 2] = src[3 * c + 2];
-      dst[4 * c + 3] = 255;
+    for (int c = 0; c < w; ++c, src += 3, dst += 4) {
+      dst[0] = src[0];
+      dst[1] = src[1];
+      dst[2] = src[2];
+      dst[3] = 255;
     }
   }
+}
+
+}  // namespace
+
+int InitDirect3D(platform::WindowHandle window, int width, int height, bool windowed) {
+  ReleaseDirect3D();
+  gDeviceWindow = window;
+  if (!CreateDevice(width, height, windowed)) return 2;
+  CreateDeviceObjects();
+  if (gD3DStaging.size() < kStagingBytes) gD3DStaging.assign(kStagingBytes, 0);
+  ResetPictureState();
+  return 0;
+}
+
+bool PresentFrameDirect3D(const std::vector<uint8_t>& frame) {
+  if (!platform::HasPresentDevice()) {
+    RestoreFromPresenter();
+    return true;
+  }
+  const int w = gFrameWidth, h = gFrameHeight;
+  if (w <= 0 || h <= 0 || frame.size() < size_t(w) * size_t(h) * 3) return false;
+  ConvertToStaging(frame, w, h);
+  // The texture holds the frame in its top-left corner; one too small for it counts as a failed lock.
+  Texture& screen = gScreenTexture;
+  if (screen.width < w || screen.height < h) return false;
+  const size_t pitch = size_t(screen.width) * 4;
+  for (int r = 0; r < h; ++r)
+    std::memcpy(screen.pixels.data() + size_t(r) * pitch, gD3DStaging.data() + size_t(r) * size_t(w) * 4,
+                size_t(w) * 4);
+
   platform::PresentRequest request;
-  request.frame = {gD3DStaging.data(), w, h, w * 4};
+  request.frame = {screen.pixels.data(), w, h, int(pitch)};
   request.scale = gD3DScale;
   request.offsetX = gD3DOffsetX;
   request.offsetY = gD3DOffsetY;
   request.smooth = gD3DScaled != 0;
-  if (platform::Present(request) == platform::PresentStatus::DeviceLost) RestoreDirect3DDevice();
+  const LayerState& movie = gLayers[LayerMovie];
+  std::unique_lock movieLock(gMovieTexture.mutex);
+  if (gMovieTexture.width > 0 && (movie.flags & (kMovieFlagSmall | kMovieFlagFullScreen))) {
+    request.movie = {gMovieTexture.pixels.data(), gMovieTexture.width, gMovieTexture.height, gMovieTexture.width * 4};
+    if (movie.flags & kMovieFlagSmall) {
+      request.movieSrcWidth = kMovieWidth;
+      request.movieSrcHeight = kMovieHeight;
+      request.movieX = float(movie.value0) * gD3DScale + gD3DOffsetX;
+      request.movieY = float(movie.value1) * gD3DScale + gD3DOffsetY;
+    } else {
+      request.movieSrcWidth = kBaseWidth;
+      request.movieSrcHeight = kBaseHeight;
+      request.movieX = gD3DOffsetX;
+      request.movieY = gD3DOffsetY;
+    }
+  }
+  // Tearing is kept away by presenting in the vertical blank; a raster that cannot be read is not waited for.
+  while (IsOutsideVerticalBlank()) platform::Sleep(0);
+  const platform::PresentStatus status = platform::Present(request);
+  movieLock.unlock();
+  if (status == platform::PresentStatus::DeviceLost) RestoreFromPresenter();
   return true;
 }
 
-// Placeholder until presentation is built: the device reset to the mode, with the scaled picture state.
 void SetDisplayMode(platform::WindowHandle window, bool windowed, bool scaled, float width, float height) {
-  PlaceholderCall("SetDisplayMode", 0,
-                  std::string(windowed ? "windowed " : scaled ? "scaled " : "full ") +
-                      std::to_string(int(width)) + "x" + std::to_string(int(height)));
   if (windowed) {
-    ResetPictureState();
+    ResetPresentation(window, int(width), int(height), true);
+    platform::SetWindowPos(window, 0, 0, int(width), int(height), platform::kSwpNoMove);
+    gD3DOffsetX = gD3DOffsetY = 0.0f;
   } else if (scaled) {
+    // From the unscaled picture every time, so that a second call gives the same picture.
+    ResetPictureState();
     gD3DScale = height / gD3DPictureHeight;
     gD3DPictureHeight = height;
     gD3DPictureWidth = float(int(gD3DPictureWidth * gD3DScale));
     gD3DOffsetX = (width - gD3DPictureWidth) * 0.5f;
+    ResetPresentation(window, int(width), int(height), false);
     gD3DScaled = 1;
+  } else {
+    ResetPresentation(window, int(width), int(height), false);
   }
-  platform::ResetPresentDevice({int(width), int(height), windowed, windowed ? 0 : 60});
 }
 
-// Placeholder until presentation is built: makes the device when there is none.
+void ResetPresentation(platform::WindowHandle window, int width, int height, bool windowed) {
+  gPresentParams.width = width;
+  gPresentParams.height = height;
+  if (windowed) {
+    gPresentParams.windowed = true;
+    gPresentParams.refreshHz = 0;
+    platform::SetWindowStyle(window, kWindowedStyle);
+    ResetPictureState();
+  } else {
+    gPresentParams.windowed = false;
+    gPresentParams.refreshHz = 60;
+    platform::SetWindowStyle(window, platform::GetWindowStyle(window) & ~(platform::kWsCaption | platform::kWsMinimizeBox));
+  }
+  gD3DSprite = 0;
+  if (platform::HasPresentDevice()) {
+    if (platform::PresentAgain() == platform::PresentStatus::DeviceLost) {
+      RestoreDirect3DDevice();
+    } else if (!platform::ResetPresentDevice(gPresentParams)) {
+      if (platform::TestCooperativeLevel() == platform::PresentStatus::DeviceNotReset)
+        platform::ResetPresentDevice(gPresentParams);
+      else
+        RecreateDirect3DDevice();
+    }
+    gD3DSprite = 1;
+  }
+  if (windowed)
+    platform::SetWindowStyle(window, platform::GetWindowStyle(window) | platform::kWsCaption | platform::kWsMinimizeBox);
+}
+
 bool RestoreDirect3DDevice() {
-  PlaceholderCall("RestoreDirect3DDevice", 1);
-  if (platform::HasPresentDevice()) return true;
-  platform::ShowWindow(GetMainWindow(), platform::ShowCommand::Show);
-  return platform::CreatePresentDevice(GetMainWindow(), {800, 600, true, 0});
+  if (gRecovering) return false;
+  gRecovering = true;
+  gRestoreWanted = false;
+  bool ok = true;
+  if (!platform::HasPresentDevice()) {
+    platform::ShowWindow(DeviceWindow(), platform::ShowCommand::Show);
+    ok = CreateDeviceAgain();
+  } else if (platform::PresentAgain() == platform::PresentStatus::DeviceLost) {
+    if (platform::TestCooperativeLevel() == platform::PresentStatus::DeviceNotReset) {
+      ok = platform::ResetPresentDevice(gPresentParams);
+      if (ok) {
+        CreateDeviceObjects();
+        ReapplyFullScreen();
+      }
+    } else {
+      platform::ShowWindow(DeviceWindow(), platform::ShowCommand::Show);
+      ReleaseDevice();
+      ok = CreateDeviceAgain();
+    }
+  } else if (gFullScreen) {
+    CreateDeviceObjects();
+    ReapplyFullScreen();
+  }
+  gRecovering = false;
+  return ok;
 }
 
-// Placeholder until presentation is built.
+bool RecreateDirect3DDevice() {
+  if (gRecovering) return false;
+  gRecovering = true;
+  platform::ShowWindow(DeviceWindow(), platform::ShowCommand::Show);
+  ReleaseDevice();
+  const bool ok = CreateDeviceAgain();
+  gRecovering = false;
+  return ok;
+}
+
 void ReleaseDirect3D() {
-  PlaceholderCall("ReleaseDirect3D", 0);
-  platform::ReleasePresentDevice();
   gD3DStaging = {};
+  ReleaseDevice();
 }
 
-// Placeholder until presentation is built: the desktop size and whether its aspect is a standard one.
+void CreateMovieTexture(int width, int height) {
+  std::lock_guard lock(gMovieTexture.mutex);
+  CreateTexture(gMovieTexture, width, height);
+}
+
+void CreateFullMovieTexture(int width, int height) { CreateMovieTexture(width, height); }
+
+bool IsOutsideVerticalBlank() { return platform::RasterOutsideVerticalBlank() == 1; }
+
+void RestoreDirect3DDeviceIfLost() {
+  if (!gRestoreWanted) return;
+  std::lock_guard lock(gEngineLock);
+  RestoreDirect3DDevice();
+}
+
+bool WindowToGameCoords(int& x, int& y) {
+  if (!gD3DScaled) return true;
+  const float fx = float(x);
+  if (fx < gD3DOffsetX || fx > 1280.0f - gD3DOffsetX) return false;
+  const float gameX = (fx - gD3DOffsetX) * kWindowToGame;
+  const float gameY = float(y) * kWindowToGame;
+  x = int(gameX);
+  y = int(gameY);
+  return true;
+}
+
+bool GameToWindowCoords(int& x, int& y) {
+  if (gD3DScaled) {
+    const float windowX = float(x) * gD3DScale + gD3DOffsetX;
+    const float windowY = float(y) * gD3DScale;
+    x = int(windowX);
+    y = int(windowY);
+  }
+  return true;
+}
+
 void MeasureDesktop() {
-  PlaceholderCall("MeasureDesktop", 0);
-  platform::DesktopSize d = platform::GetDesktopSize();
+  const platform::DesktopSize d = platform::GetDesktopSize();
   gDesktopWidth = d.width;
   gDesktopHeight = d.height;
   gNoWideFullScreen = (d.width / 4 == d.height / 3) || (d.width / 5 == d.height / 4);
 }
 
 bool IsDesktopStandardAspect() { return gNoWideFullScreen != 0; }
+void ForceStandardAspect() { gNoWideFullScreen = 1; }
 int GetDesktopWidth() { return gDesktopWidth; }
 int GetDesktopHeight() { return gDesktopHeight; }
 
-// Placeholder until presentation is built: no other windows are recorded.
-void SaveTopLevelWindowPlacements() { PlaceholderCall("SaveTopLevelWindowPlacements", 0); }
+void SaveTopLevelWindowPlacements() {}
+void SaveDesktopState() { SaveTopLevelWindowPlacements(); }
+void RestoreDesktopWindows() {}
 
-// Placeholder until presentation is built.
-void SaveDesktopState() { PlaceholderCall("SaveDesktopState", 0); }
+void ResetPresentationModuleState() {
+  ReleaseDirect3D();
+  gPresentParams = {};
+  gDeviceWindow = platform::kNoWindow;
+  gDeviceThread = {};
+  gRestoreWanted = false;
+  gRecovering = false;
+  ResetPictureState();
+  gDesktopWidth = gDesktopHeight = 0;
+  gNoWideFullScreen = 1;
+  gTexturesPowerOfTwoOnly = false;
+}

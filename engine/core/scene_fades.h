@@ -1,6 +1,16 @@
-// Full-screen fades and scene changes.
+// Full-screen fades and the scene changes at their ends. The layer-effect step runs each kind on the
+// record that gActiveLayer names and returns what the kind returns (a LayerStep value).
 #pragma once
 #include <cstdint>
 
-extern int32_t gPendingScript;  // the script a fade jumps to
-extern int32_t gPendingTarget;  // the slot a fade loads, or the script index after a jump
+extern int32_t gPendingScript;  // script number of a jump
+extern int32_t gPendingTarget;  // slot of a load, or the script index after a jump
+
+int StepScriptJump();
+int StepMovieSceneEnd();
+int StepScenePicture();
+int StepSceneClear();
+int StepSceneReveal();
+int StepSwapPicture();
+int StepLoadFade();
+int StepTitleReturn();

@@ -1,16 +1,37 @@
 // The engine's settings file data\System.odn and flag file data\Flag.odn, and the settings they keep.
+// Both are scrambled with key bytes from the window title (GetTitleByte).
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
+extern uint8_t gOptAutoSpeed;
+extern uint8_t gOptFontFlag;
+extern uint8_t gOptTextSpeed;
+extern uint8_t gOptTextShadow;  // 1: message text is drawn with a shadow
 extern uint8_t gFullScreen;
 extern uint8_t gOptWideFullScreen;
 extern uint8_t gOptEffectsOff;
 extern uint8_t gOptSkipReadOnly;
+extern uint8_t gOptAutoWaitVoice;  // auto mode waits for the voice to end
+extern uint8_t gMovieLoopStop;
+extern uint8_t gOptMovieMenu;
 extern uint8_t gModeFlag;  // the player's mode switch of the message window, tested by GetModeFlag
 
-// Reads both files; false when either is missing or the settings file ends too early.
+inline constexpr size_t kSettingsFileBytes = 79;
+inline constexpr size_t kFlagFileBytes = 65'920;
+
+// Reads both files, each on its own: a settings file that is missing or ends before the full-screen
+// byte gives the settings defaults, a missing flag file clears only the read marks and unlock flags,
+// so losing one file never costs what the other holds. True when both were read.
 bool LoadSystemAndFlags();
-// Writes both files; false when either cannot be created.
+// Writes both files through temporary files renamed into place; false when either cannot be
+// written (a failed settings file also skips the flag file).
 bool SaveSystemAndFlags();
-// The settings and marks that replace the files when they cannot be read.
+bool NotAtEndOfFile(std::FILE* file);
+
+// The defaults that replace the settings file: sound, text, display and script switches and the
+// quick-save flag (the image of LayerQuickSave).
 void SetDefaultSettings();
+// The defaults that replace the flag file: no page read, nothing unlocked.
+void SetDefaultFlags();

@@ -162,6 +162,7 @@ void RunMessageLoop() {
       continue;
     }
     if (gAppActive == 1) {
+      RestoreDirect3DDeviceIfLost();
       RunFrameTick();
       // Without a render thread the frame is composed right after its tick, so a run is repeatable.
       if (platform::RenderOnMainThread()) RenderOneFrame();
@@ -250,7 +251,8 @@ bool InitEngine(platform::WindowHandle window) {
   gPictureList.fill(PictureListEntry{});
   if (!platform::IsGameDirectory("data")) platform::CreateGameDirectory("data");
   if (!InitAudio(window)) return false;
-  if (!LoadSystemAndFlags()) SetDefaultSettings();
+  // Each file that cannot be read is replaced by its own defaults.
+  LoadSystemAndFlags();
   if (!InitFrameBuffers(window)) return false;
   CreateMessageFont(window);
   ResetGameState();

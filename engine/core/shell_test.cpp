@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -17,7 +18,9 @@
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
+#include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
+#include "engine/media/audio.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -26,9 +29,11 @@
 #include "engine/screens/confirm_box.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "platform/headless_audio.h"
 #include "platform/input.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/script_bank_writer.h"
+#include "tools/odnkit/system_ini_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -36,8 +41,10 @@ namespace {
 
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
-  static const char* const kPerFrame[] = {"UpdateFrameLogic", "Step", "ComposeAdventureFrame",
-                                          "PresentFrameDirect3D", "RestoreDirect3DDevice", "UpdateBgmOnActivation"};
+  // The adventure compositor shows through the placeholder passes it calls.
+  static const char* const kPerFrame[] = {"UpdateFrameLogic",     "Step",                    "DrawCharSlots",
+                                          "DrawAdventureObjects", "DrawAdventureHighlights", "ApplyScreenEffect",
+                                          "GetWindowAlpha"};
   for (const char* name : kPerFrame)
     if (call.rfind(name, 0) == 0) return true;
   return false;
@@ -49,6 +56,22 @@ void WriteFile(const fs::path& path) {
   ASSERT_NE(f, nullptr);
   std::fputs("x", f);
   std::fclose(f);
+}
+
+// A System.ini whose title, and so window class, is "Pim0738".
+void WriteSystemIni(const fs::path& path) {
+  fs::create_directories(path.parent_path());
+  odnkit::SystemIniContent content;
+  content.title = "Pim0738";
+  ASSERT_TRUE(odnkit::WriteSystemIni(path, content));
+}
+
+// The calls that reached the present device, in order.
+std::vector<std::string> DeviceCalls(const platform::HeadlessBackend& h) {
+  std::vector<std::string> calls;
+  for (const std::string& entry : h.trace())
+    if (entry.find("PresentDevice") != std::string::npos) calls.push_back(entry);
+  return calls;
 }
 
 // Both script banks of a folder, so that a start-up gets past them; their scripts call nothing.
@@ -116,13 +139,14 @@ class ShellTest : public ::testing::Test {
     gLayers.fill(LayerState{});
     gActiveLayer = 0;
     gFullScreen = gOptWideFullScreen = gOptEffectsOff = gOptSkipReadOnly = 0;
-    gD3DScaled = 0;
-    gD3DOffsetX = 0.0f;
+    ResetPresentationModuleState();
+    ResetSystemIni();
     ClearTestCommands();
     ResetScriptBankState();
     gReadMarks.fill(0);
     gTempMovie = {};
     gConfirmAction = gConfirmArg = 0;
+    gBgmBuffer.reset();
   }
   // A headless window of the engine's class, as the start-up makes it.
   platform::WindowHandle MakeWindow() {
@@ -155,22 +179,24 @@ struct StartCase {
 TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
   const StartCase kCases[] = {
       {"no System.ini", [](ShellTest&) {}, 1, false, false, nullptr, nullptr, false},
+      {"System.ini whose length is not four digits", [](ShellTest& t) { WriteFile(t.game / "System.ini"); }, 1, false,
+       false, nullptr, nullptr, false},
       {"script banks missing",
        [](ShellTest& t) {
-         WriteFile(t.game / "System.ini");
+         WriteSystemIni(t.game / "System.ini");
          fs::remove(t.game / "data02.odn");
          fs::remove(t.game / "data03.odn");
        },
        1, false, false, "エラーコード[0x08579502]", "ファイルが存在しません。", false, 2},
       {"second instance",
        [](ShellTest& t) {
-         WriteFile(t.game / "System.ini");
+         WriteSystemIni(t.game / "System.ini");
          t.h->SetOtherInstanceRunning(true);
        },
        -1, false, false, "既に起動しています。", "警告", false},
       {"started from the installation disc",
        [](ShellTest& t) {
-         WriteFile(t.game / "System.ini");
+         WriteSystemIni(t.game / "System.ini");
          for (const char* f : {"install.exe", "INSTALL.DAT", "uninstalla.dat", "uninstallb.dat", "redist/dxsetup.exe"})
            WriteFile(t.game / f);
          t.h->SetDriveType(t.game, platform::DriveType::CdRom);
@@ -178,26 +204,26 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
        0, true, false, "CD-ROMドライブから起動はできません。", "確認", true},
       {"installation files on a hard disk",
        [](ShellTest& t) {
-         WriteFile(t.game / "System.ini");
+         WriteSystemIni(t.game / "System.ini");
          for (const char* f : {"install.exe", "install.dat", "uninstalla.dat", "uninstallb.dat", "redist/dxsetup.exe"})
            WriteFile(t.game / f);
        },
        0, true, true, nullptr, nullptr, false},
       {"four of the five installation files on a disc",
        [](ShellTest& t) {
-         WriteFile(t.game / "System.ini");
+         WriteSystemIni(t.game / "System.ini");
          for (const char* f : {"install.exe", "install.dat", "uninstalla.dat", "uninstallb.dat"}) WriteFile(t.game / f);
          t.h->SetDriveType(t.game, platform::DriveType::CdRom);
        },
        0, true, true, nullptr, nullptr, false},
       {"no audio device",
        [](ShellTest& t) {
-         WriteFile(t.game / "System.ini");
-         SetPlaceholderResult("InitAudio", [] { return 0; });
+         WriteSystemIni(t.game / "System.ini");
+         platform::SetHeadlessAudioAvailable(false);
        },
        0, true, false, nullptr, nullptr, false},
-      {"normal start", [](ShellTest& t) { WriteFile(t.game / "System.ini"); }, 0, true, true, nullptr, nullptr, false},
-      {"System.ini only beside the program", [](ShellTest& t) { WriteFile(t.exe / "System.ini"); }, 0, true, true,
+      {"normal start", [](ShellTest& t) { WriteSystemIni(t.game / "System.ini"); }, 0, true, true, nullptr, nullptr, false},
+      {"System.ini only beside the program", [](ShellTest& t) { WriteSystemIni(t.exe / "System.ini"); }, 0, true, true,
        nullptr, nullptr, false},
   };
   for (const StartCase& c : kCases) {
@@ -231,14 +257,14 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
 }
 
 TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {
-  WriteFile(game / "System.ini");
-  WriteFile(exe / "System.ini");
+  WriteSystemIni(game / "System.ini");
+  WriteSystemIni(exe / "System.ini");
   h->After(100, [] { gQuitRequested = 1; });
   EXPECT_EQ(RunEngine(), 0);
   EXPECT_EQ(platform::GameFolder(), fs::absolute(game));
 
   Fresh();
-  WriteFile(exe / "System.ini");
+  WriteSystemIni(exe / "System.ini");
   h->After(100, [] { gQuitRequested = 1; });
   EXPECT_EQ(RunEngine(), 0);
   EXPECT_EQ(platform::GameFolder(), fs::absolute(exe));
@@ -246,15 +272,20 @@ TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {
 }
 
 TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
-  WriteFile(game / "System.ini");
+  WriteSystemIni(game / "System.ini");
   int modeInLoop = -1, readyInLoop = -1;
   bool fontInLoop = false;
   size_t callsBeforeQuit = 0;
+  std::vector<std::string> deviceInLoop;
+  bool filesInLoop = false;
   h->After(1000, [&] {
     modeInLoop = gGameMode;
     readyInLoop = gScriptReady;
     fontInLoop = gMessageRasterizer && gMessageRasterizer->hasFont();
     callsBeforeQuit = Calls().size();
+    deviceInLoop = DeviceCalls(*h);
+    // A first start writes the settings and flag files with their defaults at once.
+    filesInLoop = fs::file_size(game / "data" / "System.odn") == 79 && fs::file_size(game / "data" / "Flag.odn") == 65'920;
     gQuitRequested = 1;
   });
   ASSERT_EQ(RunEngine(), 0);
@@ -266,25 +297,26 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = 0; i < callsBeforeQuit; ++i)
     if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
   const std::vector<std::string> kStartUp = {
-      "ReadSystemIni", "MeasureDesktop", "InitAudio", "LoadSystemAndFlags", "SetDefaultSettings", "InitConfirmBox",
+      "InitConfirmBox",
       // the game-state reset
       "ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
       "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie", "ClearFakePoint",
       "CloseJpegMovie",
-      "SaveTopLevelWindowPlacements", "InitDirect3D", "ReleaseDirect3D", "SaveSystemAndFlags",
       "InstallKeyboardHook",  // start-up
       "InstallKeyboardHook",  // the activation of the shown window
   };
   EXPECT_EQ(startUp, kStartUp);
+  EXPECT_TRUE(filesInLoop);
+  // One device, made windowed at start-up; the activations found it working.
+  EXPECT_EQ(deviceInLoop, std::vector<std::string>{"CreatePresentDevice 800x600 windowed"});
   // The tick that follows the poll which set the request still runs; the loop ends after it.
   std::vector<std::string> shutDown;
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
       "RemoveKeyboardHook", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
-      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "ReleaseAudio",
-      "SaveSystemAndFlags", "FreeConfirmBox",  "FreeCharPartBuffers", "FreeBacklogScreen",
-      "ReleaseDirect3D",    "StopWindowMovie",
+      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "FreeConfirmBox",
+      "FreeCharPartBuffers", "FreeBacklogScreen", "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
   // The message font is made once at start-up, for the 800-wide screen, and freed at shut-down.
@@ -306,12 +338,13 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_EQ(h->frames().back().width, 800);
   EXPECT_EQ(h->cursorShape(), platform::CursorShape::Engine);
   EXPECT_NE(gCpuFeatures & (1u << 23), 0u);
-  // Platform calls in their order: created hidden, placed, shown, then the timer, focus and at the end
-  // the timer period and the device released.
+  // Platform calls in their order: created hidden, the audio device opened before the presentation
+  // device, placed, shown, then the timer, focus and at the end the timer period, the audio device and
+  // the presentation device released.
   const std::vector<std::string> kPlatformOrder = {
-      "AcquireSingleInstance Pim0738", "CreateWindow 806x625", "CreatePresentDevice 800x600 windowed",
-      "SetWindowPos 557,228 806x625",  "ShowWindow Restore",   "BeginTimerPeriod 1",
-      "SetFocus",                      "EndTimerPeriod 1",     "ReleasePresentDevice",
+      "AcquireSingleInstance Pim0738", "CreateWindow 806x625", "OpenAudioDevice",
+      "CreatePresentDevice 800x600 windowed", "SetWindowPos 557,228 806x625", "ShowWindow Restore",
+      "BeginTimerPeriod 1", "SetFocus", "EndTimerPeriod 1", "CloseAudioDevice", "ReleasePresentDevice",
   };
   const std::vector<std::string> trace = h->trace();
   auto at = trace.begin();
@@ -323,23 +356,32 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
 }
 
 TEST_F(ShellTest, FullScreenSettingStartsInFullScreen) {
-  WriteFile(game / "System.ini");
-  SetPlaceholderResult("LoadSystemAndFlags", [] { return 1; });
+  WriteSystemIni(game / "System.ini");
+  // The settings file of a player who chose the wide full screen.
+  std::strcpy(gSystemIniTitle.data(), "Pim0738");
   gFullScreen = 1;
-  gOptWideFullScreen = 7;
+  gOptWideFullScreen = 1;
+  fs::create_directories(game / "data");
+  ASSERT_TRUE(SaveSystemAndFlags());
+  gFullScreen = gOptWideFullScreen = 0;
   h->SetDesktopSize(1366, 768);
-  h->After(1000, [] { gQuitRequested = 1; });
+  bool scaledInLoop = false;
+  h->After(1000, [&] {
+    scaledInLoop = gD3DScaled == 1 && gD3DOffsetX == 160.0f && gD3DScale == 1.2f;
+    gQuitRequested = 1;
+  });
   ASSERT_EQ(RunEngine(), 0);
-  const std::vector<std::string> calls = Calls();
-  auto save = std::find(calls.begin(), calls.end(), "SaveDesktopState");
-  ASSERT_NE(save, calls.end());
-  EXPECT_EQ(*(save + 1), "SetDisplayMode scaled 1280x720");
+  EXPECT_TRUE(scaledInLoop);
   EXPECT_EQ(gOptWideFullScreen, 1);
-  EXPECT_FLOAT_EQ(gD3DOffsetX, 160.0f);
+  // Shown first, then switched to the scaled 1280 x 720 full screen.
+  const std::vector<std::string> trace = h->trace();
+  auto shown = std::find(trace.begin(), trace.end(), "ShowWindow Show");
+  ASSERT_NE(shown, trace.end());
+  EXPECT_NE(std::find(shown, trace.end(), "ResetPresentDevice 1280x720 full"), trace.end());
 }
 
 TEST_F(ShellTest, QuitFromAnArchiveReaderEndsTheLoop) {
-  WriteFile(game / "System.ini");
+  WriteSystemIni(game / "System.ini");
   int ticks = 0;
   SetPlaceholderResult("UpdateFrameLogic", [&] {
     if (++ticks == 3) gQuitRequested = 1;
@@ -492,10 +534,20 @@ TEST_F(ShellTest, FrameTickPacing) {
 TEST_F(ShellTest, EffectsOffFinishesTheEffectBeforeTheStep) {
   gOptEffectsOff = 1;
   gScriptReady = 0;
+  // A background fade-in that the frame logic leaves running.
   gActiveLayer = LayerBackground;
+  gLayers[LayerBackground].flags = LayerEffectFadeIn;
+  SetPlaceholderResult("UpdateFrameLogic", [] { return 1; });
+  bool finishedFirst = false;
+  SetPlaceholderResult("Step", [&] {
+    finishedFirst = gActiveLayer == 0 && gLayers[LayerBackground].flags == LayerEffectShown &&
+                    gLayers[LayerBackground].alpha == 255;
+    return 0;
+  });
   RunFrameTick();
-  const std::vector<std::string> want = {"UpdateFrameLogic", "FinishLayerEffectForSkip", "Step"};
+  const std::vector<std::string> want = {"UpdateFrameLogic", "Step"};
   EXPECT_EQ(Calls(), want);
+  EXPECT_TRUE(finishedFirst);
 }
 
 // ---- script step ------------------------------------------------------------------------------
@@ -512,13 +564,14 @@ struct StepCase {
   int skipAfter;
 };
 
+// A command that waits starts a fade; the skip loop finishes it (the overlay ends steady at 255)
+// before the next command runs.
 TEST_F(ShellTest, SkipLoopHandlesEachResult) {
   const char* kStep = "Step";
-  const char* kFinish = "FinishLayerEffectForSkip";
   const StepCase kCases[] = {
       {"continue, continue, yield", {{1, false}, {1, false}, {0, false}}, {kStep, kStep, kStep}, 1},
-      {"continue that waits", {{1, true}, {0, false}}, {kStep, kFinish, kStep}, 1},
-      {"yield that waits", {{0, true}}, {kStep, kFinish}, 1},
+      {"continue that waits", {{1, true}, {0, false}}, {kStep, kStep}, 1},
+      {"yield that waits", {{0, true}}, {kStep}, 1},
       {"stop skip", {{1, false}, {2, false}}, {kStep, kStep}, 0},
       {"page end", {{3, false}}, {kStep, "HandleLeftClick 0,0"}, 1},
       {"other values run on", {{7, false}, {-1, false}, {0, false}}, {kStep, kStep, kStep}, 1},
@@ -530,10 +583,15 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     gSkipMode = 1;
     gScriptReady = 1;
     size_t next = 0;
+    bool waited = false;
     SetPlaceholderResult("Step", [&] {
+      EXPECT_EQ(gActiveLayer, 0) << "command " << next;
       const StepResult& r = c.results.at(next++);
       if (r.startsEffect) {
+        waited = true;
         gScriptReady = 0;
+        gFadeKind = LayerEffectFadeIn;
+        gFadeAlpha = 0;
         gActiveLayer = LayerFade;
       }
       return r.result;
@@ -543,6 +601,11 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     EXPECT_EQ(next, c.results.size());
     EXPECT_EQ(gSkipMode, c.skipAfter);
     EXPECT_EQ(gScriptReady, 1);
+    EXPECT_EQ(gActiveLayer, 0);
+    if (waited) {
+      EXPECT_EQ(gFadeKind, LayerEffectShown);
+      EXPECT_EQ(gFadeAlpha, 255);
+    }
   }
 }
 
@@ -725,8 +788,11 @@ TEST_F(ShellTest, LosingFocusInFullScreenReturnsToTheWindowMinimised) {
   EXPECT_EQ(h->windowRect().top, 228);
   EXPECT_EQ(h->windowStyle(), platform::kWsClipChildren | platform::kWsSysMenu | platform::kWsCaption |
                                   platform::kWsMinimizeBox);
-  const std::vector<std::string> want = {"RemoveKeyboardHook", "SetDisplayMode windowed 800x600", "StopTextureMovie"};
+  const std::vector<std::string> want = {"RemoveKeyboardHook", "StopTextureMovie"};
   EXPECT_EQ(Calls(), want);
+  const std::vector<std::string> device = DeviceCalls(*h);
+  ASSERT_FALSE(device.empty());
+  EXPECT_EQ(device.back(), "ResetPresentDevice 800x600 windowed");
   EXPECT_TRUE(h->displaySettings().windowed);
 }
 
@@ -737,38 +803,42 @@ struct ActivateCase {
   int desktopW, desktopH;  // the desktop at activation; start-up measured 1920 x 1080
   int wide;
   int mode;
+  bool lost;  // the device is lost when the window is activated
   intptr_t result;
   std::vector<std::string> want;
+  std::vector<std::string> device;  // what reached the present device
   int fullAfter, renderAfter, appActiveAfter;
+  int32_t musicVolumeAfter;  // the music plays at -1234 before, level 10 with music on
 };
 
 TEST_F(ShellTest, ActivationRules) {
+  // Full screen is applied by the mode switch and applied again by the device restore that follows.
+  const std::string full = "ResetPresentDevice 800x600 full", wide = "ResetPresentDevice 1280x720 full";
   const ActivateCase kCases[] = {
-      {"windowed, active", false, 1, 0, 1920, 1080, 0, 0, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "RestoreDirect3DDevice"}, 0, 1, 1},
-      {"windowed, active after a desktop change", false, 1, 0, 1280, 1024, 0, 0, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode full 800x600", "RestoreDirect3DDevice"},
-       1, 1, 1},
-      {"windowed, active after a change to a wide desktop", false, 1, 0, 1366, 768, 1, 0, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode scaled 1280x720", "RestoreDirect3DDevice"},
-       1, 1, 1},
-      {"windowed, wide desktop without the wide setting", false, 1, 0, 1366, 768, 0, 0, 1,
-       {"UpdateBgmOnActivation 1", "InstallKeyboardHook", "SetDisplayMode full 800x600", "RestoreDirect3DDevice"},
-       1, 1, 1},
-      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, 0, {"RemoveKeyboardHook", "UpdateBgmOnActivation 0"}, 0,
-       0, 0},
-      {"windowed, activated while minimised counts as inactive", false, 1, 1, 1920, 1080, 0, 0, 0,
-       {"RemoveKeyboardHook", "UpdateBgmOnActivation 0"}, 0, 0, 0},
-      {"full screen, active", true, 1, 0, 1920, 1080, 0, 0, 0, {"RestoreDirect3DDevice", "InstallKeyboardHook"}, 1, 1,
-       1},
-      {"full screen, active in the window movie", true, 1, 0, 1920, 1080, 0, 25, 0,
-       {"RestoreDirect3DDevice", "InstallKeyboardHook", "SetKeyLock 1"}, 1, 1, 1},
+      {"windowed, active", false, 1, 0, 1920, 1080, 0, 0, false, 1, {"InstallKeyboardHook"}, {}, 0, 1, 1, -1500},
+      {"windowed, active with the device lost", false, 1, 0, 1920, 1080, 0, 0, true, 1, {"InstallKeyboardHook"},
+       {"ResetPresentDevice 800x600 windowed"}, 0, 1, 1, -1500},
+      {"windowed, active after a desktop change", false, 1, 0, 1280, 1024, 0, 0, false, 1, {"InstallKeyboardHook"},
+       {full, full}, 1, 1, 1, -1500},
+      {"windowed, active after a change to a wide desktop", false, 1, 0, 1366, 768, 1, 0, false, 1,
+       {"InstallKeyboardHook"}, {wide, wide}, 1, 1, 1, -1500},
+      {"windowed, wide desktop without the wide setting", false, 1, 0, 1366, 768, 0, 0, false, 1,
+       {"InstallKeyboardHook"}, {full, full}, 1, 1, 1, -1500},
+      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, false, 0, {"RemoveKeyboardHook"}, {}, 0, 0, 0, -10000},
+      {"windowed, activated while minimised counts as inactive", false, 1, 1, 1920, 1080, 0, 0, false, 0,
+       {"RemoveKeyboardHook"}, {}, 0, 0, 0, -10000},
+      {"full screen, active", true, 1, 0, 1920, 1080, 0, 0, false, 0, {"InstallKeyboardHook"}, {full}, 1, 1, 1, -1234},
+      {"full screen, active in the window movie", true, 1, 0, 1920, 1080, 0, 25, false, 0,
+       {"InstallKeyboardHook", "SetKeyLock 1"}, {full}, 1, 1, 1, -1234},
   };
   for (const ActivateCase& c : kCases) {
     SCOPED_TRACE(c.name);
     Fresh();
     platform::WindowHandle w = MakeWindow();
     MeasureDesktop();
+    ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
+    h->ClearTrace();
+    if (c.lost) h->LoseDevice(true);
     h->SetDesktopSize(c.desktopW, c.desktopH);
     gFullScreen = c.fullScreen;
     gOptWideFullScreen = uint8_t(c.wide);
@@ -777,13 +847,20 @@ TEST_F(ShellTest, ActivationRules) {
     gRenderEnabled = c.active ? 0 : 1;
     gKeyReleased = 0;
     platform::SetCursorShape(platform::CursorShape::Arrow);
+    ASSERT_TRUE(platform::OpenAudioDevice());
+    gSoundOn[1] = 1;
+    gSoundLevel[1] = 10;
+    gBgmBuffer = platform::CreateSoundBuffer(4096, 2);
+    ASSERT_TRUE(gBgmBuffer && gBgmBuffer->SetVolume(-1234));
     StartPlaceholderLog();
     const uint32_t t0 = platform::TimeMs();
     EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(c.active, c.minimised), 0), c.result);
     EXPECT_EQ(Calls(), c.want);
+    EXPECT_EQ(DeviceCalls(*h), c.device);
     EXPECT_EQ(gFullScreen, c.fullAfter);
     EXPECT_EQ(gRenderEnabled, c.renderAfter);
     EXPECT_EQ(gAppActive, c.appActiveAfter);
+    EXPECT_EQ(gBgmBuffer->Volume(), c.musicVolumeAfter);
     const bool windowedActive = !c.fullScreen && c.active && !c.minimised;
     // The windowed activation waits 350 ms before it lets frames run again.
     EXPECT_EQ(platform::TimeMs() - t0, windowedActive ? 350u : 0u);
@@ -795,7 +872,7 @@ TEST_F(ShellTest, ActivationRules) {
 }
 
 TEST_F(ShellTest, InactiveWindowRunsNoFrameTicks) {
-  WriteFile(game / "System.ini");
+  WriteSystemIni(game / "System.ini");
   size_t ticksBefore = 0, ticksAfter = 0;
   auto ticks = [] {
     std::vector<std::string> calls = PlaceholderCalls();

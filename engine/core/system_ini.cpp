@@ -3,24 +3,74 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/shell.h"
 #include "platform/files.h"
+#include "tools/odnkit/odn_format.h"
 
+std::array<char, 48> gSystemIniString1{};
 std::array<char, 48> gSystemIniTitle{};
 int gScreenWidth = 800;
 int gScreenHeight = 600;
+std::array<std::array<char, 48>, 3> gCharacterNames{};
 
-// Placeholder until the System.ini reader is built: a file that opens gives a fixed title and 800 x 600.
-bool ReadSystemIni() {
-  PlaceholderCall("ReadSystemIni", 0);
-  std::FILE* f = platform::OpenGameFile("System.ini", "rb");
-  if (!f) return false;
-  std::fclose(f);
+namespace {
+
+constexpr int kLengthDigits = 4;
+constexpr size_t kKeptBytes = 47;  // the 48th byte is the terminator
+
+// A four-digit length, then that many masked bytes. The first 47 are kept and the rest skipped, so
+// the fields after an overlong string still line up. A string cut short by the end of the file
+// keeps what it has; the screen byte then reads as missing.
+bool ReadMaskedString(std::FILE* f, std::array<char, 48>& out) {
+  int length = 0;
+  for (int i = 0; i < kLengthDigits; ++i) {
+    const int c = std::fgetc(f);
+    if (c < '0' || c > '9') return false;
+    length = length * 10 + (c - '0');
+  }
+  for (int i = 0; i < length; ++i) {
+    const int c = std::fgetc(f);
+    if (c == EOF) break;
+    if (size_t(i) < kKeptBytes) out[size_t(i)] = char(uint8_t(c) ^ odnkit::kSystemIniMask);
+  }
+  return true;
+}
+
+}  // namespace
+
+void ResetSystemIni() {
+  gSystemIniString1 = {};
   gSystemIniTitle = {};
-  std::strcpy(gSystemIniTitle.data(), "Pim0738");
   gScreenWidth = 800;
   gScreenHeight = 600;
+  gCharacterNames = {};
+}
+
+bool ReadSystemIni() {
+  ResetSystemIni();
+  std::FILE* f = platform::OpenGameFile("System.ini", "rb");
+  if (!f) return false;
+  if (!ReadMaskedString(f, gSystemIniString1) || !ReadMaskedString(f, gSystemIniTitle)) {
+    std::fclose(f);
+    ResetSystemIni();
+    return false;
+  }
+  // 0 or a missing byte gives the 640 x 480 layout.
+  const int screen = std::fgetc(f);
+  if (screen < 1) {
+    gScreenWidth = 640;
+    gScreenHeight = 480;
+  }
+  std::fgetc(f);  // a digit that nothing uses
+  // The names are interleaved: byte k of name 0, of name 1, of name 2.
+  for (size_t k = 0; k < gCharacterNames[0].size(); ++k) {
+    for (std::array<char, 48>& name : gCharacterNames) {
+      const int c = std::fgetc(f);
+      name[k] = c == EOF ? 0 : char(c);
+    }
+  }
+  for (std::array<char, 48>& name : gCharacterNames) name[kKeptBytes] = 0;
+  std::fclose(f);
   gWindowTitle = {};
   std::memcpy(gWindowTitle.data(), gSystemIniTitle.data(), gSystemIniTitle.size());
   return true;
@@ -28,3 +78,5 @@ bool ReadSystemIni() {
 
 int GetScreenWidth() { return gScreenWidth; }
 int GetScreenHeight() { return gScreenHeight; }
+
+char GetTitleByte(int n) { return n >= 0 && size_t(n) < gSystemIniTitle.size() ? gSystemIniTitle[size_t(n)] : 0; }

@@ -324,7 +324,7 @@ int RenderMessageTextWithWidths(std::span<char> text, std::span<uint8_t> buffer,
 
 void ComputeCharOffsets() {
   MessageRecord& record = gBacklog[0];
-  const int count = std::clamp(gLayers[LayerText].value5, 0, int32_t(kCharTableSize));
+  const int count = std::clamp<int32_t>(gLayers[LayerText].value5, 0, int32_t(kCharTableSize));
   int32_t x = 0, line = 0;
   for (int i = 0; i < count; ++i) {
     const int32_t width = record.charX[size_t(i)];

@@ -2,3 +2,8 @@
 #pragma once
 
 bool StopSoundLine(int line);
+// The play position of the line's buffer; 0 without a buffer.
+int GetSoundLinePosition(int line);
+void ClearSoundLineMark(int line);
+// Counts one wrap of a movie-script clip (compositor, render thread).
+void TickScriptFrameWait();

@@ -2,6 +2,8 @@
 
 #include "engine/core/placeholder_calls.h"
 
+std::array<ScreenObject, 48> gScreenObjects{};
+
 // Placeholder until the menu screens are built.
 void ClearMenuButtonsAndObjects() { PlaceholderCall("ClearMenuButtonsAndObjects", 0); }
 

@@ -2,4 +2,5 @@
 #pragma once
 #include <cstdint>
 
-extern int32_t gWipeStyle;  // style 1, 2 or 3 of the last band wipe of ChangeBackGround
+// Wipe style 1, 2 or 3 of the last band wipe of ChangeBackGround; read by the band-wipe step.
+extern int32_t gWipeStyle;

@@ -4,6 +4,7 @@
 
 #include "engine/core/layers.h"
 
-// The mode-flag button of the message window, a record of the layer layout.
+// The mode-flag button of the message window: value0..5 x, y, source x, source y, width, height;
+// `alpha`; `flags` 1 = defined; `speed` its state (0 or 30).
 extern LayerState gModeFlagButton;
 extern uint8_t gSaveMenuClosed;  // 1 while saving and loading are refused

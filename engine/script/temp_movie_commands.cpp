@@ -4,6 +4,7 @@
 
 TempMovieRecord gTempMovie{};
 std::array<uint8_t, 100> gJpegClips{};
+RandomMovieRecord gRandomMovie{};
 
 // Placeholder until the temp movie commands are built.
 void ClearRandomMovie() { PlaceholderCall("ClearRandomMovie", 0); }

@@ -20,6 +20,15 @@ struct TempMovieRecord {
 
 extern TempMovieRecord gTempMovie;
 extern std::array<uint8_t, 100> gJpegClips;
+// The random-clip background and the movie-script branches, 5 fields as the save files keep them.
+struct RandomMovieRecord {
+  int32_t savedScriptPosition = 0;
+  int32_t repeatLimit = 0;
+  int32_t repeatCounter = 0;
+  int32_t count = 0;  // clips (or branches)
+  int32_t on = 0;     // a byte in the files
+};
+extern RandomMovieRecord gRandomMovie;
 
 // Clears the random-movie record (gRandomMovie).
 void ClearRandomMovie();

@@ -68,6 +68,7 @@ bool InstallSdlBackend() {
 SdlBackend::SdlBackend() : mainThread_(std::this_thread::get_id()) {}
 
 SdlBackend::~SdlBackend() {
+  StopSdlAudio();
   {
     std::lock_guard lock(videoMutex_);
     DestroyWindowNow();

@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "freetype_glyphs.h"
 #include "platform/backend.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace platform {
 
@@ -85,6 +87,12 @@ class SdlBackend final : public Backend {
   std::vector<DriveInfo> ListDrives() override;
   std::filesystem::path GetKnownFolder(KnownFolder folder) override;
   std::filesystem::path ExecutableFolder() override;
+
+  std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& font) override { return CreateFreeTypeFont(font); }
+
+  bool OpenAudioDevice() override { return StartSdlAudio(); }
+  void CloseAudioDevice() override { StopSdlAudio(); }
+  std::shared_ptr<AudioMixer> AudioDeviceMixer() override { return SdlAudioMixer(); }
 
   // For the tests, which feed SDL events and read the display back.
   SDL_Window* window() const { return window_; }

@@ -21,6 +21,15 @@ enum class OdnOffsetMode : std::uint8_t {
   kAbsolute,  // from the start of the file
 };
 
+// Sound packs (music, sound effects, voices): 24-byte records; bytes 8-15 hold the entry's absolute offset
+// and bytes 16-23 its decoded PCM length in bytes, both as lower-case hex. Every entry needs a following
+// record whose offset marks its end, so a pack of n entries has n + 1 records.
+inline constexpr std::size_t kSoundPackRecordSize = 24;
+inline constexpr std::size_t kSoundPackOffsetField = 8;
+inline constexpr std::size_t kSoundPackLengthField = 16;
+// Every sound is 16-bit PCM at this rate once decoded; music is stereo, every other sound mono.
+inline constexpr std::uint32_t kSoundSampleRate = 44100;
+
 // Run-length picture coding: groups of one control byte and up to 8 pixels; bit 2^k set means pixel k
 // is followed by a big-endian 16-bit count N and stands for N + 1 copies.
 inline constexpr std::size_t kOdnRleGroupPixels = 8;

@@ -8,7 +8,10 @@
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/name_list_writer.h"
+#include "tools/odnkit/odnpack_sound.h"
 #include "tools/odnkit/picture.h"
+#include "tools/odnkit/png_io.h"
+#include "tools/odnkit/raw_frames.h"
 #include "tools/odnkit/script_bank_writer.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +51,10 @@ std::string Usage() {
       "usage:\n"
       "  odnpack build OUT.odn (--relative|--absolute) [CODING] INPUT...\n"
       "  odnpack index FILE.odn [--relative|--absolute]\n"
+      "  odnpack frames OUT.odn INPUT...\n"
+      "  odnpack soundpack OUT.odn [--mono|--stereo] [--quality=Q] INPUT...\n"
+      "  odnpack rawsound OUT.odn INPUT...\n"
+      "  odnpack tone OUT.wav --ms=N [--stereo] [--level=A] HZ...\n"
       "  odnpack script OUT.odn SOURCE.txt...\n"
       "  odnpack print-script BANK.odn\n"
       "  odnpack names OUT.lst NAMES.txt\n"
@@ -55,6 +62,9 @@ std::string Usage() {
       "INPUT is a folder (its files in name order) or a list file (one path per line, '#' comments,\n"
       "paths relative to the list file). Offsets count from the end of the index (--relative) or from\n"
       "the start of the file (--absolute); the archive does not record which.\n"
+      "soundpack encodes WAV inputs (16-bit, any rate) as Ogg Vorbis at 44,100 Hz, mono unless --stereo\n"
+      "(music); rawsound packs them as mono PCM; tone writes a WAV of sine tones.\n"
+      "frames writes PNG pictures of one size as a raw frame store: no index, no coding.\n"
       "CODING:\n";
   for (const CodingOption& option : kCodingOptions) {
     const size_t pad = option.flag.size() < 10 ? 10 - option.flag.size() : 1;
@@ -246,6 +256,43 @@ int RunIndex(std::span<const std::string> args, std::ostream& out, std::ostream&
   return 0;
 }
 
+int RunFrames(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  std::string error;
+  std::optional<CommandLine> line = ParseCommandLine(args, false, &error);
+  if (line && line->mode) error = "a raw frame store has no index, so no offset mode";
+  if (!line || line->mode) {
+    err << "odnpack frames: " << error << "\n";
+    return kExitUsage;
+  }
+  if (line->operands.size() < 2) {
+    err << "odnpack frames: give the output file and at least one input\n" << Usage();
+    return kExitUsage;
+  }
+  const fs::path output = line->operands.front();
+  std::vector<RgbaImage> frames;
+  for (size_t i = 1; i < line->operands.size(); ++i) {
+    std::optional<std::vector<fs::path>> files = CollectInputs(line->operands[i], &error);
+    if (!files) {
+      err << "odnpack frames: " << error << "\n";
+      return kExitFailed;
+    }
+    for (const fs::path& file : *files) {
+      std::optional<RgbaImage> frame = ReadPngFile(file, &error);
+      if (!frame) {
+        err << "odnpack frames: " << error << "\n";
+        return kExitFailed;
+      }
+      frames.push_back(std::move(*frame));
+    }
+  }
+  if (!WriteRawFramesFile(output, frames, &error)) {
+    err << "odnpack frames: " << error << "\n";
+    return kExitFailed;
+  }
+  out << output.string() << ": " << frames.size() << " frames\n";
+  return 0;
+}
+
 int RunScript(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   if (args.size() < 2 || std::ranges::any_of(args, [](const std::string& a) { return a.rfind("--", 0) == 0; })) {
     err << "odnpack script: give the output bank and at least one source\n" << Usage();
@@ -319,6 +366,10 @@ struct Command {
 constexpr Command kCommands[] = {
     {"build", RunBuild},
     {"index", RunIndex},
+    {"frames", RunFrames},
+    {"soundpack", RunSoundPackCommand},
+    {"rawsound", RunRawSoundCommand},
+    {"tone", RunToneCommand},
     {"script", RunScript},
     {"print-script", RunPrintScript},
     {"names", RunNames},

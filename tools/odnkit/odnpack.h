@@ -2,6 +2,8 @@
 //
 //   odnpack build OUT.odn (--relative|--absolute) [--raw|--rle3|--rle4|--mask] INPUT...
 //   odnpack index FILE.odn [--relative|--absolute]
+//   odnpack frames OUT.odn INPUT...
+//   odnpack soundpack | rawsound | tone ...   (odnpack_sound.h)
 //   odnpack script OUT.odn SOURCE.txt...      a script bank from UTF-8 sources (script_bank_writer.h)
 //   odnpack print-script BANK.odn             a script bank listed back as source text
 //   odnpack names OUT.lst NAMES.txt           a name list from one UTF-8 name per line

@@ -10,6 +10,7 @@
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/picture.h"
 #include "tools/odnkit/png_io.h"
+#include "tools/odnkit/raw_frames.h"
 #include "tools/odnkit/reference_reader_for_tests.h"
 
 namespace fs = std::filesystem;
@@ -121,6 +122,22 @@ TEST_F(OdnpackTest, CodesPngInputsAsPictures) {
       EXPECT_EQ(odnkit_reference::DecodeRle(*entry, pixelBytes, 9).pixels, EnginePixels(*sources[i], c.kind).value());
     }
   }
+}
+
+TEST_F(OdnpackTest, WritesPngFramesAsARawFrameStore) {
+  RgbaImage frames[2] = {{2, 1, {1, 2, 3, 255, 4, 5, 6, 255}}, {2, 1, {7, 8, 9, 255, 10, 11, 12, 255}}};
+  Write("frames/0.png", EncodePng(frames[0]).value());
+  Write("frames/1.png", EncodePng(frames[1]).value());
+  Write("odd/0.png", EncodePng(RgbaImage{1, 1, {0, 0, 0, 255}}).value());
+  const Result built = Run({"frames", Path("f.odn"), Path("frames")});
+  ASSERT_EQ(built.status, 0) << built.err;
+  EXPECT_EQ(built.out, Path("f.odn") + ": 2 frames\n");
+  EXPECT_EQ(ReadBack("f.odn"), BuildRawFrames(frames).value());
+  EXPECT_EQ(Run({"frames", Path("g.odn"), "--relative", Path("frames")}).status, 2);
+  const Result mixed = Run({"frames", Path("g.odn"), Path("frames"), Path("odd")});
+  EXPECT_EQ(mixed.status, 1);
+  EXPECT_NE(mixed.err.find("frame 2 is 1 x 1"), std::string::npos) << mixed.err;
+  EXPECT_FALSE(fs::exists(folder_ / "g.odn"));
 }
 
 TEST_F(OdnpackTest, FailsWithAClearMessage) {

@@ -8,6 +8,9 @@ set -u
 
 if [ "${1:-}" != --inside ]; then
   export SDL_AUDIODRIVER=dummy
+  # A private runtime folder: the single-instance lock must not meet another test run's.
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
 fi
 shift
@@ -47,6 +50,17 @@ near() {  # RRGGBB, RRGGBB, tolerance per channel
   done
 }
 
+# Full screen needs a window manager to resize the window; start a small one when it is installed.
+if [ "$mode" = fullscreen ] && command -v openbox >/dev/null && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+  openbox >/dev/null 2>&1 &
+  wm_pid=$!
+  trap 'kill $wm_pid 2>/dev/null' EXIT
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.1
+  done
+fi
+
 if [ "$mode" = fullscreen ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
   echo "SKIP: full screen needs a window manager to resize the window, and none runs on this display"
   exit 77
@@ -70,7 +84,8 @@ if [ "$mode" = dialog ]; then
   # fonts) Return answers Yes; where it cannot, the box answers No and says why on stderr. Either
   # way the main loop must go on taking messages afterwards.
   for _ in $(seq 60); do
-    box=$(xdotool search --name '^確認$' 2>/dev/null | head -1)
+    # xdotool's name search misses a UTF-8 title; the window tree lists it.
+    box=$(xwininfo -root -children 2>/dev/null | grep -F '"確認"' | awk '{print $1}' | head -1)
     [ -n "$box" ] && break
     grep -q '^dialog answered' "$log" && break
     sleep 0.1

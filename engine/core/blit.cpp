@@ -1,0 +1,138 @@
+#include "engine/core/blit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/core/blend.h"
+
+namespace {
+
+// The blenders take whole 8-byte blocks; a clipped span whose byte count is not one ends in a short
+// tail, which is blended through a padded copy so that no byte outside the span is touched.
+void BlendSpan(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t bytes, int alpha) {
+  const size_t main = bytes & ~size_t(7);
+  if (main > 0) {
+    if (mask)
+      BlendBytesMasked(dst, src, mask, main, alpha);
+    else
+      BlendBytes(dst, src, main, alpha);
+  }
+  const size_t tail = bytes - main;
+  if (tail == 0) return;
+  uint8_t d[8] = {}, s[8] = {}, m[8] = {};
+  std::memcpy(d, dst + main, tail);
+  std::memcpy(s, src + main, tail);
+  if (mask) {
+    std::memcpy(m, mask + main, tail);
+    BlendBytesMasked(d, s, m, 8, alpha);
+  } else {
+    BlendBytes(d, s, 8, alpha);
+  }
+  std::memcpy(dst + main, d, tail);
+}
+
+// Offset of screen position (x, y) in a bottom-up picture.
+size_t PixelOffset(int width, int height, int x, int y) {
+  return (size_t(height - 1 - y) * size_t(width) + size_t(x)) * 3;
+}
+
+size_t PixelOffset(const ConstPixelView& view, int x, int y) {
+  return view.topDown ? (size_t(y) * size_t(view.width) + size_t(x)) * 3 : PixelOffset(view.width, view.height, x, y);
+}
+
+// Narrows the range [lo, hi) of rectangle steps r so that start + r stays inside [0, limit).
+void ClipRange(int64_t start, int64_t limit, int64_t& lo, int64_t& hi) {
+  lo = std::max(lo, -start);
+  hi = std::min(hi, limit - start);
+}
+
+}  // namespace
+
+PixelView ViewOf(PixelBuffer& buffer, int width, int height) {
+  if (width <= 0 || height <= 0 || buffer.size() < size_t(width) * size_t(height) * 3) return {};
+  return {buffer.data(), width, height};
+}
+
+ConstPixelView ViewOf(const PixelBuffer& buffer, int width, int height) {
+  if (width <= 0 || height <= 0 || buffer.size() < size_t(width) * size_t(height) * 3) return {};
+  return {buffer.data(), width, height};
+}
+
+ConstPixelView TextView(const PixelBuffer& buffer) {
+  ConstPixelView view = ViewOf(buffer, kTextImageWidth, kTextImageHeight);
+  view.topDown = true;
+  return view;
+}
+
+PixelView ScreenView(PixelBuffer& buffer) { return ViewOf(buffer, gFrameWidth, gFrameHeight); }
+ConstPixelView ScreenView(const PixelBuffer& buffer) { return ViewOf(buffer, gFrameWidth, gFrameHeight); }
+
+size_t ScreenBytes() {
+  if (gFrameWidth <= 0 || gFrameHeight <= 0) return 0;
+  return size_t(gFrameWidth) * size_t(gFrameHeight) * 3;
+}
+
+void BlendRect(PixelView dst, int x, int y, int w, int h, const BlitSource& source, int alpha) {
+  if (w <= 0 || h <= 0 || w % 8 != 0) return;
+  const ConstPixelView& src = source.colour;
+  const bool masked = source.mask.data != nullptr;
+  if (!dst.data || !src.data) return;
+  // Columns and rows of the rectangle that every picture involved holds.
+  int64_t c0 = 0, c1 = w, r0 = 0, r1 = h;
+  ClipRange(x, dst.width, c0, c1);
+  ClipRange(source.x, src.width, c0, c1);
+  ClipRange(y, dst.height, r0, r1);
+  if (source.rowsAdvance) {
+    ClipRange(source.y, src.height, r0, r1);
+  } else if (source.y < 0 || source.y >= src.height) {
+    return;
+  }
+  if (masked) {
+    ClipRange(source.maskX, source.mask.width, c0, c1);
+    ClipRange(source.maskY, source.mask.height, r0, r1);
+  }
+  if (c0 >= c1 || r0 >= r1) return;
+  const size_t bytes = size_t(c1 - c0) * 3;
+  // From the rectangle's bottom row up: the buffer rows then follow each other in memory.
+  for (int64_t r = r1 - 1; r >= r0; --r) {
+    const int sy = source.rowsAdvance ? int(source.y + r) : source.y;
+    uint8_t* d = dst.data + PixelOffset(dst.width, dst.height, int(x + c0), int(y + r));
+    const uint8_t* s = src.data + PixelOffset(src, int(source.x + c0), sy);
+    const uint8_t* m = nullptr;
+    if (masked) m = source.mask.data + PixelOffset(source.mask, int(source.maskX + c0), int(source.maskY + r));
+    BlendSpan(d, s, m, bytes, alpha);
+  }
+}
+
+void BlendRectMasked(PixelView dst, int x, int y, int w, int h, ConstPixelView colour, ConstPixelView mask,
+                     int srcX, int srcY, int alpha) {
+  // Without its mask a masked picture is not drawn at all, rather than drawn opaque.
+  if (!mask.data) return;
+  BlitSource source;
+  source.colour = colour;
+  source.x = srcX;
+  source.y = srcY;
+  source.mask = mask;
+  source.maskX = srcX;
+  source.maskY = srcY;
+  BlendRect(dst, x, y, w, h, source, alpha);
+}
+
+void BlendRectPlain(PixelView dst, int x, int y, int w, int h, ConstPixelView colour, int srcX, int srcY,
+                    int alpha) {
+  BlitSource source;
+  source.colour = colour;
+  source.x = srcX;
+  source.y = srcY;
+  BlendRect(dst, x, y, w, h, source, alpha);
+}
+
+void BlendBuffer(PixelBuffer& dst, const PixelBuffer& src, size_t bytes, int alpha) {
+  if (bytes == 0 || dst.size() < bytes || src.size() < bytes) return;
+  BlendBytes(dst.data(), src.data(), bytes, alpha);
+}
+
+void BlendBufferMasked(PixelBuffer& dst, const PixelBuffer& src, const PixelBuffer& mask, size_t bytes, int alpha) {
+  if (bytes == 0 || dst.size() < bytes || src.size() < bytes || mask.size() < bytes) return;
+  BlendBytesMasked(dst.data(), src.data(), mask.data(), bytes, alpha);
+}

@@ -1,0 +1,5 @@
+// The slides of the choice boxes.
+#pragma once
+
+// One step of the running slide of LayerChoice; returns a LayerStep value.
+int StepChoiceSlide();

@@ -1,0 +1,3 @@
+#include "engine/script/parts_commands.h"
+
+PixelBuffer gObjPartsImage, gObjPartsMask;
