@@ -1,0 +1,305 @@
+// The soak run: the engine plays a game headless for many frame ticks with random clicks, keys,
+// wheel turns and cursor moves from a seeded generator, so a run is repeatable. It fails on a crash
+// (the sanitizer builds catch memory errors too), on a hang (no tick for a minute of real time), and
+// on memory that keeps growing after the first minute of play.
+//
+//   pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M]
+//
+// The game folder is copied to a temporary folder first, since the engine writes its settings and
+// saves there; without --game a small game made with odnkit is played.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/shell.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "fuzz/soak/soak_game.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+struct Options {
+  fs::path game;
+  uint64_t ticks = 100'000;
+  uint32_t seed = 1;
+  double maxGrowthMb = 16;
+};
+
+constexpr uint32_t kCheckpointTicks = 1000;
+constexpr uint32_t kWarmUpMs = 60'000;  // memory may grow during the first minute of play
+constexpr auto kHangLimit = std::chrono::seconds(60);
+constexpr int kWidth = 800, kHeight = 600;
+
+bool ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return false;
+    const char* value = argv[++i];
+    if (arg == "--game")
+      options.game = value;
+    else if (arg == "--ticks")
+      options.ticks = std::strtoull(value, nullptr, 10);
+    else if (arg == "--seed")
+      options.seed = uint32_t(std::strtoul(value, nullptr, 10));
+    else if (arg == "--max-growth-mb")
+      options.maxGrowthMb = std::strtod(value, nullptr);
+    else
+      return false;
+  }
+  return options.ticks > 0;
+}
+
+// Resident memory of this process in kB, from /proc/self/status.
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
+
+struct Checkpoint {
+  uint64_t tick;
+  uint32_t virtualMs;
+  long rssKb;
+};
+
+// The player: each tick, with small probabilities, a click, a right click, a wheel turn, a key
+// pressed for a few ticks (Ctrl for longer, which skips) or a cursor move.
+class RandomPlayer {
+ public:
+  RandomPlayer(platform::HeadlessBackend& h, uint32_t seed) : h_(h), random_(seed) {}
+
+  void Tick(uint64_t tick) {
+    ReleaseDueKeys(tick);
+    const uint32_t roll = Draw(1000);
+    if (roll < 60) {
+      h_.PostClick(int(Draw(kWidth)), int(Draw(kHeight)));
+    } else if (roll < 70) {
+      h_.PostClick(int(Draw(kWidth)), int(Draw(kHeight)), true);
+    } else if (roll < 90) {
+      h_.PostWheel(Draw(2) ? 120 : -120);
+    } else if (roll < 120) {
+      static constexpr int kKeys[] = {platform::kVkReturn, platform::kVkEscape, platform::kVkSpace,
+                                      platform::kVkPrior,  platform::kVkNext,   platform::kVkBack,
+                                      platform::kVkLeft,   platform::kVkUp,     platform::kVkRight,
+                                      platform::kVkDown,   platform::kVkControl};
+      const int key = kKeys[Draw(std::size(kKeys))];
+      const uint64_t hold = key == platform::kVkControl ? 10 + Draw(90) : 1 + Draw(5);
+      Press(key, tick + hold);
+    } else if (roll < 220) {
+      h_.SetCursor(int(Draw(kWidth)), int(Draw(kHeight)));
+    }
+  }
+
+ private:
+  uint32_t Draw(size_t n) { return uint32_t(random_() % n); }
+  void Press(int key, uint64_t until) {
+    if (std::any_of(held_.begin(), held_.end(), [&](const Held& k) { return k.key == key; })) return;
+    h_.SetKey(key, true);
+    held_.push_back({key, until});
+  }
+  void ReleaseDueKeys(uint64_t tick) {
+    for (auto it = held_.begin(); it != held_.end();) {
+      if (it->until > tick) {
+        ++it;
+        continue;
+      }
+      h_.SetKey(it->key, false);
+      it = held_.erase(it);
+    }
+  }
+
+  struct Held {
+    int key;
+    uint64_t until;
+  };
+  platform::HeadlessBackend& h_;
+  std::mt19937 random_;
+  std::vector<Held> held_;
+};
+
+// Ends the process when the ticks stop: a hang inside a tick never returns to the idle hook.
+class Watchdog {
+ public:
+  explicit Watchdog(const std::atomic<uint64_t>& ticks) : ticks_(ticks), thread_([this] { Run(); }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  void Run() {
+    uint64_t last = ticks_.load();
+    auto since = std::chrono::steady_clock::now();
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stop_; })) {
+      const uint64_t now = ticks_.load();
+      if (now != last) {
+        last = now;
+        since = std::chrono::steady_clock::now();
+      } else if (std::chrono::steady_clock::now() - since > kHangLimit) {
+        std::fprintf(stderr, "soak: FAILED: no frame tick for %lld s after tick %llu (a hang)\n",
+                     static_cast<long long>(kHangLimit.count()), static_cast<unsigned long long>(now));
+        std::fflush(stderr);
+        std::abort();
+      }
+    }
+  }
+
+  const std::atomic<uint64_t>& ticks_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+bool PrepareGameFolder(const Options& options, const fs::path& folder) {
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  if (options.game.empty()) {
+    std::string error;
+    if (soak::WriteSoakGame(folder, &error)) return true;
+    std::fprintf(stderr, "soak: cannot make the game: %s\n", error.c_str());
+    return false;
+  }
+  fs::create_directories(folder, ec);
+  fs::copy(options.game, folder, fs::copy_options::recursive, ec);
+  if (!ec) return true;
+  std::fprintf(stderr, "soak: cannot copy %s: %s\n", options.game.c_str(), ec.message().c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!ParseOptions(argc, argv, options)) {
+    std::fprintf(stderr, "usage: pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M]\n");
+    return 2;
+  }
+  const fs::path folder = fs::temp_directory_path() / ("pim-soak-" + std::to_string(::getpid()));
+  if (!PrepareGameFolder(options, folder)) return 1;
+
+  platform::HeadlessBackend& h = platform::InstallHeadless();
+  h.SetExecutableFolder(folder);
+  h.SetKeepFrames(1);
+  platform::SetGameFolder(folder);
+
+  std::atomic<uint64_t> ticks{0};
+  uint32_t lastTime = platform::TimeMs();
+  const uint32_t startTime = lastTime;
+  std::vector<Checkpoint> checkpoints;
+  // Where the game was at each tick, to show that it went somewhere.
+  std::set<int> modesSeen;
+  std::set<std::pair<int, int>> scriptsSeen;
+  RandomPlayer player(h, options.seed);
+  // Called whenever the engine finds no message waiting, which it does before every frame tick;
+  // a new virtual time tells a new tick from a second poll within the same one.
+  h.SetIdleHook([&] {
+    const uint32_t now = platform::TimeMs();
+    if (now == lastTime) return;
+    lastTime = now;
+    const uint64_t tick = ticks.fetch_add(1) + 1;
+    modesSeen.insert(gGameMode);
+    scriptsSeen.insert({gActiveBank, gScriptIndex});
+    if (tick % kCheckpointTicks == 0) {
+      checkpoints.push_back({tick, now - startTime, ResidentKb()});
+      h.ClearTrace();  // the backend's own record of calls, not the engine's memory
+    }
+    if (tick >= options.ticks) {
+      gQuitRequested = 1;
+      return;
+    }
+    player.Tick(tick);
+  });
+
+  int runs = 0;
+  const auto realStart = std::chrono::steady_clock::now();
+  {
+    Watchdog watchdog(ticks);
+    while (ticks.load() < options.ticks) {
+      const int code = RunEngine();
+      ++runs;
+      if (code != 0) {
+        std::fprintf(stderr, "soak: FAILED: the engine ended with %d at tick %llu\n", code,
+                     static_cast<unsigned long long>(ticks.load()));
+        return 1;
+      }
+      // The game may end itself (a quit confirmed by a random click): it starts again.
+      if (ticks.load() < options.ticks)
+        std::printf("soak: the game ended at tick %llu; starting it again\n",
+                    static_cast<unsigned long long>(ticks.load()));
+    }
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
+
+  long baseline = -1, peak = 0;
+  for (const Checkpoint& c : checkpoints) {
+    peak = std::max(peak, c.rssKb);
+    if (baseline < 0 && c.virtualMs >= kWarmUpMs) baseline = c.rssKb;
+  }
+  long grown = 0;
+  if (baseline >= 0)
+    for (const Checkpoint& c : checkpoints)
+      if (c.virtualMs >= kWarmUpMs) grown = std::max(grown, c.rssKb - baseline);
+  std::printf("soak: %llu ticks (%.1f min of play) in %.1f s, %d run(s), %zu frames presented, %zu dialogs\n",
+              static_cast<unsigned long long>(ticks.load()), double(lastTime - startTime) / 60000.0, seconds, runs,
+              h.presentCount(), h.dialogs().size());
+  std::printf("soak: resident memory: peak %.1f MB, after the first minute %.1f MB, growth since %.1f MB\n",
+              double(peak) / 1024.0, double(baseline) / 1024.0, double(grown) / 1024.0);
+  std::string modes, scripts;
+  for (int m : modesSeen) modes += " " + std::to_string(m);
+  for (const auto& [bank, script] : scriptsSeen)
+    scripts += std::string(" ") + (bank == ScriptBankSystem ? "system " : "scenario ") + std::to_string(script);
+  std::printf("soak: game modes seen:%s; scripts seen:%s\n", modes.c_str(), scripts.c_str());
+  for (const Checkpoint& c : checkpoints)
+    if (c.tick % (kCheckpointTicks * 10) == 0)
+      std::printf("soak:   tick %7llu  %6.1f min  %7.1f MB\n", static_cast<unsigned long long>(c.tick),
+                  double(c.virtualMs) / 60000.0, double(c.rssKb) / 1024.0);
+
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  // The sanitizer's allocator holds freed memory back on purpose, so growth is only reported there.
+  if (!kSanitized && baseline >= 0 && double(grown) / 1024.0 > options.maxGrowthMb) {
+    std::fprintf(stderr, "soak: FAILED: memory grew %.1f MB after the first minute (limit %.1f MB)\n",
+                 double(grown) / 1024.0, options.maxGrowthMb);
+    return 1;
+  }
+  return 0;
+}
