@@ -13,6 +13,7 @@
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
 #include "engine/script/variables.h"
+#include "fuzz/soak/soak_game.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -148,6 +149,26 @@ void ScriptSeeds() {
   odnkit::ScrambleScriptBank(text);
   Seed("statement", "bank-text", text);
   Seed("statement", "arguments", Sjis("%SetCount(5-3,2);%A(-3,2);%B(5,0-3,1);%C(\"ab\",7);%D(3,\"ab\",7);"));
+
+  // The interpreter target reads scripts 0, 1, ... as Shift-JIS texts between NUL bytes.
+  auto scripts = [](const char* source) {
+    odnkit::ScriptBankSource parsed;
+    std::string error;
+    if (!odnkit::AddScriptSource(source, "seed", parsed, &error)) {
+      std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+      std::exit(1);
+    }
+    Bytes out;
+    uint32_t next = 0;
+    for (const auto& [number, text] : parsed.scripts) {
+      for (; next < number; ++next) out.push_back(0);
+      out.insert(out.end(), text.begin(), text.end());
+    }
+    return out;
+  };
+  Seed("script_run", "readers", scripts(kScriptSource));
+  Seed("script_run", "soak-system", scripts(soak::SoakSystemScripts()));
+  Seed("script_run", "soak-scenario", scripts(soak::SoakScenarioScripts()));
 }
 
 void NameListSeeds() {

@@ -178,6 +178,9 @@ bool WriteFile(const fs::path& path, std::optional<std::vector<uint8_t>> bytes, 
 
 }  // namespace
 
+const char* SoakSystemScripts() { return kSystemScripts; }
+const char* SoakScenarioScripts() { return kScenarioScripts; }
+
 bool WriteSoakGame(const fs::path& folder, std::string* error) {
   fs::create_directories(folder);
   odnkit::SystemIniContent ini;
