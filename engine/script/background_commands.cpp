@@ -49,7 +49,9 @@ void CopyPicture(const PixelBuffer& from, PixelBuffer& to) {
   if (from.size() >= bytes && to.size() >= bytes) std::copy_n(from.begin(), bytes, to.begin());
 }
 
-void LoadPicture(PixelBuffer& into, int32_t picture) { LoadScreenImage(std::span<uint8_t>(into), kScreenBank, picture); }
+void LoadPicture(PixelBuffer& into, int32_t picture) {
+  LoadScreenImage(std::span<uint8_t>(into), kScreenBank, picture);
+}
 void LoadRule(int32_t rule) { LoadScreenImage(std::span<uint8_t>(gRuleMask), kRuleBank, rule); }
 
 // The wait of a timed effect on `layer`; the layer record is filled first.
@@ -91,11 +93,13 @@ bool RuleWouldStall(int32_t kind, int32_t step) { return kind < 0 || kind > 4 ||
 
 // Candidate tables of the sources: 1 = gFlags, 2 to 4 = pages A to C of gOmakeFlags; a byte that is
 // not 0 unlocks. Source 0 and unknown sources have none.
-std::span<const uint8_t> CandidateTable(int32_t source) {
-  if (source == 1) return gFlags;
-  const int32_t page = source - 2;
+std::span<const uint8_t> OmakePage(int32_t page) {
   if (page >= 0 && page < kOmakePages) return gOmakeFlags[size_t(page)];
   return {};
+}
+std::span<const uint8_t> CandidateTable(int32_t source) {
+  if (source == 1) return gFlags;
+  return source >= 2 ? OmakePage(source - 2) : std::span<const uint8_t>();
 }
 
 // The first k of from..to - 1 whose byte table[index + k] is set; indexes outside the table read clear.
@@ -129,7 +133,9 @@ std::optional<int32_t> PickRandomBackground(int32_t source, int32_t base, int32_
 // ---- slideshows -------------------------------------------------------------------------------------
 
 // An interval of 0 or less would start a picture load every frame tick.
-int32_t SlideshowInterval(int64_t ms) { return int32_t(std::clamp<int64_t>(ms, 1, std::numeric_limits<int32_t>::max())); }
+int32_t SlideshowInterval(int64_t ms) {
+  return int32_t(std::clamp<int64_t>(ms, 1, std::numeric_limits<int32_t>::max()));
+}
 // The soft edge divides by the step; a step of 0 would also never move the wipe.
 int32_t SlideshowStep(int32_t step) { return std::max<int32_t>(step, 1); }
 
@@ -178,8 +184,7 @@ int StartUnlockSlideshow(const ScriptCommand& c, int32_t kind, int64_t least) {
   show.value1 = page;
   show.value3 = index;
   SetSlideshowPictures(show, base, count);
-  const std::span<const uint8_t> table =
-      page >= 0 && page < kOmakePages ? std::span<const uint8_t>(gOmakeFlags[size_t(page)]) : std::span<const uint8_t>();
+  const std::span<const uint8_t> table = OmakePage(page);
   int64_t unlocked = 0;
   for (std::optional<int64_t> k = FirstUnlocked(table, index, 0, count); k && unlocked < least;
        k = FirstUnlocked(table, index, *k + 1, count))
