@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 inline uint8_t PictureTone(int i) { return uint8_t(10 + 20 * i); }
 
 class FrameTest : public ::testing::Test {
- protected:
+ public:
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("pim-frame-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -55,6 +55,7 @@ class FrameTest : public ::testing::Test {
     platform::SetGameFolder(folder_);
     ResetSystemIni();
     ResetShellState();
+    ProbeCpuFeatures();  // the blenders refuse to run without it
     ResetPresentationModuleState();
     ResetScriptTestState();
     gLayers.fill(LayerState{});
