@@ -208,8 +208,8 @@ void ShowLogRecord(int index) {
   text.alpha = 255;
   text.value4 = 0;
   LayerState& plate = gLayers[LayerNamePlate];
-  plate.value2 = (record.name % 5) * plate.value4;
-  plate.value3 = (record.name / 5) * plate.value5;
+  plate.value2 = int32_t(int64_t(record.name % 5) * plate.value4);
+  plate.value3 = int32_t(int64_t(record.name / 5) * plate.value5);
   gAutoMode = 0;
   gSkipMode = 0;
 }
@@ -240,7 +240,9 @@ bool BrowsesFrom(int32_t mode, bool awaited) {
 
 bool LogBack() {
   const int32_t mode = gGameMode;
-  if (KeyDown(platform::kVkControl) || mode == GameModeViewer || gLayers[LayerText].flags == 0) return true;
+  // A page still being revealed is not shown yet.
+  const bool textShown = (gLayers[LayerText].flags & LayerEffectShown) != 0;
+  if (KeyDown(platform::kVkControl) || mode == GameModeViewer || !textShown) return true;
   if (HasBacklogScreen()) {
     if (OpensBacklogScreen(mode))
       OpenBacklogScreen();

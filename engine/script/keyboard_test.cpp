@@ -382,6 +382,8 @@ TEST_F(KeyboardTest, LogBackBrowsesOnlyWhereItMay) {
       {"not while Ctrl is held", [this] { h_->SetKey(kVkControl, true); }, 0, GameModeText, {}},
       {"not in the viewer", [] { gGameMode = GameModeViewer; }, 0, GameModeViewer, {}},
       {"not without message text", [] { gLayers[LayerText].flags = 0; }, 0, GameModeText, {}},
+      {"not while the page is being revealed", [] { gLayers[LayerText].flags = LayerEffectTextReveal; }, 0,
+       GameModeText, {}},
       {"not without a history", [] { gBacklog[1].text[0] = 0; }, 0, GameModeText, {"HasBacklogScreen"}},
       {"not at the oldest page that can be shown", [] { gBacklogIndex = 63; }, 63, GameModeText,
        {"HasBacklogScreen"}},
