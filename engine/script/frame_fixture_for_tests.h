@@ -116,13 +116,15 @@ class FrameTest : public ::testing::Test {
   // Data00.odn of `count` flat screen pictures; picture i is PictureTone(i) blue.
   void WriteScreenPictures(int count, int w = 800, int h = 600) {
     odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kRelative);
-    for (int i = 0; i < count; ++i) writer.AddEntry(odnkit::EncodeOdnPicture(Flat(w, h, i), odnkit::OdnPictureKind::kScreen).value());
+    for (int i = 0; i < count; ++i)
+      writer.AddEntry(odnkit::EncodeOdnPicture(Flat(w, h, i), odnkit::OdnPictureKind::kScreen).value());
     ASSERT_TRUE(writer.WriteFile(folder_ / "Data00.odn"));
   }
   // data01.odn of `count` flat sprites of the screen size.
   void WriteSprites(int count, int w = 800, int h = 600) {
     odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kAbsolute);
-    for (int i = 0; i < count; ++i) writer.AddEntry(odnkit::EncodeOdnPicture(Flat(w, h, i), odnkit::OdnPictureKind::kSprite).value());
+    for (int i = 0; i < count; ++i)
+      writer.AddEntry(odnkit::EncodeOdnPicture(Flat(w, h, i), odnkit::OdnPictureKind::kSprite).value());
     ASSERT_TRUE(writer.WriteFile(folder_ / "data01.odn"));
   }
   // A sound pack of short tones; entry i is (100 + 10 i) frames long.

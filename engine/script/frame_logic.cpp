@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "engine/core/animations.h"
@@ -84,17 +85,23 @@ void CopyScreen(PixelBuffer& dst, const PixelBuffer& src) {
   std::copy_n(src.begin(), ScreenSpan(dst, src), dst.begin());
 }
 
-void ClearScreen(PixelBuffer& buffer) { std::fill_n(buffer.begin(), std::min(ScreenBytes(), buffer.size()), uint8_t(0)); }
+void ClearScreen(PixelBuffer& buffer) {
+  std::fill_n(buffer.begin(), std::min(ScreenBytes(), buffer.size()), uint8_t(0));
+}
 
 int64_t FallingValue(int32_t speed) { return 255 - int64_t(EffectValue(speed)); }
 
 // ---- slideshow ----------------------------------------------------------------------------------
 
-bool IntervalOver(const LayerState& show, uint32_t now) {
-  return now > uint32_t(show.value5) + uint32_t(show.value4);
+bool IntervalOver(const LayerState& show, uint32_t now) { return now > uint32_t(show.value5) + uint32_t(show.value4); }
+
+// Script values may be anything: sums are taken wide, and a number past the archive is refused by its reader.
+int32_t SumOf(int32_t a, int32_t b) {
+  return int32_t(
+      std::clamp<int64_t>(int64_t(a) + b, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-void LoadSlideshowPicture(const LayerState& show, int32_t index) { StartSlideshowLoader(show.image + index); }
+void LoadSlideshowPicture(const LayerState& show, int32_t index) { StartSlideshowLoader(SumOf(show.image, index)); }
 
 void StepCrossFade(LayerState& show, uint32_t now, bool random) {
   if (!IntervalOver(show, now)) {
@@ -111,7 +118,7 @@ void StepCrossFade(LayerState& show, uint32_t now, bool random) {
   const int32_t n = show.value0;
   if (random) {
     const int32_t r = RandomIndex(n);
-    show.value2 = r + show.value3 == show.value2 ? Wrap(int64_t(r) + 1, n) : r;
+    show.value2 = SumOf(r, show.value3) == show.value2 ? Wrap(int64_t(r) + 1, n) : r;
     LoadSlideshowPicture(show, show.value2);
   } else {
     LoadSlideshowPicture(show, show.value2);
@@ -126,7 +133,7 @@ void NextInOrder(LayerState& show) {
   show.value2 = Wrap(int64_t(show.value2) + 1, show.value0);
 }
 
-bool PictureUnlocked(const LayerState& show, int32_t i) { return OmakeFlagSet(show.value1, show.value3 + i); }
+bool PictureUnlocked(const LayerState& show, int32_t i) { return OmakeFlagSet(show.value1, SumOf(show.value3, i)); }
 
 // The next unlocked picture from value2 on; none unlocked keeps the current one for another interval.
 void NextUnlockedInOrder(LayerState& show) {
@@ -155,7 +162,7 @@ void NextUnlockedRandom(LayerState& show) {
   const int32_t n = show.value0;
   int32_t r = FirstUnlockedFrom(show, RandomIndex(n));
   if (r < 0) return;
-  if (r + show.value3 == show.value2) r = FirstUnlockedFrom(show, Wrap(int64_t(r) + 1, n));
+  if (SumOf(r, show.value3) == show.value2) r = FirstUnlockedFrom(show, Wrap(int64_t(r) + 1, n));
   show.value2 = r;
   LoadSlideshowPicture(show, r);
 }
@@ -171,7 +178,8 @@ void RaiseMaskFromRule(int32_t threshold, int32_t step) {
   const size_t bytes = std::min({ScreenBytes(), gCharMask0.size(), gRuleMask.size()});
   for (size_t p = 0; p + 3 <= bytes; p += 3) {
     if (gRuleMask[p] < threshold) continue;
-    for (size_t c = 0; c < 3; ++c) gCharMask0[p + c] = uint8_t(std::min(255, gCharMask0[p + c] + step));
+    for (size_t c = 0; c < 3; ++c)
+      gCharMask0[p + c] = uint8_t(std::min<int64_t>(255, int64_t(gCharMask0[p + c]) + step));
   }
 }
 

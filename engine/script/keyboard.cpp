@@ -119,8 +119,8 @@ void PressSpace(int32_t mode) {
 }
 
 void PressBackspace(int32_t mode) {
-  const bool voiceMode = mode == GameModeText || mode == GameModeTextReplay || mode == GameModeBacklogView ||
-                         ChoiceBoxCount(mode) != 0;
+  const bool voiceMode =
+      mode == GameModeText || mode == GameModeTextReplay || mode == GameModeBacklogView || ChoiceBoxCount(mode) != 0;
   if (voiceMode && !gSkipMode) ReplayBacklogVoice();
 }
 
@@ -173,8 +173,8 @@ struct LatchedKey {
   void (*press)(int32_t mode);
 };
 constexpr LatchedKey kLatchedKeys[] = {
-    {platform::kVkSpace, PressSpace}, {platform::kVkPrior, PressPageUp}, {platform::kVkNext, PressPageDown},
-    {platform::kVkBack, PressBackspace}, {platform::kVkUp, PressUp},      {platform::kVkDown, PressDown},
+    {platform::kVkSpace, PressSpace},    {platform::kVkPrior, PressPageUp}, {platform::kVkNext, PressPageDown},
+    {platform::kVkBack, PressBackspace}, {platform::kVkUp, PressUp},        {platform::kVkDown, PressDown},
 };
 
 // ---- the in-window log ---------------------------------------------------------------------------
@@ -201,8 +201,8 @@ void ShowTextCount(int n) {
 // Renders log record `index` into the message window, fully shown, with its speaker's name plate.
 void ShowLogRecord(int index) {
   MessageRecord& record = gBacklog[size_t(index)];
-  const int n = record.perCharLayout ? RenderMessageTextWithWidths(record.text, gTextAlpha, true, true)
-                                     : RenderCapped(record);
+  const int n =
+      record.perCharLayout ? RenderMessageTextWithWidths(record.text, gTextAlpha, true, true) : RenderCapped(record);
   ShowTextCount(n);
   LayerState& text = gLayers[LayerText];
   text.alpha = 255;
@@ -313,8 +313,7 @@ bool ReturnToTitle() {
 
 bool OpenSettings(platform::WindowHandle window) {
   const int32_t mode = gGameMode;
-  if (mode == GameModeClickWait || mode == GameModeSettings || mode == GameModeSaveScreen ||
-      mode == GameModeLoadScreen)
+  if (mode == GameModeClickWait || mode == GameModeSettings || mode == GameModeSaveScreen || mode == GameModeLoadScreen)
     return true;
   if (mode == GameModeMovie) {
     if (gMovieFlags == 0) return true;
