@@ -7,7 +7,7 @@ struct ScriptCommand;
 
 // Wipe style 1, 2 or 3 of the last band wipe of ChangeBackGround; read by the band-wipe step.
 extern int32_t gWipeStyle;
-// 1 while the background slideshow of LayerSlideshow runs (main thread only).
+// 1 while the background slideshow of LayerSlideshow runs (the Screen commands; main thread only).
 extern uint8_t gScreenLayerOn;
 
 // The rates of the speed argument of the timed commands, in alpha units per 10,000 ms.

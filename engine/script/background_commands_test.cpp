@@ -897,6 +897,7 @@ class FrameModel {
   bool Step(const Composed& s) {
     bool known = true;
     auto blend = [&](int picture, int alpha, const bool* only) {
+      if (alpha == 0) return;  // d + floor((s - d) x 0 / 256) = d, whatever the picture holds
       if (picture < 0) {
         known = false;
         return;
@@ -1154,36 +1155,49 @@ TEST_F(BackgroundEngineTest, BandWipeFillsAColumnOfEveryBandAStep) {
 }
 
 // ScreenBackGround starts the show from a copy of the background, so the slideshow layer shows the
-// same picture until the first change; the per-frame logic then loads picture base + value2 into
-// gCharImage0 and fades it in (played here by the test, loader and level).
-TEST_F(BackgroundEngineTest, SlideshowStartsFromTheBackgroundAndFadesItsNextPicture) {
-  bool loaded = false;
-  int blended = 0;
-  RunGame("@script 0\n%SetBackGround(2,0);\n%ScreenBackGround(2,3,0,500,2);\n%Mark(1);\n%Mark(2);\n%Quit();\n",
-          [&](const Composed& s, uint32_t, int) {
-            if (s.slideFlags == 0) {
-              // The copy must replace what the slot picture held before.
-              std::fill(gCharImage0.begin(), gCharImage0.end(), uint8_t(0x33));
-              return;
-            }
-            LayerState& show = gLayers[LayerSlideshow];
-            if (!loaded) {
-              EXPECT_EQ(s.slide, 2);
-              EXPECT_EQ(gScreenLayerOn, 1);
-              show.alpha = 200;
-              if (!MarkTime(1)) return;
-              StartSlideshowLoader(show.image + show.value2);
-              WaitForSlideshowLoader();
-              show.alpha = 128;
-              loaded = true;
-            } else {
-              EXPECT_EQ(s.slide, 3);
-              EXPECT_EQ(s.slideAlpha, 128);
-              ++blended;
-            }
-          });
-  EXPECT_TRUE(loaded);
-  EXPECT_GE(blended, 1);
+// same picture until the first change; then the per-frame logic makes the incoming picture the
+// background and fades the next one in, base + 1 first since the base is on screen already.
+TEST_F(BackgroundEngineTest, SlideshowStartsFromTheBackgroundAndFadesItsNextPictures) {
+  std::string source = "@script 0\n%SetBackGround(2,0);\n%ScreenBackGround(2,3,0,0,3);\n";
+  for (int i = 0; i < 150; ++i) source += "%SetFlag(1);\n";
+  source += "%Quit();\n";
+  std::vector<int> shown;  // the incoming picture of each change, in order
+  std::vector<int> under;  // the background at each change
+  int32_t stamp = 0;
+  int rising = 0;
+  RunGame(source, [&](const Composed& s, uint32_t tick, int) {
+    const LayerState& show = gLayers[LayerSlideshow];
+    if (s.slideFlags == 0) {
+      // The copy must replace what the slot picture held before.
+      std::fill(gCharImage0.begin(), gCharImage0.end(), uint8_t(0x33));
+      return;
+    }
+    if (stamp == 0) {
+      stamp = show.value5;
+      EXPECT_EQ(s.slide, 2);
+      EXPECT_EQ(show.value4, 2000);
+      EXPECT_EQ(gScreenLayerOn, 1);
+      return;
+    }
+    if (show.value5 != stamp) {
+      // A change: the loader fills the slot picture on its own thread, and the frame after it shows
+      // it at level 0; a real frame tick gives it 33 ms, the test waits for it.
+      stamp = show.value5;
+      EXPECT_EQ(s.slideAlpha, 0);
+      WaitForSlideshowLoader();
+      under.push_back(s.background);
+      shown.push_back(PictureIn(gCharImage0));
+      return;
+    }
+    if (!shown.empty()) {
+      EXPECT_EQ(s.slide, shown.back());
+      EXPECT_EQ(s.slideAlpha, std::min(255, int(float(tick - uint32_t(stamp)) * 4500.0f / 10000.0f)));
+      if (s.slideAlpha > 0 && s.slideAlpha < 255) ++rising;
+    }
+  });
+  EXPECT_EQ(shown, (std::vector<int>{3, 4}));
+  EXPECT_EQ(under, (std::vector<int>{2, 3}));
+  EXPECT_GE(rising, 2 * 16);  // 567 ms of fade after each change
 }
 
 }  // namespace
