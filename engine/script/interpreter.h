@@ -50,8 +50,10 @@ bool ParseScriptStatement(ScriptCommand& command);
 
 // Statements one frame tick may run, for every caller together: a script that jumps to itself (or a
 // command that runs statements) yields when they are spent instead of holding the engine. The script
-// step starts each tick with a full budget.
-inline constexpr int32_t kStatementBudget = 100'000;
+// step starts each tick with a full budget. Far more than a page needs, yet small enough that a loop
+// of picture changes (a ReadScript that reads itself again) gives the tick up within a tenth of a
+// second: at 100,000 such a loop held every tick for seconds.
+inline constexpr int32_t kStatementBudget = 2'000;
 // Statements run from inside a command (ReadScript reading a ReadScript that jumps back) nest at most
 // this deep; a deeper one yields, so a script cannot exhaust the stack.
 inline constexpr int32_t kStatementNestingLimit = 32;

@@ -256,4 +256,23 @@ TEST_F(InterpreterTest, StatementsRunFromCommandsNestOnlySoDeep) {
   EXPECT_FALSE(StatementBudgetLeft());
 }
 
+// A ReadScript that reads itself again twice per pass runs a tree of nested passes, far larger than
+// the nesting limit alone allows; the tick's budget still ends it, and the next tick has its own.
+TEST_F(InterpreterTest, ReadScriptReadingItselfTwicePerPassEndsWithTheBudget) {
+  MarkLog log;
+  InstallBankSource(ScriptBankSystem, "@script 0\n%ReadScript(6);\n%Mark(1);\n%LoadScript(0);\n");
+  SelectScriptBank(ScriptBankSystem);
+  gGameMode = GameModeText;
+  ResetStatementBudget();
+  RunScriptCommand();
+  EXPECT_FALSE(StatementBudgetLeft());
+  EXPECT_GT(log.marks.size(), size_t(kStatementNestingLimit) * 2);
+  EXPECT_LT(log.marks.size(), size_t(kStatementBudget));
+  const size_t firstTick = log.marks.size();
+  JumpToScript(0);
+  ResetStatementBudget();
+  RunScriptCommand();
+  EXPECT_GT(log.marks.size(), firstTick);
+}
+
 }  // namespace
