@@ -1,6 +1,7 @@
 // The interpreter over damaged script text: statements with any names and arguments run against a
 // started engine and a small game, so every index, count and jump a script gives meets the commands
-// that exist. The cursor must stay inside the active bank and each input must end.
+// that exist, then frame ticks carry on what they started. The cursor must stay inside the active
+// bank and each input must end.
 #include <string>
 #include <vector>
 
@@ -21,8 +22,15 @@
 namespace {
 
 constexpr int kStatements = 1000;
-// Statements of one frame tick: the budget starts again after these.
-constexpr int kStatementsPerTick = 100;
+// Then frame ticks as the game runs them (about two seconds of play), so that the waits and effects
+// the statements started run on and end. A tick that spends the whole statement budget is a script
+// looping on itself: the budget is what ends such a tick, and more of them would only slow the search.
+constexpr int kFrameTicks = 60;
+
+void CheckCursor() {
+  fuzz::Check(gScriptCursor >= gScriptBankBase && gScriptCursor <= gScriptBankEnd,
+              "the script cursor left the active bank");
+}
 
 // The input's NUL-separated pieces, as scripts 0, 1, 2, ... of a bank.
 std::vector<std::string> Scripts(const uint8_t* data, size_t size) {
@@ -60,12 +68,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "a bank the kit built was refused");
   SelectScriptBank(ScriptBankSystem);
   gGameMode = GameModeText;
-  for (int i = 0; i < kStatements && gScriptCursor != gScriptBankEnd; ++i) {
-    if (i % kStatementsPerTick == 0) ResetStatementBudget();
+  ResetStatementBudget();
+  for (int i = 0; i < kStatements && gScriptCursor != gScriptBankEnd && StatementBudgetLeft(); ++i) {
     gScriptReady = 1;
     RunScriptCommand();
-    fuzz::Check(gScriptCursor >= gScriptBankBase && gScriptCursor <= gScriptBankEnd,
-                "the script cursor left the active bank");
+    CheckCursor();
+  }
+  for (int i = 0; i < kFrameTicks && StatementBudgetLeft(); ++i) {
+    RunFrameTick();
+    CheckCursor();
   }
   gQuitRequested = 0;
   return 0;

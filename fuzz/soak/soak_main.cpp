@@ -4,6 +4,7 @@
 // on memory that keeps growing after the first minute of play.
 //
 //   pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M]
+//   pim_soak --make-game DIR      writes the small game and ends
 //
 // The game folder is copied to a temporary folder first, since the engine writes its settings and
 // saves there; without --game a small game made with odnkit is played.
@@ -51,6 +52,7 @@ constexpr bool kSanitized = false;
 
 struct Options {
   fs::path game;
+  fs::path makeGame;
   uint64_t ticks = 100'000;
   uint32_t seed = 1;
   double maxGrowthMb = 16;
@@ -68,6 +70,8 @@ bool ParseOptions(int argc, char** argv, Options& options) {
     const char* value = argv[++i];
     if (arg == "--game")
       options.game = value;
+    else if (arg == "--make-game")
+      options.makeGame = value;
     else if (arg == "--ticks")
       options.ticks = std::strtoull(value, nullptr, 10);
     else if (arg == "--seed")
@@ -210,8 +214,15 @@ bool PrepareGameFolder(const Options& options, const fs::path& folder) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M]\n");
+    std::fprintf(stderr, "usage: pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M]\n"
+                         "       pim_soak --make-game DIR\n");
     return 2;
+  }
+  if (!options.makeGame.empty()) {
+    std::string error;
+    if (soak::WriteSoakGame(options.makeGame, &error)) return 0;
+    std::fprintf(stderr, "soak: cannot make the game: %s\n", error.c_str());
+    return 1;
   }
   const fs::path folder = fs::temp_directory_path() / ("pim-soak-" + std::to_string(::getpid()));
   if (!PrepareGameFolder(options, folder)) return 1;
