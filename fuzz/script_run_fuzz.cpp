@@ -21,6 +21,7 @@
 
 namespace {
 
+// Statements run one after another first, as a skip loop would run them.
 constexpr int kStatements = 1000;
 // Then frame ticks as the game runs them (about two seconds of play), so that the waits and effects
 // the statements started run on and end. A tick that spends the whole statement budget is a script
@@ -32,7 +33,7 @@ void CheckCursor() {
               "the script cursor left the active bank");
 }
 
-// The input's NUL-separated pieces, as scripts 0, 1, 2, ... of a bank.
+// The input split at its NUL bytes: scripts 0, 1, 2, ... of a bank.
 std::vector<std::string> Scripts(const uint8_t* data, size_t size) {
   std::vector<std::string> scripts(1);
   for (size_t i = 0; i < size; ++i) {
