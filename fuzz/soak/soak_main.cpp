@@ -265,8 +265,13 @@ int main(int argc, char** argv) {
   {
     Watchdog watchdog(ticks);
     while (ticks.load() < options.ticks) {
+      const uint64_t before = ticks.load();
       const int code = RunEngine();
       ++runs;
+      if (code == 0 && ticks.load() == before) {
+        std::fprintf(stderr, "soak: FAILED: the engine ended before its first frame tick\n");
+        return 1;
+      }
       if (code != 0) {
         std::fprintf(stderr, "soak: FAILED: the engine ended with %d at tick %llu\n", code,
                      static_cast<unsigned long long>(ticks.load()));
