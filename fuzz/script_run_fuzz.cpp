@@ -2,6 +2,7 @@
 // started engine and a small game, so every index, count and jump a script gives meets the commands
 // that exist, then frame ticks carry on what they started. The cursor must stay inside the active
 // bank and each input must end.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::RegisterWindowClass(gWindowTitle.data(), MainWindowProc);
   gMainWindow = platform::CreateGameWindow(gWindowTitle.data(), gWindowTitle.data(), 0, 0, 0, 806, 625);
   fuzz::Check(gMainWindow != platform::kNoWindow && InitEngine(gMainWindow), "the engine did not start");
+  // The engine's threads (sound workers, the slideshow loader) are joined by its shut-down, which
+  // must run before the threads' globals are destroyed at exit.
+  std::atexit([] { ShutdownEngine(gMainWindow); });
   return 0;
 }
 
