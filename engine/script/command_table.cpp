@@ -3,6 +3,7 @@
 // unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
 #include "engine/script/interpreter.h"
 #include "engine/script/script_control.h"
+#include "engine/script/system_commands.h"
 #include "engine/script/variables.h"
 
 namespace {
@@ -58,11 +59,12 @@ constexpr CommandEntry kCommands[] = {
     {"ReadScript", CmdReadScript},
     {"SetTitle", CmdSetTitle},
 
-    // Mode, menu and system commands (system_commands):
-    //   SetWait SetMode SetModeEx SetQldDialog ViewMode View Reset Release SetMenu ResetMenu SetRandMenu
+    // Mode, menu and system commands (system_commands); the rest are not built yet:
+    //   SetWait SetModeEx SetQldDialog ViewMode View Reset Release SetMenu ResetMenu SetRandMenu
     //   SetOptionSetup SetSaveSysSetup CloseSaveMenu OpenSaveMenu SetInitialize OpenFile SetURL OpenExplore
     //   SetMenubar EraseMenubar SetChartMode SetOptionSetting AutoSave System_Skip System_Lock System_UnLock
     //   Game_END
+    {"SetMode", CmdSetMode},
 
     // Background and screen commands (background_commands):
     //   SetBackGround EraseBackGround ChangeBackGround EffectBackGround SetBGRandam EffectBGRandam
