@@ -161,7 +161,8 @@ Canvas DrawCircleRule() {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const int64_t dx = x - W / 2, dy = y - H / 2;
-      const uint8_t v = uint8_t(std::min<int64_t>(255, (dx * dx + dy * dy) * 255 / far));
+      // Steps of 8 levels: the rule looks the same and its runs keep the archive small.
+      const uint8_t v = uint8_t(std::min<int64_t>(255, (dx * dx + dy * dy) * 255 / far) & ~7);
       c.Set(x, y, {v, v, v, 255});
     }
   return c;
