@@ -11,3 +11,9 @@ bool UpdateFrameLogic() {
   if (gActiveLayer != LayerIdFreeParts) UpdateLayerEffect();
   return true;
 }
+
+// Placeholder until the per-frame game logic is built.
+TimedChoice gTimedChoice{};
+
+// Placeholder until the per-frame game logic is built.
+bool FinishTextReveal() { return PlaceholderCall("FinishTextReveal", 1) != 0; }

@@ -16,3 +16,22 @@ bool HandleMenuCommand(platform::WindowHandle window, int id) {
 
 // Placeholder until keyboard polling and the menu commands are built.
 void ClearSettingsReturn() { PlaceholderCall("ClearSettingsReturn", 0); }
+
+// Placeholder until keyboard polling and the menu commands are built.
+void AdvanceAsClick() { PlaceholderCall("AdvanceAsClick", 0); }
+
+// Placeholder until keyboard polling and the menu commands are built.
+void ReplayBacklogVoice() { PlaceholderCall("ReplayBacklogVoice", 0); }
+
+// Placeholder until keyboard polling and the menu commands are built.
+int SetBacklogIndex(int n) {
+  PlaceholderCall("SetBacklogIndex", 0, std::to_string(n));
+  gBacklogIndex = n;
+  return n;
+}
+
+// Placeholder until keyboard polling and the menu commands are built.
+void ResetBacklogIndex() {
+  PlaceholderCall("ResetBacklogIndex", 0);
+  gBacklogIndex = 0;
+}
