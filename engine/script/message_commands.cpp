@@ -689,8 +689,7 @@ int CmdEraseMessage(const ScriptCommand& c) {
 // ---- page end -------------------------------------------------------------------------------------
 
 int CmdMoveAll(const ScriptCommand& c) {
-  // A negative count could never be clicked down to 0; it waits for nothing, as 0 does.
-  const int32_t clicks = std::max<int32_t>(c.n[0], 0);
+  const int32_t clicks = c.n[0];
   const int32_t mode = gGameMode;
   gClickWait = clicks;
   if (IsTextPlayIconMode(mode)) ShowClickWaitIcon(NarrowLayout() ? 24 : 32);
@@ -721,7 +720,7 @@ int CmdMoveAllEx(const ScriptCommand& c) {
 }
 
 int CmdMoveAllB(const ScriptCommand& c) {
-  const int32_t clicks = std::max<int32_t>(c.n[0], 0);
+  const int32_t clicks = c.n[0];
   gResumeStatementCount = gStatementCount;
   gStatementCount = WrapAdd(WrapAdd(gStatementCount, 1), -c.n[1]);
   gClickWait = clicks;
