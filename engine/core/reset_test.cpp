@@ -55,12 +55,12 @@ const std::vector<StateRow>& Rows() {
        [] { return gBacklog[0].voice == 0 && gBacklog[0].voiceCharacter == 0; }, Column::Cleared, Column::Cleared},
       {"play globals", [] {
          gReturnMode = 3; gMessageIndex = 4; gLastSpeaker = 2; gPendingTarget = 5; gPendingScript = 6;
-         gChoiceKeyCursor = 1; gMoviePath.fill('m'); gWipeStyle = 2;
+         gChoiceKeyCursor = 1; gMoviePath.fill('m'); gWipeStyle = 2; gSettingsReturn = {1, 2, 50, 6};
        },
        [] {
          return gReturnMode == 0 && gMessageIndex == 0 && gLastSpeaker == 0 && gPendingTarget == 0 &&
                 gPendingScript == 0 && gChoiceKeyCursor == 0 && gMoviePath == decltype(gMoviePath){} &&
-                gWipeStyle == 0;
+                gWipeStyle == 0 && gSettingsReturn == SettingsReturn{};
        },
        Column::Cleared, Column::Cleared},
       {"gModeFlagButton", [] { gModeFlagButton = kBusy; }, [] { return IsEmpty(gModeFlagButton); }, Column::Cleared,
@@ -115,6 +115,7 @@ class ResetTest : public ::testing::Test {
     gLayers.fill(LayerState{});
     gReturnMode = gLastSpeaker = gPendingTarget = gPendingScript = gChoiceKeyCursor = gWipeStyle = 0;
     gMoviePath.fill(0);
+    gSettingsReturn = {};
     gModeFlagButton = {};
     gJpegClips.fill(0);
     gTempMovie = {};
@@ -136,12 +137,12 @@ struct ResetKindCase {
 TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
   const ResetKindCase kKinds[] = {
       {"ResetGameState", ResetGameState, true,
-       {"ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+       {"ClearMenuButtonsAndObjects", "ClearFrameAnimations",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie",
         "ClearFakePoint", "CloseJpegMovie"}},
       // Release keeps the log, the random movie and the open JPEG movie.
       {"ResetPresentationState", ResetPresentationState, false,
-       {"ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+       {"ClearMenuButtonsAndObjects", "ClearFrameAnimations",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearFakePoint"}},
   };
   for (const ResetKindCase& kind : kKinds) {

@@ -13,3 +13,7 @@ int GetSoundLinePosition(int line) { return PlaceholderCall("GetSoundLinePositio
 void ClearSoundLineMark(int line) { PlaceholderCall("ClearSoundLineMark", 0, std::to_string(line)); }
 // Placeholder until sound lines are built.
 void TickScriptFrameWait() { PlaceholderCall("TickScriptFrameWait", 0); }
+// Placeholder until sound lines are built.
+bool StopAllSoundLines() { return PlaceholderCall("StopAllSoundLines", 1) != 0; }
+// Placeholder until sound lines are built.
+void PollSoundLines() { PlaceholderCall("PollSoundLines", 0); }

@@ -7,3 +7,7 @@ int GetSoundLinePosition(int line);
 void ClearSoundLineMark(int line);
 // Counts one wrap of a movie-script clip (compositor, render thread).
 void TickScriptFrameWait();
+// Stops every line's buffer without releasing it.
+bool StopAllSoundLines();
+// The per-frame step of the temp movie: lines that stopped playing are stopped and marked.
+void PollSoundLines();

@@ -57,13 +57,6 @@ enum WindowButton : int {
   ButtonSideLock = 19,
 };
 
-enum MenuCommand : int {
-  CommandTitle = 40048,
-  CommandSettings = 40062,
-  CommandSaveScreen = 40066,
-  CommandLoadScreen = 40067,
-};
-
 // ---- geometry -------------------------------------------------------------------------------------
 
 // Buttons, records and rectangles include all four edges.
@@ -257,20 +250,20 @@ bool TextPlayButtons(int32_t mode, int x, int y) {
     return true;
   }
   if (WindowShown() && OnRecord(ButtonOption, x, y)) {
-    if (!locked) HandleMenuCommand(GetMainWindow(), CommandSettings);
+    if (!locked) HandleMenuCommand(GetMainWindow(), MenuCommandSettings);
     return true;
   }
   const bool saves = WindowStyleSet() && WindowShown();
   if (saves && OnRecord(ButtonSave, x, y)) {
-    if (!locked) OpenSaveOrLoadScreen(CommandSaveScreen);
+    if (!locked) OpenSaveOrLoadScreen(MenuCommandSaveScreen);
     return true;
   }
   if (saves && OnRecord(ButtonLoad, x, y)) {
-    if (!locked) OpenSaveOrLoadScreen(CommandLoadScreen);
+    if (!locked) OpenSaveOrLoadScreen(MenuCommandLoadScreen);
     return true;
   }
   if (WindowShown() && OnRecord(ButtonExit, x, y)) {
-    if (!locked) HandleMenuCommand(GetMainWindow(), CommandTitle);
+    if (!locked) HandleMenuCommand(GetMainWindow(), MenuCommandTitle);
     return true;
   }
   if (gWindowLayout[ButtonChartMarker].shown && OnChartButton(x, y)) {
@@ -421,13 +414,13 @@ bool ChoiceModeButtons(int32_t mode, int x, int y) {
     gSkipMode = 0;
     ToggleAuto();
   } else if (OnRecord(ButtonOption, x, y)) {
-    HandleMenuCommand(GetMainWindow(), CommandSettings);
+    HandleMenuCommand(GetMainWindow(), MenuCommandSettings);
   } else if (OnRecord(ButtonSave, x, y)) {
-    OpenSaveOrLoadScreen(CommandSaveScreen);
+    OpenSaveOrLoadScreen(MenuCommandSaveScreen);
   } else if (OnRecord(ButtonLoad, x, y)) {
-    OpenSaveOrLoadScreen(CommandLoadScreen);
+    OpenSaveOrLoadScreen(MenuCommandLoadScreen);
   } else if (OnRecord(ButtonExit, x, y)) {
-    HandleMenuCommand(GetMainWindow(), CommandTitle);
+    HandleMenuCommand(GetMainWindow(), MenuCommandTitle);
   } else if (IconsShown() && OnRecord(ButtonVoice, x, y)) {
     ReplayShownVoice();
   } else if (OnChartButton(x, y)) {
@@ -464,9 +457,9 @@ bool ReplayChoiceClick(int32_t mode, int x, int y) {
   } else if (IconsShown() && OnRecord(ButtonErase, x, y)) {
     HideWindow(mode);
   } else if (OnRecord(ButtonOption, x, y)) {
-    HandleMenuCommand(GetMainWindow(), CommandSettings);
+    HandleMenuCommand(GetMainWindow(), MenuCommandSettings);
   } else if (OnRecord(ButtonExit, x, y)) {
-    HandleMenuCommand(GetMainWindow(), CommandTitle);
+    HandleMenuCommand(GetMainWindow(), MenuCommandTitle);
   } else if (IconsShown() && OnRecord(ButtonSkip, x, y)) {
     ToggleSkip();
     gAutoMode = 0;

@@ -55,12 +55,10 @@ constexpr std::string_view kChoiceScript =
 
 constexpr int kAwaitedClicks = 2;
 
-// The calls of a composed frame's passes, which the chart button makes, are no concern here.
-std::vector<std::string> WithoutCompositorPasses(std::vector<std::string> calls) {
-  static const char* const kPasses[] = {"DrawCharSlots", "GetWindowAlpha", "DrawAdventureObjects",
-                                        "DrawAdventureHighlights", "ApplyScreenEffect"};
+// The calls into the save files and the confirm box, of all that the buttons make.
+std::vector<std::string> SaveAndConfirmCalls(std::vector<std::string> calls) {
   std::erase_if(calls, [](const std::string& call) {
-    return std::find(std::begin(kPasses), std::end(kPasses), call) != std::end(kPasses);
+    return call.rfind("SaveGameToFile", 0) != 0 && call.rfind("OpenConfirmBox", 0) != 0;
   });
   return calls;
 }
@@ -82,7 +80,13 @@ class MouseTest : public MessageTest {
     click = std::make_shared<CountingBuffer>();
     gHoverSoundBuffer = hover;
     gClickSoundBuffer = click;
+    // Replays open no archive: music counts as playing and every voice is switched off. A replay
+    // still shows as the last voice asked for.
+    gCurrentBgm = 1;
+    for (int ch = 0; ch <= kLastVoiceCharacter; ++ch) gSoundOn[size_t(3 + ch)] = 0;
+    ForgetLastVoiceEx();
   }
+  static bool Replayed(int voice) { return gLastVoiceEx == voice; }
   void TearDown() override {
     gHoverSoundBuffer.reset();
     gClickSoundBuffer.reset();
@@ -256,36 +260,36 @@ struct FreeClickCase {
   int x, y;
   bool finished;  // the running effect ended
   int skip;
-  std::vector<std::string> calls;
+  bool replays = false;  // the page's voice was replayed
 };
 
 // With no click awaited a click finishes the running effect, except on the fixed SKIP and VOICE areas.
 TEST_F(MouseTest, ClickWithoutAWaitFinishesTheEffect) {
   const auto icons = [] { gLayers[LayerWindowIcons].flags = LayerEffectShown; };
   const FreeClickCase kCases[] = {
-      {"anywhere", icons, 300, 200, true, 0, {}},
-      {"the fixed SKIP area toggles skip", icons, 799, 571, true, 1, {}},
-      {"the SKIP area without icons", [] {}, 760, 560, true, 0, {}},
+      {"anywhere", icons, 300, 200, true, 0},
+      {"the fixed SKIP area toggles skip", icons, 799, 571, true, 1},
+      {"the SKIP area without icons", [] {}, 760, 560, true, 0},
       {"a custom SKIP button elsewhere only finishes",
        [] {
          gLayers[LayerWindowIcons].flags = LayerEffectShown;
          gWindowLayout[11] = {100, 100, 64, 20, 0, 0, 0, 0, 1};
        },
-       120, 110, true, 0, {}},
+       120, 110, true, 0},
       {"the VOICE area replays the page's voice",
        [] {
          gLayers[LayerWindowIcons].flags = LayerEffectShown;
          gBacklog[0].voice = 5;
        },
-       750, 460, false, 0, {"ReplayBacklogVoice"}},
+       750, 460, false, 0, true},
       {"the VOICE area while locked",
        [] {
          gLayers[LayerWindowIcons].flags = LayerEffectShown;
          gBacklog[0].voice = 5;
          gSystemLock = 1;
        },
-       750, 460, false, 0, {}},
-      {"the VOICE area without a voice", icons, 750, 460, true, 0, {}},
+       750, 460, false, 0},
+      {"the VOICE area without a voice", icons, 750, 460, true, 0},
   };
   gMainWindow = 1;
   for (int mode : {GameModeText, GameModeTextReplay, GameModeTextAlt}) {
@@ -302,7 +306,7 @@ TEST_F(MouseTest, ClickWithoutAWaitFinishesTheEffect) {
       EXPECT_EQ(gLayers[LayerFade].flags, c.finished ? LayerEffectShown : LayerEffectFadeIn);
       EXPECT_EQ(gSkipMode, c.skip);
       EXPECT_EQ(gAutoMode, c.skip ? 0 : 1);
-      EXPECT_EQ(Calls(), c.calls);
+      EXPECT_EQ(Replayed(5), c.replays);
       // Skipping from here gives the main window the focus.
       const std::vector<std::string> trace = h->trace();
       EXPECT_EQ(std::count(trace.begin(), trace.end(), "SetFocus"), c.skip);
@@ -332,23 +336,26 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
     SelectScriptBank(ScriptBankScenario);
   };
   const ButtonCase kCases[] = {
-      {"SKIP toggles skip and advances", none, 11, {"AdvanceAsClick"},
+      // The click that SKIP and AUTO give the page counts it down.
+      {"SKIP toggles skip and advances", none, 11, {},
        [] {
          EXPECT_EQ(gSkipMode, 1);
          EXPECT_EQ(gAutoMode, 0);
-       }},
+       },
+       true},
       {"SKIP on an unread page with skip-read-only does nothing", unread, 11, {}, nothingChanged},
       {"the same in mode 22", [&] { unread(); gGameMode = GameModeTextAlt; }, 11, {}, [] { EXPECT_EQ(gSkipMode, 0); }},
-      {"the same page in replay skips", [&] { unread(); gGameMode = GameModeTextReplay; }, 11, {"AdvanceAsClick"},
-       [] { EXPECT_EQ(gSkipMode, 1); }},
+      {"the same page in replay skips", [&] { unread(); gGameMode = GameModeTextReplay; }, 11, {},
+       [] { EXPECT_EQ(gSkipMode, 1); }, true},
       {"SKIP under the system lock", [] { gSystemLock = 1; }, 11, {}, nothingChanged},
-      {"AUTO toggles auto and advances", [] { gSkipMode = 1; }, 10, {"AdvanceAsClick"},
+      {"AUTO toggles auto and advances", [] { gSkipMode = 1; }, 10, {},
        [] {
          EXPECT_EQ(gSkipMode, 0);
          EXPECT_EQ(gAutoMode, 0);
-       }},
-      {"VOICE replays the page's voice", [] { gBacklog[0].voice = 9; }, 9, {"ReplayBacklogVoice"}, none},
-      {"VOICE without a voice", none, 9, {}, nothingChanged},
+       },
+       true},
+      {"VOICE replays the page's voice", [] { gBacklog[0].voice = 9; }, 9, {}, [] { EXPECT_TRUE(Replayed(9)); }},
+      {"VOICE without a voice", none, 9, {}, [] { EXPECT_EQ(gLastVoiceEx, -1); }},
       {"ERASE hides the window", none, 7, {},
        [] {
          EXPECT_EQ(gGameMode, GameModeWindowHidden);
@@ -371,11 +378,14 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
        [] { EXPECT_EQ(gGameMode, GameModeConfirm); }},
       {"QLOAD without a quick save", none, 5, {}, nothingChanged},
       {"QSAVE needs the window style", [] { gLayers[LayerWindowIcons].image = 0; }, 4, {}, nothingChanged, true},
-      {"OPTION", none, 6, {"HandleMenuCommand 40062"}, nothingChanged},
-      {"SAVE hides the notice", [] { gLayers[LayerQuickSaveNotice].flags = 1; }, 2, {"HandleMenuCommand 40066"},
-       [] { EXPECT_EQ(gLayers[LayerQuickSaveNotice].flags, 0); }},
-      {"LOAD", none, 3, {"HandleMenuCommand 40067"}, nothingChanged},
-      {"EXIT", none, 8, {"HandleMenuCommand 40048"}, nothingChanged},
+      {"OPTION opens the settings", none, 6, {}, [] { EXPECT_EQ(gGameMode, GameModeSettings); }},
+      {"SAVE hides the notice and opens the save screen", [] { gLayers[LayerQuickSaveNotice].flags = 1; }, 2, {},
+       [] {
+         EXPECT_EQ(gLayers[LayerQuickSaveNotice].flags, 0);
+         EXPECT_EQ(gGameMode, GameModeSaveScreen);
+       }},
+      {"LOAD opens the load screen", none, 3, {}, [] { EXPECT_EQ(gGameMode, GameModeLoadScreen); }},
+      {"EXIT asks about the title", none, 8, {"OpenConfirmBox 1,0"}, [] { EXPECT_EQ(gGameMode, GameModeConfirm); }},
       {"EXIT under the system lock", [] { gSystemLock = 1; }, 8, {}, nothingChanged},
       {"the chart button opens the chart",
        [] {
@@ -423,7 +433,7 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
       HandleLeftClick(300, 200);
     else
       ClickCentreOf(c.record);
-    EXPECT_EQ(WithoutCompositorPasses(Calls()), c.calls);
+    EXPECT_EQ(SaveAndConfirmCalls(Calls()), c.calls);
     EXPECT_EQ(gClickWait, c.counted ? kAwaitedClicks - 1 : kAwaitedClicks);
     c.check();
   }
@@ -539,10 +549,8 @@ TEST_F(MouseTest, ChoiceModeButtonsOverTheBoxes) {
        GameModeConfirm},
       {"QLOAD without one is a choice", none, 5, true, GameModeText},
       {"ERASE ends the click", none, 7, false, GameModeWindowHidden},
-      {"SAVE that opened its screen ends the click",
-       [] { SetPlaceholderResult("HandleMenuCommand", [] { return gGameMode = GameModeSaveScreen, 1; }); }, 2, false,
-       GameModeSaveScreen},
-      {"SAVE refused is a choice", none, 2, true, GameModeText},
+      {"SAVE that opened its screen ends the click", none, 2, false, GameModeSaveScreen},
+      {"SAVE refused is a choice", [] { gSaveMenuClosed = 1; }, 2, true, GameModeText},
   };
   for (const ChoiceButtonCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -565,15 +573,16 @@ TEST_F(MouseTest, ReplayChoicesTestTheItemsBeforeTheButtons) {
   ShowWindowWithButtons();
   gScreenObjects[0] = {400, 440, 400, 160};
   gGameMode = GameModeReplayChoice2;
+  gBacklogIndex = 1;
   ClickCentreOf(6);
   EXPECT_EQ(gGameMode, GameModeTextReplay);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"SetBacklogIndex 0"});
+  EXPECT_EQ(gBacklogIndex, 0);
   // Off the items, the buttons act.
-  StartPlaceholderLog();
   gGameMode = GameModeReplayChoice2;
   gScreenObjects[0] = {};
   ClickCentreOf(6);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"HandleMenuCommand 40062"});
+  EXPECT_EQ(gGameMode, GameModeSettings);
+  gGameMode = GameModeReplayChoice2;
   ClickCentreOf(7);
   EXPECT_EQ(gGameMode, GameModeWindowHidden);
   EXPECT_EQ(gReturnMode, GameModeReplayChoice2);
@@ -642,7 +651,7 @@ TEST_F(MouseTest, TheVoiceAreaOfTheLogViewReplaysTheBrowsedVoice) {
   gBacklog[3].voice = 4;
   EXPECT_FALSE(HandleLeftClick(750, 460));
   EXPECT_EQ(gGameMode, GameModeBacklogView);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"ReplayBacklogVoice"});
+  EXPECT_TRUE(Replayed(4));
 }
 
 // ---- other modes ---------------------------------------------------------------------------------
@@ -678,13 +687,25 @@ TEST_F(MouseTest, CaptionClicks) {
   EXPECT_EQ(gLayers[LayerTelop].value2, 0);
   EXPECT_EQ(gVoiceBuffer, nullptr);
   EXPECT_EQ(gScriptReady, 1);
-  EXPECT_TRUE(Calls().empty());
+  // No wait left: the click finishes the running reveal.
+  LayerState& text = gLayers[LayerText];
+  const auto reveal = [&] {
+    text.flags = LayerEffectTextReveal;
+    text.value5 = 7;
+    text.speed = 2;
+    gActiveLayer = LayerText;
+    gScriptReady = 0;
+  };
+  reveal();
   HandleLeftClick(10, 10);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"FinishTextReveal"});
+  EXPECT_EQ(text.flags, LayerEffectShown);
+  EXPECT_EQ(text.speed, 7);
+  EXPECT_EQ(gScriptReady, 1);
   // A caption that holds waits for its own end.
+  reveal();
   gLayers[LayerTelop].value2 = 1;
   HandleLeftClick(10, 10);
-  EXPECT_EQ(Calls().size(), 1u);
+  EXPECT_EQ(text.flags, LayerEffectTextReveal);
 }
 
 TEST_F(MouseTest, HiddenWindowComesBackOnAnyClick) {
