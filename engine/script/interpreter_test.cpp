@@ -174,9 +174,9 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
   // The groups built so far are entered whole.
   for (const char* name : {"SetFlag", "GetModeFlag", "SubCount+", "GetOmake+", "GetLOmake+", "LoadScript", "CP_End",
                            "ReadScript", "SetTitle", "SetNameWindow", "SetMessage", "MoveAll", "MoveAllB",
-                           "SetFullLogMode"})
+                           "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 60u);
+  EXPECT_EQ(seen.size(), 80u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }

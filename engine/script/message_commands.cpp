@@ -17,6 +17,7 @@
 #include "engine/screens/screen_script.h"
 #include "engine/screens/window_color.h"
 #include "engine/screens/window_layout.h"
+#include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
@@ -254,19 +255,6 @@ int32_t AutoAdvanceDelayFor(int32_t n) {
   }
 }
 
-int32_t RateOfSpeedCode(int32_t code) {
-  switch (code) {
-    case 1:
-      return 1593;
-    case 2:
-      return 2800;
-    case 3:
-      return 4500;
-    default:
-      return 6200;
-  }
-}
-
 void StoreWindowFrameGeometry() {
   const WindowLayoutItem& plate = gWindowLayout[0];
   gWindowFrame.value0 = plate.x;
@@ -429,7 +417,7 @@ int CmdSetWindow(const ScriptCommand& c) {
     window.alpha = 255;
   } else {
     gWindowState = LayerEffectFadeIn;
-    StartTimedEffect(LayerWindow, RateOfSpeedCode(speed));
+    StartTimedEffect(LayerWindow, SpeedCodeRate(speed));
   }
   return CommandResultContinue;
 }
@@ -452,7 +440,7 @@ int CmdSetWindowEx(const ScriptCommand& c) {
     gLayers[LayerWindow].alpha = 255;
   } else {
     gWindowState = LayerEffectFadeIn;
-    StartTimedEffect(LayerWindow, RateOfSpeedCode(speed));
+    StartTimedEffect(LayerWindow, SpeedCodeRate(speed));
   }
   return CommandResultContinue;
 }
@@ -526,7 +514,7 @@ int CmdEraseWindow(const ScriptCommand& c) {
   // The fade's end clears the custom window, the layout and the mode-flag button.
   gWindowState = LayerEffectFadeOut;
   StopWindowExtras();
-  StartTimedEffect(LayerWindow, RateOfSpeedCode(c.n[0]));
+  StartTimedEffect(LayerWindow, SpeedCodeRate(c.n[0]));
   return CommandResultYield;
 }
 
@@ -537,7 +525,7 @@ int CmdEraseMessageWindow(const ScriptCommand& c) {
     gWindowState = LayerEffectFadeOut;
     StopWindowExtras();
     // The effect step runs this fade under the background's id, with its rate in aux record 1.
-    gAuxLayers[1].speed = RateOfSpeedCode(c.n[0]);
+    gAuxLayers[1].speed = SpeedCodeRate(c.n[0]);
     gLayerEffectStart = platform::TimeMs();
     gActiveLayer = LayerBackground;
     gScriptReady = 0;
@@ -679,7 +667,7 @@ int CmdEraseMessage(const ScriptCommand& c) {
   }
   // This fade reads its rate from `image`.
   text.flags = LayerEffectTextFadeOut;
-  text.image = RateOfSpeedCode(c.n[0]);
+  text.image = SpeedCodeRate(c.n[0]);
   gLayerEffectStart = platform::TimeMs();
   gActiveLayer = LayerText;
   gScriptReady = 0;

@@ -45,8 +45,6 @@ void FillMessageTextColour(uint8_t blue, uint8_t green, uint8_t red);
 // The auto-mode delay of a waiting page of `glyphs` glyphs: 0 when auto mode waits for the page's
 // voice, else by the auto-speed setting.
 int32_t AutoAdvanceDelayFor(int32_t glyphs);
-// The rate of a speed code: 1593, 2800, 4500 for codes 1 to 3, 6200 for any other.
-int32_t RateOfSpeedCode(int32_t code);
 
 // gWindowFrame keeps the custom window's geometry as record 0 of gWindowLayout holds it (value0 to
 // value5 = x, y, width, height, source x, source y), so that a save restores exactly what was drawn.

@@ -38,7 +38,8 @@ const std::string kPage2 = "\x8E\x9F\x82\xCC\x83\x79\x81\x5B\x83\x57\x82\xC5\x82
 const std::string kPage3 = "\x8E\x4F\x95\xC5\x96\xDA\x81\x42";
 
 constexpr std::string_view kSystemScripts = "@script 0\n%LoadAdvScript(1);\n";
-// Text play on a black background with the message window; the pages follow.
+// Text play on a black background (picture 0 is current from the start, so nothing is loaded) with
+// the message window; the pages follow.
 constexpr std::string_view kScenarioStart =
     "@script 1\n"
     "%SetMode(0);\n"
@@ -85,15 +86,9 @@ class MessagePlayTest : public ::testing::Test {
     ASSERT_TRUE(odnkit::WriteSystemIni(folder_ / "System.ini", ini));
     ResetMessageCommandsState();
     gReadMarks.fill(0);
-    // The mode and background commands are not in the table yet: text play begins as SetMode(0)
-    // begins it, and the background shows the black picture that the work image starts with.
+    // The mode commands are not in the table yet: text play begins as SetMode(0) begins it.
     SetTestCommand("SetMode", [](const ScriptCommand& c) {
       gGameMode = c.n[0];
-      return int(CommandResultContinue);
-    });
-    SetTestCommand("SetBackGround", [](const ScriptCommand&) {
-      gBackgroundMode = LayerEffectShown;
-      gLayers[LayerBackground].alpha = 255;
       return int(CommandResultContinue);
     });
     SetTestCommand("Quit", [this](const ScriptCommand&) {
