@@ -100,7 +100,9 @@ class MessagePlayTest : public ::testing::Test {
   // The scenario's script 1: the start, the pages, then the end of the run.
   void WriteScenario(std::string_view pages) {
     const std::string scenario = std::string(kScenarioStart) + std::string(pages) + "%Quit();\n";
-    for (auto [file, source] : {std::pair{"data02.odn", std::string(kSystemScripts)}, std::pair{"data03.odn", scenario}}) {
+    const std::pair<const char*, std::string> kBanks[] = {{"data02.odn", std::string(kSystemScripts)},
+                                                          {"data03.odn", scenario}};
+    for (const auto& [file, source] : kBanks) {
       std::string error;
       const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(source, &error);
       ASSERT_TRUE(bank) << error;
