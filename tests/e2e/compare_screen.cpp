@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     const size_t goldenInk = InkPixels(golden, w, 0, 0, text);
     // Real glyphs have far less ink than the headless boxes; a tenth of it is plainly text.
     const bool inkMatches = goldenInk == 0 ? shotInk < 200 : shotInk * 10 >= goldenInk;
-    std::printf(", text ink %zu (golden %zu)", shotInk, goldenInk);
+    std::printf(", text ink=%zu (golden %zu)", shotInk, goldenInk);
     ok = ok && inkMatches;
   }
   std::printf(": %s\n", ok ? "matches" : "differs");

@@ -75,17 +75,23 @@ crop() {  # name: the game area of real-NAME-screen.png into real-NAME.png
   "$compare" --crop "$out/real-$1-screen.png" "$gx" "$gy" "$out/real-$1.png"
 }
 
-# Waits until the window shows the golden page, at most `tenths` tenths of a second.
+# Waits until the window shows the golden page with all its text: the picture matches and the text's ink
+# is the same in two screenshots in a row (the reveal has ended). At most `tenths` tenths of a second.
 wait_for_page() {  # golden, tenths
-  local name=$1 tenths=$2 result
+  local name=$1 tenths=$2 result ink last_ink=none
   for _ in $(seq $((tenths / 5))); do
     shot "$name"
-    result=$("$compare" "$out/real-$name-screen.png" "$goldens/$name.png" "$gx" "$gy" --text "$text_box" \
-      --out "$out/real-$name.png")
-    if [ $? -eq 0 ]; then
-      echo "$name: $result"
-      rm -f "$out/real-$name-screen.png"
-      return 0
+    if result=$("$compare" "$out/real-$name-screen.png" "$goldens/$name.png" "$gx" "$gy" --text "$text_box" \
+      --out "$out/real-$name.png"); then
+      ink=$(sed -n 's/.*text ink=\([0-9]*\).*/\1/p' <<<"$result")
+      if [ "$ink" = "$last_ink" ]; then
+        echo "$name: $result"
+        rm -f "$out/real-$name-screen.png"
+        return 0
+      fi
+      last_ink=$ink
+    else
+      last_ink=none
     fi
     sleep 0.5
   done
