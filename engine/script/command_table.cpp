@@ -3,6 +3,7 @@
 // unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
 #include "engine/script/interpreter.h"
 #include "engine/script/script_control.h"
+#include "engine/script/sound_commands.h"
 #include "engine/script/variables.h"
 
 namespace {
@@ -80,8 +81,16 @@ constexpr CommandEntry kCommands[] = {
     //   StartPatrsEffect StartObjectAnime EraseRoll LoadAnimeFile LoadAnimeBuffer StartAnime StopAnime
     //   Anime_Setup Anime_Srart Anime_Wait
 
-    // Sound commands (sound_commands):
-    //   SetBGM StopBGM SetSE StopSE SetRandSE SetCV SetCVEx SetCVRandam StopCV
+    // Sound commands (sound_commands)
+    {"SetBGM", CmdSetBGM},
+    {"StopBGM", CmdStopBGM},
+    {"SetSE", CmdSetSE},
+    {"StopSE", CmdStopSE},
+    {"SetRandSE", CmdSetRandSE},
+    {"SetCV", CmdSetCV},
+    {"SetCVEx", CmdSetCVEx},
+    {"SetCVRandam", CmdSetCVRandam},
+    {"StopCV", CmdStopCV},
 
     // Movie commands (movie_commands):
     //   LoadMovie StartMovie LoadMovieEx StartMovieEx StopMovie AltRock EndMovie
