@@ -65,7 +65,7 @@ std::optional<int32_t> PickRandomVoice(int32_t source, int32_t base, int32_t ind
   if (count <= 0) return std::nullopt;
   // The draw reaches count when rand() gives 32767; that one value takes the last candidate.
   const float draw = float(int64_t(platform::Rand()) * count) / 32767.0f;
-  const int32_t r = std::min<int32_t>(int32_t(draw), count - 1);
+  const int32_t r = int32_t(std::min<int64_t>(int64_t(draw), count - 1));
   if (source == 0) return WrapAdd(base, r);
   std::span<const uint8_t> table;
   if (source == 1)
