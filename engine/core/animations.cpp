@@ -20,3 +20,6 @@ void TickAnime(LayerState& record, int slot, PixelBuffer& colour, PixelBuffer& m
 
 // Placeholder until frame animations and Anime slots are built.
 void GetAnimeLastFrame(int slot, LayerState& record) { PlaceholderCall("GetAnimeLastFrame", 0, std::to_string(slot)); }
+
+// Placeholder until the frame animations are built.
+void TickFrameAnimations() { PlaceholderCall("TickFrameAnimations", 0); }

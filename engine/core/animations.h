@@ -5,6 +5,8 @@
 
 // Clears the five frame-animation records (gFrameAnimations).
 void ClearFrameAnimations();
+// One step of the five frame animations (per-frame logic, main thread).
+void TickFrameAnimations();
 // One step of Anime slot `slot` for the layer record that shows it (render thread, compositor).
 void TickAnime(LayerState& record, int slot, PixelBuffer& colour, PixelBuffer& mask);
 // Sets the record's frame index to the slot's last frame (the click finish of an Anime_Wait).

@@ -53,12 +53,12 @@ const std::vector<StateRow>& Rows() {
        Column::Cleared, Column::Cleared},
       {"play globals", [] {
          gReturnMode = 3; gMessageIndex = 4; gLastSpeaker = 2; gPendingTarget = 5; gPendingScript = 6;
-         gChoiceKeyCursor = 1; gMoviePath.fill('m'); gWipeStyle = 2;
+         gChoiceKeyCursor = 1; gMoviePath.fill('m'); gWipeStyle = 2; gSettingsReturn = {1, 2, 50, 6};
        },
        [] {
          return gReturnMode == 0 && gMessageIndex == 0 && gLastSpeaker == 0 && gPendingTarget == 0 &&
                 gPendingScript == 0 && gChoiceKeyCursor == 0 && gMoviePath == decltype(gMoviePath){} &&
-                gWipeStyle == 0;
+                gWipeStyle == 0 && gSettingsReturn == SettingsReturn{};
        },
        Column::Cleared, Column::Cleared},
       {"gModeFlagButton", [] { gModeFlagButton = kBusy; }, [] { return IsEmpty(gModeFlagButton); }, Column::Cleared,
@@ -113,6 +113,7 @@ class ResetTest : public ::testing::Test {
     gLayers.fill(LayerState{});
     gReturnMode = gLastSpeaker = gPendingTarget = gPendingScript = gChoiceKeyCursor = gWipeStyle = 0;
     gMoviePath.fill(0);
+    gSettingsReturn = {};
     gModeFlagButton = {};
     gJpegClips.fill(0);
     gTempMovie = {};
@@ -134,12 +135,12 @@ struct ResetKindCase {
 TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
   const ResetKindCase kKinds[] = {
       {"ResetGameState", ResetGameState, true,
-       {"ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+       {"ClearCurrentVoice", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie",
         "ClearFakePoint", "CloseJpegMovie"}},
       // Release keeps the log, the random movie and the open JPEG movie.
       {"ResetPresentationState", ResetPresentationState, false,
-       {"ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+       {"ClearCurrentVoice", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearFakePoint"}},
   };
   for (const ResetKindCase& kind : kKinds) {

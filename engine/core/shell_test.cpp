@@ -22,7 +22,10 @@
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
+#include "engine/script/frame_logic.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/keyboard.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
@@ -42,10 +45,10 @@ namespace {
 
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
-  // The adventure compositor shows through the placeholder passes it calls.
-  static const char* const kPerFrame[] = {"UpdateFrameLogic",     "Step",                    "DrawCharSlots",
-                                          "DrawAdventureObjects", "DrawAdventureHighlights", "ApplyScreenEffect",
-                                          "GetWindowAlpha"};
+  // The per-frame logic and the adventure compositor show through the placeholder steps they call.
+  static const char* const kPerFrame[] = {"UpdateMouseHover",     "RestartSlot0PartTimer",   "TickFrameAnimations",
+                                          "Step",                 "DrawCharSlots",           "DrawAdventureObjects",
+                                          "DrawAdventureHighlights", "ApplyScreenEffect",    "GetWindowAlpha"};
   for (const char* name : kPerFrame)
     if (call.rfind(name, 0) == 0) return true;
   return false;
@@ -75,9 +78,17 @@ std::vector<std::string> DeviceCalls(const platform::HeadlessBackend& h) {
   return calls;
 }
 
-// Both script banks of a folder, so that a start-up gets past them; their scripts call nothing.
+// The statements of the step script: the stub command Step, which logs each run as "Step".
+std::string StepScriptSource() {
+  std::string text = "@script 0\n";
+  for (int i = 0; i < 1000; ++i) text += "%Step();\n";
+  return text;
+}
+
+// Both script banks of a folder, so that a start-up gets past them. Their scripts run the stub Step,
+// which yields: after the reset one statement runs in every frame tick, so "Step" counts the ticks.
 void WriteScriptBanks(const fs::path& folder) {
-  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank("@script 0\n%SetFlag(1);\n");
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(StepScriptSource());
   ASSERT_TRUE(bank);
   ASSERT_TRUE(odnkit::WriteFileBytes(folder / "data02.odn", *bank));
   ASSERT_TRUE(odnkit::WriteFileBytes(folder / "data03.odn", *bank));
@@ -86,9 +97,7 @@ void WriteScriptBanks(const fs::path& folder) {
 // The statements that the script-step tests run: the stub command Step logs each run as "Step" and
 // answers what the test scripts for it with SetPlaceholderResult, as the interpreter's placeholder did.
 void InstallStepScript() {
-  std::string text = "@script 0\n";
-  for (int i = 0; i < 1000; ++i) text += "%Step();\n";
-  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(text);
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(StepScriptSource());
   ASSERT_TRUE(bank);
   ASSERT_TRUE(InstallScriptBank(ScriptBankSystem, *bank));
   SelectScriptBank(ScriptBankSystem);
@@ -148,6 +157,9 @@ class ShellTest : public ::testing::Test {
     gTempMovie = {};
     gConfirmAction = gConfirmArg = 0;
     gBgmBuffer.reset();
+    gBacklog.fill(MessageRecord{});
+    ResetKeyboardState();
+    ResetFrameLogicState();
   }
   // A headless window of the engine's class, as the start-up makes it.
   platform::WindowHandle MakeWindow() {
@@ -234,7 +246,7 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
     bool ticked = false;
     h->After(1000, [&] {
       const std::vector<std::string> calls = Calls();
-      ticked = std::count(calls.begin(), calls.end(), "UpdateFrameLogic") > 0;
+      ticked = std::count(calls.begin(), calls.end(), "Step") > 0;
       gQuitRequested = 1;
     });
     EXPECT_EQ(RunEngine(), c.exitCode);
@@ -303,7 +315,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   const std::vector<std::string> kStartUp = {
       "InitConfirmBox",
       // the game-state reset
-      "ClearCurrentVoice", "ClearSettingsReturn", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+      "ClearCurrentVoice", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
       "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie", "ClearFakePoint",
       "CloseJpegMovie",
       "InstallKeyboardHook",  // start-up
@@ -390,9 +402,9 @@ TEST_F(ShellTest, FullScreenSettingStartsInFullScreen) {
 TEST_F(ShellTest, QuitFromAnArchiveReaderEndsTheLoop) {
   WriteSystemIni(game / "System.ini");
   int ticks = 0;
-  SetPlaceholderResult("UpdateFrameLogic", [&] {
+  SetPlaceholderResult("Step", [&] {
     if (++ticks == 3) gQuitRequested = 1;
-    return 1;
+    return int(CommandResultYield);
   });
   ASSERT_EQ(RunEngine(), 0);
   EXPECT_EQ(ticks, 3);
@@ -476,7 +488,10 @@ TEST_F(ShellTest, CtrlFastForward) {
     auto has = [&](const char* call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
     EXPECT_EQ(has("RunSkipCommand"), c.want == Outcome::Skip);
     EXPECT_EQ(has("Step"), c.want == Outcome::Step);
-    EXPECT_EQ(has("HandleLeftClick 0,0"), c.want == Outcome::Click);
+    // The keyboard poll at the start of the tick clicks for Ctrl in text play as well.
+    const bool keyClick = c.ctrl && (c.mode == 0 || c.mode == 1 || c.mode == 22);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 0,0"),
+              int(keyClick) + int(c.want == Outcome::Click));
   }
 }
 
@@ -490,9 +505,10 @@ TEST_F(ShellTest, CtrlClickLandsOnThePictureInScaledFullScreen) {
   RunFrameTick();
   gFullScreen = 0;  // scaled but windowed: the window is the picture
   RunFrameTick();
+  // Each tick clicks twice: the keyboard poll for the held key, then the tick itself.
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 160,0"), 1);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 0,0"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 160,0"), 2);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 0,0"), 2);
 }
 
 TEST_F(ShellTest, SkipLoopRunsUnderTheLockUntilStop) {
@@ -528,9 +544,10 @@ TEST_F(ShellTest, FrameTickPacing) {
   const PaceCase kCases[] = {{0, 33}, {10, 33}, {33, 33}, {50, 50}, {1000, 1000}};
   for (const PaceCase& c : kCases) {
     Fresh();
-    SetPlaceholderResult("UpdateFrameLogic", [&] {
+    gScriptReady = 1;
+    SetPlaceholderResult("Step", [&] {
       h->Advance(c.work);
-      return 1;
+      return int(CommandResultYield);
     });
     const uint32_t t0 = platform::TimeMs();
     RunFrameTick();
@@ -541,19 +558,22 @@ TEST_F(ShellTest, FrameTickPacing) {
 TEST_F(ShellTest, EffectsOffFinishesTheEffectBeforeTheStep) {
   gOptEffectsOff = 1;
   gScriptReady = 0;
-  // A background fade-in that the frame logic leaves running.
+  // A slow background fade-in that the frame logic steps and leaves running.
   gActiveLayer = LayerBackground;
   gLayers[LayerBackground].flags = LayerEffectFadeIn;
-  SetPlaceholderResult("UpdateFrameLogic", [] { return 1; });
+  gLayers[LayerBackground].speed = 1;
+  gLayerEffectStart = platform::TimeMs();
+  // The music stop that the frame logic's first step carries out shows that it ran before the step.
+  gBgmFadeState = 2;
   bool finishedFirst = false;
   SetPlaceholderResult("Step", [&] {
-    finishedFirst = gActiveLayer == 0 && gLayers[LayerBackground].flags == LayerEffectShown &&
+    finishedFirst = gBgmFadeState == 0 && gActiveLayer == 0 && gLayers[LayerBackground].flags == LayerEffectShown &&
                     gLayers[LayerBackground].alpha == 255;
     return 0;
   });
   RunFrameTick();
-  const std::vector<std::string> want = {"UpdateFrameLogic", "Step"};
-  EXPECT_EQ(Calls(), want);
+  const std::vector<std::string> calls = Calls();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "Step"), 1);
   EXPECT_TRUE(finishedFirst);
 }
 
@@ -735,15 +755,34 @@ TEST_F(ShellTest, WindowProcedureMessages) {
       {"left click uses the polled position", none, platform::kMsgLButtonDown, 0, 0, {"HandleLeftClick 30,40"},
        nullptr},
       {"right click", none, platform::kMsgRButtonDown, 0, 0, {"HandleRightClick 30,40"}, nullptr},
-      {"wheel away from the player", none, platform::kMsgMouseWheel, platform::MakeWParam(0, 120), 0,
-       {"HandleMenuCommand 40001"}, nullptr},
-      {"wheel toward the player", none, platform::kMsgMouseWheel, platform::MakeWParam(0, uint16_t(-120)), 0,
-       {"HandleMenuCommand 40002"}, nullptr},
+      // The wheel pages through the log: back from a waiting page into the log view, forward out of it.
+      {"wheel away from the player",
+       [](ShellTest&) {
+         gLayers[LayerText].flags = LayerEffectShown;
+         gBacklog[1].text[0] = 'a';
+         gClickWait = 1;
+       },
+       platform::kMsgMouseWheel, platform::MakeWParam(0, 120), 0, {"HasBacklogScreen"},
+       [](ShellTest&) {
+         EXPECT_EQ(gGameMode, GameModeBacklogView);
+         EXPECT_EQ(gBacklogIndex, 1);
+       }},
+      {"wheel toward the player",
+       [](ShellTest&) {
+         gGameMode = GameModeBacklogView;
+         gBacklogIndex = 1;
+       },
+       platform::kMsgMouseWheel, platform::MakeWParam(0, uint16_t(-120)), 0, {},
+       [](ShellTest&) {
+         EXPECT_EQ(gGameMode, GameModeText);
+         EXPECT_EQ(gBacklogIndex, 0);
+       }},
       {"viewer wheel back", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel,
        platform::MakeWParam(0, 240), 0, {"StepViewBack"}, nullptr},
       {"viewer wheel forward", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel, platform::MakeWParam(0, 0),
        0, {"StepViewForward"}, nullptr},
-      {"menu command", none, platform::kMsgCommand, 40062, 0, {"HandleMenuCommand 40062"}, nullptr},
+      {"menu command", none, platform::kMsgCommand, 40062, 0, {"OpenOptionScreen"},
+       [](ShellTest&) { EXPECT_EQ(gGameMode, GameModeSettings); }},
       {"cursor in the window movie", [](ShellTest& t) { gGameMode = 25; platform::SetCursorShape(platform::CursorShape::Arrow); },
        platform::kMsgSetCursor, 0, 1, {},
        [](ShellTest& t) { EXPECT_EQ(t.h->cursorShape(), platform::CursorShape::Engine); }},
@@ -762,7 +801,10 @@ TEST_F(ShellTest, WindowProcedureMessages) {
     gMouseY = 40;
     c.setup(*this);
     EXPECT_EQ(MainWindowProc(w, c.message, c.wParam, 0), c.result);
-    EXPECT_EQ(Calls(), c.want);
+    std::vector<std::string> calls = Calls();
+    // The settings command composes the frame behind the screen; its passes are not the point here.
+    std::erase_if(calls, [](const std::string& call) { return IsPerFrameCall(call) && call.rfind("Step", 0) != 0; });
+    EXPECT_EQ(calls, c.want);
     if (c.check) c.check(*this);
   }
 }
@@ -883,7 +925,7 @@ TEST_F(ShellTest, InactiveWindowRunsNoFrameTicks) {
   size_t ticksBefore = 0, ticksAfter = 0;
   auto ticks = [] {
     std::vector<std::string> calls = PlaceholderCalls();
-    return size_t(std::count(calls.begin(), calls.end(), "UpdateFrameLogic"));
+    return size_t(std::count(calls.begin(), calls.end(), "Step"));
   };
   h->After(1000, [&] { h->Post(platform::kMsgActivate, platform::MakeWParam(0, 0)); });
   h->After(1100, [&] { ticksBefore = ticks(); });

@@ -3,3 +3,5 @@
 
 // False when there is no movie texture.
 bool StopTextureMovie();
+// True when the movie reported its end since the last poll.
+bool IsTextureMovieFinished();

@@ -3,3 +3,5 @@
 
 // The render thread's compositor of modes 54, 55, 56, 58 and 59.
 void ComposeChartScreen();
+// Builds the chart screen of data06.odn entry `entry`; false when it cannot be read.
+bool LoadChartScreen(int entry);

@@ -27,3 +27,6 @@ void OpenConfirmBox(int action, int argument) {
 
 // Placeholder until the confirm box is built.
 void ComposeConfirmBox() { PlaceholderCall("ComposeConfirmBox", 0); }
+
+// Placeholder until the confirm box is built.
+void MoveCursorToConfirmButton(int which) { PlaceholderCall("MoveCursorToConfirmButton", 0, std::to_string(which)); }

@@ -9,5 +9,7 @@ void InitConfirmBox();
 void FreeConfirmBox();
 // Opens a box for the action; ignored in mode 53, and while a box is already open.
 void OpenConfirmBox(int action, int argument);
+// Puts the cursor on the yes (0) or the no (1) button (Left and Right keys).
+void MoveCursorToConfirmButton(int which);
 // The render thread's compositor of mode 70.
 void ComposeConfirmBox();

@@ -13,3 +13,6 @@ bool HandleLeftClick(int x, int y) { return PlaceholderCall("HandleLeftClick", 1
 
 // Placeholder until mouse clicks are built.
 bool HandleRightClick(int x, int y) { return PlaceholderCall("HandleRightClick", 1, Point(x, y)) != 0; }
+
+// Placeholder until mouse hover is built.
+bool UpdateMouseHover() { return PlaceholderCall("UpdateMouseHover", 1) != 0; }

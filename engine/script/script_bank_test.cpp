@@ -369,12 +369,13 @@ TEST_F(ScriptBankTest, FirstTickRunsTheFirstCommandOfSystemScriptZero) {
   ini.title = "Pim0738";
   ASSERT_TRUE(odnkit::WriteSystemIni(folder_ / "System.ini", ini));
 
-  // Each Mark records how many frame ticks had begun; the first one ends the run after its tick.
+  // Each Mark records how many frame ticks had begun; the first one ends the run after its tick. The
+  // message loop polls once without finding a message before each tick.
   std::vector<std::pair<int, size_t>> marks;
-  StartPlaceholderLog();
+  size_t ticks = 0;
+  h_->SetIdleHook([&] { ++ticks; });
   SetTestCommand("Mark", [&](const ScriptCommand& c) {
-    const std::vector<std::string> calls = PlaceholderCalls();
-    marks.emplace_back(c.n[0], std::count(calls.begin(), calls.end(), "UpdateFrameLogic"));
+    marks.emplace_back(c.n[0], ticks);
     gQuitRequested = 1;
     return int(CommandResultContinue);
   });

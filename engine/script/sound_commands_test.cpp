@@ -478,13 +478,9 @@ class SoundScenarioTest : public SoundTest {
     ClearTestCommands();
     SoundTest::TearDown();
   }
-  // One frame tick of what the sound needs: the music fade first, then the script step, then the
+  // One frame tick of the engine: the per-frame logic (the music fade first), the script step, the
   // rest of the 33 ms.
-  void Frame() {
-    UpdateBgmFade();
-    RunScriptStep();
-    platform::Sleep(33);
-  }
+  void Frame() { RunFrameTick(); }
   // The mix of the last 100 ms.
   static double RecentRms() { return platform::SampleRms(platform::HeadlessAudioOutput()); }
 };
