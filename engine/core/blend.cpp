@@ -18,48 +18,61 @@ uint8_t BlendByteMasked(uint8_t d, uint8_t s, uint8_t m, int64_t a) {
   return Saturate(d + (((t - d) * a) >> 8));
 }
 
-// For 0 <= a <= 256, d + floor((s - d) x a / 256) = floor((s x a + d x (256 - a)) / 256): every term is
-// non-negative and the sum stays below 65,536, so 16-bit unsigned lanes hold it exactly.
+// For 0 <= w <= 256, d + floor((s - d) x w / 256) = d + mulhi((s - d) x 128, 2w): the high half of a
+// signed 16 x 16-bit product floors, (s - d) x 128 stays within +-32640 and 2w within 512, so 16-bit
+// lanes give the result exactly with one multiply. The masked blend applies it twice, the mask first:
+// t - d = mulhi((s - d) x 128, 2m), then d + mulhi((t - d) x 128, 2a).
 #if defined(__SSE2__)
 
-inline __m128i MixLanes(__m128i d, __m128i s, __m128i a, __m128i inverse) {
-  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, a), _mm_mullo_epi16(d, inverse)), 8);
+inline __m128i Toward(__m128i d, __m128i s, __m128i w2) {
+  return _mm_add_epi16(d, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(s, d), 7), w2));
 }
 
-// Both vector widths process whole blocks and return how many bytes they did; the rest is left to
-// the byte loop.
+inline __m128i TowardMasked(__m128i d, __m128i s, __m128i m, __m128i a2) {
+  const __m128i step = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(s, d), 7), _mm_add_epi16(m, m));
+  return _mm_add_epi16(d, _mm_mulhi_epi16(_mm_slli_epi16(step, 7), a2));
+}
+
+// Both vector widths process whole blocks and return how many bytes they did; the 128-bit one also
+// takes a last block of 8, so spans of whole 8-byte blocks leave nothing to the byte loop.
 size_t BlendBlocksSse2(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i a = _mm_set1_epi16(int16_t(alpha));
-  const __m128i inverse = _mm_set1_epi16(int16_t(256 - alpha));
+  const __m128i a2 = _mm_set1_epi16(int16_t(2 * alpha));
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    __m128i lo = MixLanes(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), a, inverse);
-    __m128i hi = MixLanes(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), a, inverse);
+    __m128i lo = Toward(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), a2);
+    __m128i hi = Toward(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), a2);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  if (i + 8 <= count) {
+    __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i)), zero);
+    __m128i s = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(Toward(d, s, a2), zero));
+    i += 8;
   }
   return i;
 }
 
 size_t BlendBlocksMaskedSse2(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
   const __m128i zero = _mm_setzero_si128();
-  const __m128i full = _mm_set1_epi16(256);
-  const __m128i a = _mm_set1_epi16(int16_t(alpha));
-  const __m128i inverse = _mm_set1_epi16(int16_t(256 - alpha));
+  const __m128i a2 = _mm_set1_epi16(int16_t(2 * alpha));
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i));
-    __m128i dLo = _mm_unpacklo_epi8(d, zero), dHi = _mm_unpackhi_epi8(d, zero);
-    __m128i mLo = _mm_unpacklo_epi8(m, zero), mHi = _mm_unpackhi_epi8(m, zero);
-    __m128i tLo = MixLanes(dLo, _mm_unpacklo_epi8(s, zero), mLo, _mm_sub_epi16(full, mLo));
-    __m128i tHi = MixLanes(dHi, _mm_unpackhi_epi8(s, zero), mHi, _mm_sub_epi16(full, mHi));
-    __m128i lo = MixLanes(dLo, tLo, a, inverse);
-    __m128i hi = MixLanes(dHi, tHi, a, inverse);
+    __m128i lo = TowardMasked(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(m, zero), a2);
+    __m128i hi = TowardMasked(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(m, zero), a2);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
+  }
+  if (i + 8 <= count) {
+    __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i)), zero);
+    __m128i s = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)), zero);
+    __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i)), zero);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(TowardMasked(d, s, m, a2), zero));
+    i += 8;
   }
   return i;
 }
@@ -69,20 +82,24 @@ size_t BlendBlocksMaskedSse2(uint8_t* dst, const uint8_t* src, const uint8_t* ma
 
 // The same in 256-bit registers; unpacking and packing both work within 128-bit halves, so the
 // byte order comes back as it went in.
-__attribute__((target("avx2"))) inline __m256i MixLanes256(__m256i d, __m256i s, __m256i a, __m256i inverse) {
-  return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, a), _mm256_mullo_epi16(d, inverse)), 8);
+__attribute__((target("avx2"))) inline __m256i Toward256(__m256i d, __m256i s, __m256i w2) {
+  return _mm256_add_epi16(d, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s, d), 7), w2));
+}
+
+__attribute__((target("avx2"))) inline __m256i TowardMasked256(__m256i d, __m256i s, __m256i m, __m256i a2) {
+  const __m256i step = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s, d), 7), _mm256_add_epi16(m, m));
+  return _mm256_add_epi16(d, _mm256_mulhi_epi16(_mm256_slli_epi16(step, 7), a2));
 }
 
 __attribute__((target("avx2"))) size_t BlendBlocksAvx2(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i a = _mm256_set1_epi16(int16_t(alpha));
-  const __m256i inverse = _mm256_set1_epi16(int16_t(256 - alpha));
+  const __m256i a2 = _mm256_set1_epi16(int16_t(2 * alpha));
   size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i lo = MixLanes256(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), a, inverse);
-    __m256i hi = MixLanes256(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), a, inverse);
+    __m256i lo = Toward256(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), a2);
+    __m256i hi = Toward256(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), a2);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
   }
   return i;
@@ -91,20 +108,16 @@ __attribute__((target("avx2"))) size_t BlendBlocksAvx2(uint8_t* dst, const uint8
 __attribute__((target("avx2"))) size_t BlendBlocksMaskedAvx2(uint8_t* dst, const uint8_t* src,
                                                              const uint8_t* mask, size_t count, int alpha) {
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i full = _mm256_set1_epi16(256);
-  const __m256i a = _mm256_set1_epi16(int16_t(alpha));
-  const __m256i inverse = _mm256_set1_epi16(int16_t(256 - alpha));
+  const __m256i a2 = _mm256_set1_epi16(int16_t(2 * alpha));
   size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
-    __m256i dLo = _mm256_unpacklo_epi8(d, zero), dHi = _mm256_unpackhi_epi8(d, zero);
-    __m256i mLo = _mm256_unpacklo_epi8(m, zero), mHi = _mm256_unpackhi_epi8(m, zero);
-    __m256i tLo = MixLanes256(dLo, _mm256_unpacklo_epi8(s, zero), mLo, _mm256_sub_epi16(full, mLo));
-    __m256i tHi = MixLanes256(dHi, _mm256_unpackhi_epi8(s, zero), mHi, _mm256_sub_epi16(full, mHi));
-    __m256i lo = MixLanes256(dLo, tLo, a, inverse);
-    __m256i hi = MixLanes256(dHi, tHi, a, inverse);
+    __m256i lo = TowardMasked256(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
+                                 _mm256_unpacklo_epi8(m, zero), a2);
+    __m256i hi = TowardMasked256(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero),
+                                 _mm256_unpackhi_epi8(m, zero), a2);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
   }
   return i;
@@ -134,6 +147,8 @@ size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, 
 
 #else
 
+// Without vectors: d + floor((s - d) x w / 256) = floor((s x w + d x (256 - w)) / 256), all terms
+// non-negative.
 size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
   const uint32_t inverse = uint32_t(256 - alpha);
   for (size_t i = 0; i < count; ++i) dst[i] = uint8_t((src[i] * uint32_t(alpha) + dst[i] * inverse) >> 8);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/core/shell.h"
@@ -111,6 +113,46 @@ TEST_F(BlendTest, MatchesTheArithmeticForAnyBytes) {
       for (size_t i = 3; i < d.size(); ++i) {
         ASSERT_EQ(plain[i], Reference(d[i], s[i], alpha)) << "count " << count << " alpha " << alpha << " i " << i;
         ASSERT_EQ(masked[i], ReferenceMasked(d[i], s[i], m[i], alpha)) << "count " << count << " alpha " << alpha;
+      }
+    }
+  }
+}
+
+// Every destination, source and mask byte at the levels where the vector arithmetic could slip: the
+// ends of the range, both sides of the middle, and 256, the one value past 255 that takes the
+// vector path. Whole spans go through the widest vectors; spans of 24 bytes through the 16- and
+// 8-byte blocks.
+TEST_F(BlendTest, EveryByteCombinationBlendsExactly) {
+  std::vector<uint8_t> d(1 << 16), s(1 << 16);
+  for (size_t i = 0; i < d.size(); ++i) {
+    d[i] = uint8_t(i);
+    s[i] = uint8_t(i >> 8);
+  }
+  // The first byte that differs from the arithmetic, as "d s": one report instead of millions.
+  auto firstWrong = [&](const std::vector<uint8_t>& got, auto want) -> std::string {
+    for (size_t i = 0; i < got.size(); ++i)
+      if (got[i] != want(i)) return std::to_string(d[i]) + " " + std::to_string(s[i]);
+    return "";
+  };
+  for (size_t span : {d.size(), size_t(24)}) {
+    auto inSpans = [&](auto blend) {
+      for (size_t at = 0; at < d.size(); at += span) ASSERT_EQ(blend(at, std::min(span, d.size() - at)), 0);
+    };
+    for (int alpha = 0; alpha <= 256; ++alpha) {
+      std::vector<uint8_t> plain = d;
+      inSpans([&](size_t at, size_t n) { return BlendBytes(plain.data() + at, s.data() + at, n, alpha); });
+      EXPECT_EQ(firstWrong(plain, [&](size_t i) { return Reference(d[i], s[i], alpha); }), "")
+          << "alpha " << alpha << " span " << span;
+    }
+    for (int alpha : {1, 128, 255, 256}) {
+      for (int m = 0; m < 256; ++m) {
+        std::vector<uint8_t> masked = d;
+        const std::vector<uint8_t> level(d.size(), uint8_t(m));
+        inSpans([&](size_t at, size_t n) {
+          return BlendBytesMasked(masked.data() + at, s.data() + at, level.data() + at, n, alpha);
+        });
+        EXPECT_EQ(firstWrong(masked, [&](size_t i) { return ReferenceMasked(d[i], s[i], m, alpha); }), "")
+            << "alpha " << alpha << " mask " << m << " span " << span;
       }
     }
   }

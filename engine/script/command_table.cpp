@@ -1,6 +1,7 @@
 // The commands of the main interpreter by name, one group per module. A group whose module is not built
 // yet lists its names in a comment only: until a line enters them they match nothing and yield, as
 // unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
+#include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
@@ -65,10 +66,27 @@ constexpr CommandEntry kCommands[] = {
     //   SetMenubar EraseMenubar SetChartMode SetOptionSetting AutoSave System_Skip System_Lock System_UnLock
     //   Game_END
 
-    // Background and screen commands (background_commands):
-    //   SetBackGround EraseBackGround ChangeBackGround EffectBackGround SetBGRandam EffectBGRandam
-    //   ScreenBackGround ScreenMaskBackGround ScreenMaskBackGroundEx ScreenBackGroundRnd ScreenMaskBackGroundRnd
-    //   StopScreen EraseScreen ScrollBackGround FadeOUT FadeIN EffectFadeOut EffectFadeIn SetEffect SetBuffer
+    // Background and screen commands (background_commands)
+    {"SetBackGround", CmdSetBackGround},
+    {"EraseBackGround", CmdEraseBackGround},
+    {"ChangeBackGround", CmdChangeBackGround},
+    {"EffectBackGround", CmdEffectBackGround},
+    {"SetBGRandam", CmdSetBGRandam},
+    {"EffectBGRandam", CmdEffectBGRandam},
+    {"ScreenBackGround", CmdScreenBackGround},
+    {"ScreenMaskBackGround", CmdScreenMaskBackGround},
+    {"ScreenMaskBackGroundEx", CmdScreenMaskBackGroundEx},
+    {"ScreenBackGroundRnd", CmdScreenBackGroundRnd},
+    {"ScreenMaskBackGroundRnd", CmdScreenMaskBackGroundRnd},
+    {"StopScreen", CmdStopScreen},
+    {"EraseScreen", CmdEraseScreen},
+    {"ScrollBackGround", CmdScrollBackGround},
+    {"FadeOUT", CmdFadeOUT},
+    {"FadeIN", CmdFadeIN},
+    {"EffectFadeOut", CmdEffectFadeOut},
+    {"EffectFadeIn", CmdEffectFadeIn},
+    {"SetEffect", CmdSetEffect},
+    {"SetBuffer", CmdSetBuffer},
 
     // Character commands (character_commands):
     //   SetCharactor EraseCharactor EraseCharaAll ChangeCharactor SetCharactorLst ChangeCharactorLst

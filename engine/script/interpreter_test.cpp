@@ -173,9 +173,10 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
   }
   // The groups built so far are entered whole.
   for (const char* name : {"SetFlag", "GetModeFlag", "SubCount+", "GetOmake+", "GetLOmake+", "LoadScript", "CP_End",
-                           "ReadScript", "SetTitle", "SetBGM", "SetCVRandam", "StopCV"})
+                           "ReadScript", "SetTitle", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
+                           "SetCVRandam", "StopCV"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 46u);
+  EXPECT_EQ(seen.size(), 66u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }
