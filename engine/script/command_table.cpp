@@ -3,6 +3,7 @@
 // unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
 #include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/variables.h"
@@ -10,10 +11,30 @@
 namespace {
 
 constexpr CommandEntry kCommands[] = {
-    // Message window and text commands (message_commands):
-    //   SetNameWindow EraseNameWindow LoadNameTemplate SetWindow SetWindowParts SetWindowColor SetWindowOption
-    //   SetWindowEx ChangeWindow EraseWindowOption EraseWindow EraseMessageWindow SetMessage AddMessage
-    //   SetFontPosition SetNamePosition EraseMessage MoveAll MoveAllEx MoveAllB LogReset WriteLogFile SetFullLogMode
+    // Message window and text commands (message_commands)
+    {"SetNameWindow", CmdSetNameWindow},
+    {"EraseNameWindow", CmdEraseNameWindow},
+    {"LoadNameTemplate", CmdLoadNameTemplate},
+    {"SetWindow", CmdSetWindow},
+    {"SetWindowParts", CmdSetWindowParts},
+    {"SetWindowColor", CmdSetWindowColor},
+    {"SetWindowOption", CmdSetWindowOption},
+    {"SetWindowEx", CmdSetWindowEx},
+    {"ChangeWindow", CmdChangeWindow},
+    {"EraseWindowOption", CmdEraseWindowOption},
+    {"EraseWindow", CmdEraseWindow},
+    {"EraseMessageWindow", CmdEraseMessageWindow},
+    {"SetMessage", CmdSetMessage},
+    {"AddMessage", CmdAddMessage},
+    {"SetFontPosition", CmdSetFontPosition},
+    {"SetNamePosition", CmdSetNamePosition},
+    {"EraseMessage", CmdEraseMessage},
+    {"MoveAll", CmdMoveAll},
+    {"MoveAllEx", CmdMoveAllEx},
+    {"MoveAllB", CmdMoveAllB},
+    {"LogReset", CmdLogReset},
+    {"WriteLogFile", CmdWriteLogFile},
+    {"SetFullLogMode", CmdSetFullLogMode},
 
     // Choice commands (choice_commands):
     //   SetSelect SetSelect++ SetSelectEx SetSelectExM SetSelectCst SetSelectSingle SetSelectTM SetSelectEx+

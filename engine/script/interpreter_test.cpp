@@ -173,10 +173,11 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
   }
   // The groups built so far are entered whole.
   for (const char* name : {"SetFlag", "GetModeFlag", "SubCount+", "GetOmake+", "GetLOmake+", "LoadScript", "CP_End",
-                           "ReadScript", "SetTitle", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
+                           "ReadScript", "SetTitle", "SetNameWindow", "SetMessage", "MoveAll", "MoveAllB",
+                           "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
                            "SetCVRandam", "StopCV"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 66u);
+  EXPECT_EQ(seen.size(), 89u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }
