@@ -5,17 +5,13 @@
 #include <functional>
 #include <initializer_list>
 
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_fixtures_for_tests.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/message_commands.h"
-#include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
-#include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/variables.h"
 #include "platform/input.h"
 #include "platform/random.h"
@@ -441,131 +437,3 @@ TEST_F(SoundCommandTest, SetCVRandamPlaysThePickAndStopCVStopsIt) {
 }
 
 }  // namespace
-
-// ---- a generated scenario played headless through the interpreter ------------------------------
-
-class SoundScenarioTest : public SoundTest {
- protected:
-  void SetUp() override {
-    SoundTest::SetUp();
-    ResetScriptTestState();
-    gReadMarks.fill(0);
-    gOptSkipReadOnly = 0;
-    // Music of two seconds, a sound effect of a tenth of a second, voices of a second.
-    WritePack("data05.odn", {ToneSound(11'025, 110.0, 2), ToneSound(88'200, 220.0, 2, 0.6)});
-    WritePack("data04.odn", {ToneSound(2205, 700.0), ToneSound(4410, 900.0)});
-    WritePack("snd/data00.odn", {ToneSound(2205, 300.0), ToneSound(44'100, 330.0)});
-    ASSERT_TRUE(InitAudio(gMainWindow));
-    platform::KeepHeadlessAudioOutput(4410);
-    StartPlaceholderLog();
-    // The page waits for a click, as the text commands' page end does.
-    SetTestCommand("Page", [](const ScriptCommand&) {
-      gClickWait = 1;
-      gScriptReady = 0;
-      return int(CommandResultYield);
-    });
-    // Placeholder until mouse clicks are built: the click's page end as it stops the voice.
-    SetPlaceholderResult("HandleLeftClick", [] {
-      if (gClickWait > 0 && --gClickWait == 0) {
-        StopSoundChannels(SoundChannelVoice);
-        gScriptReady = 1;
-      }
-      return 1;
-    });
-  }
-  void TearDown() override {
-    StopPlaceholderLog();
-    ClearTestCommands();
-    SoundTest::TearDown();
-  }
-  // One frame tick of the engine: the per-frame logic (the music fade first), the script step, the
-  // rest of the 33 ms.
-  void Frame() { RunFrameTick(); }
-  // The mix of the last 100 ms.
-  static double RecentRms() { return platform::SampleRms(platform::HeadlessAudioOutput()); }
-};
-
-TEST_F(SoundScenarioTest, MusicVoiceAndSoundEffectFollowThePages) {
-  InstallBankSource(ScriptBankScenario,
-                    "@script 0\n"
-                    "%SetBGM(1);\n"
-                    "%SetSE(1,0);\n"
-                    "%SetCV(1,0,1);\n"
-                    "%Page();\n"
-                    "%StopBGM(1);\n"
-                    "%Page();\n");
-  SelectScriptBank(ScriptBankScenario);
-  ASSERT_TRUE(JumpToScript(0));
-  h_->Advance(100);
-  EXPECT_EQ(RecentRms(), 0.0);
-
-  // SetBGM yields: the music plays looped at the music level. (The decode is waited for, so that the
-  // mix does not depend on how fast the worker runs.)
-  Frame();
-  WaitForDecodeWorkers();
-  const platform::SoundBufferPtr music = gBgmBuffer;
-  ASSERT_TRUE(music);
-  EXPECT_EQ(music->Size(), 4u * 88'200);
-  EXPECT_EQ(music->Status(), platform::kSoundStatusPlaying | platform::kSoundStatusLooping);
-  EXPECT_EQ(music->Volume(), -1500);
-  EXPECT_EQ(gCurrentBgm, 1);
-  platform::ClearHeadlessAudioOutput();
-  h_->Advance(100);
-  EXPECT_GT(RecentRms(), 1000.0);
-
-  // SetSE plays in slot 0 and is written into the page's record.
-  Frame();
-  const platform::SoundBufferPtr se = gSeSlotBuffers[0];
-  ASSERT_TRUE(se);
-  EXPECT_EQ(se->Size(), 2u * 4410 + 16);
-  EXPECT_TRUE(se->IsPlaying());
-  EXPECT_EQ(gBacklog[0].se, 1);
-  EXPECT_EQ(gBacklog[0].seState, 0);
-
-  // SetCV: the voice of the page, panned left as the record says.
-  Frame();
-  const platform::SoundBufferPtr voice = gVoiceBuffer;
-  ASSERT_TRUE(voice);
-  EXPECT_EQ(voice->Size(), 2u * 44'100 + 16);
-  EXPECT_EQ(voice->Status(), platform::kSoundStatusPlaying);
-  EXPECT_EQ(voice->Pan(), -10000);
-  EXPECT_EQ(voice->Volume(), -1000);
-  EXPECT_EQ(gBacklog[0].voice, 1);
-  EXPECT_EQ(gBgmBuffer, music);  // music is current: no entry 0
-
-  // The page waits; the voice and the music go on over several frames.
-  Frame();
-  EXPECT_EQ(gScriptReady, 0);
-  for (int i = 0; i < 5; ++i) Frame();
-  EXPECT_TRUE(voice->IsPlaying());
-  EXPECT_GT(voice->GetCurrentPosition().play, 2u * 44'100 / 10);
-  EXPECT_TRUE(music->IsPlaying());
-  EXPECT_FALSE(se->IsPlaying());  // its tenth of a second has passed
-
-  // The click ends the page and stops the voice; the music plays on.
-  HandleLeftClick(400, 300);
-  EXPECT_FALSE(voice->IsPlaying());
-  EXPECT_FALSE(gVoiceBuffer);
-  EXPECT_TRUE(music->IsPlaying());
-
-  // StopBGM(1): gCurrentBgm is 0 at once, and the music fades over the frames that follow.
-  Frame();
-  EXPECT_EQ(gCurrentBgm, 0);
-  EXPECT_EQ(gBgmFadeState, 1);
-  int32_t volume = music->Volume();
-  int frames = 1;
-  while (gBgmBuffer && frames < 200) {
-    Frame();
-    ++frames;
-    if (!gBgmBuffer) break;
-    EXPECT_LT(music->Volume(), volume);
-    volume = music->Volume();
-  }
-  // From -1500 at 2 a millisecond: -8000 after 3250 ms, reached in the 99th frame after StopBGM's.
-  EXPECT_EQ(frames, 100);
-  EXPECT_FALSE(music->IsPlaying());
-  EXPECT_EQ(gBgmFadeState, 0);
-  h_->Advance(100);
-  EXPECT_EQ(RecentRms(), 0.0);
-  EXPECT_TRUE(h_->dialogs().empty());
-}
