@@ -21,6 +21,7 @@
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
+#include "engine/media/sound_lines.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/interpreter.h"
@@ -294,6 +295,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   size_t callsBeforeQuit = 0;
   std::vector<std::string> deviceInLoop;
   bool filesInLoop = false;
+  platform::SoundBufferPtr lineAtQuit;
   h->After(1000, [&] {
     modeInLoop = gGameMode;
     readyInLoop = gScriptReady;
@@ -302,6 +304,8 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     deviceInLoop = DeviceCalls(*h);
     // A first start writes the settings and flag files with their defaults at once.
     filesInLoop = fs::file_size(game / "data" / "System.odn") == 79 && fs::file_size(game / "data" / "Flag.odn") == 65'920;
+    lineAtQuit = gSoundLines[4].buffer = platform::CreateSoundBuffer(44'100, 1);
+    if (lineAtQuit) lineAtQuit->Play(true);
     gQuitRequested = 1;
   });
   ASSERT_EQ(RunEngine(), 0);
@@ -330,11 +334,14 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
-      "RemoveKeyboardHook", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
-      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "FreeConfirmBox",
+      "RemoveKeyboardHook", "CloseJpegMovie",      "FreeSaveSystem",    "FreeConfirmBox",
       "FreeCharPartBuffers", "FreeBacklogScreen", "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
+  // The sound lines are stopped and let go of at shut-down.
+  ASSERT_TRUE(lineAtQuit);
+  EXPECT_FALSE(lineAtQuit->IsPlaying());
+  for (const SoundLine& line : gSoundLines) EXPECT_FALSE(line.buffer);
   // The message font is made once at start-up, for the 800-wide screen, and freed at shut-down.
   EXPECT_TRUE(fontInLoop);
   EXPECT_FALSE(gMessageRasterizer);
@@ -819,7 +826,7 @@ TEST_F(ShellTest, WindowProcedureMessages) {
        platform::MakeWParam(0, 240), 0, {"StepViewBack"}, nullptr},
       {"viewer wheel forward", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel, platform::MakeWParam(0, 0),
        0, {"StepViewForward"}, nullptr},
-      {"menu command", none, platform::kMsgCommand, 40062, 0, {"StopAllSoundLines", "OpenOptionScreen"},
+      {"menu command", none, platform::kMsgCommand, 40062, 0, {"OpenOptionScreen"},
        [](ShellTest&) { EXPECT_EQ(gGameMode, GameModeSettings); }},
       {"cursor in the window movie", [](ShellTest& t) { gGameMode = 25; platform::SetCursorShape(platform::CursorShape::Arrow); },
        platform::kMsgSetCursor, 0, 1, {},

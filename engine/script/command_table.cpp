@@ -5,6 +5,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/script_control.h"
+#include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/variables.h"
 
@@ -121,8 +122,16 @@ constexpr CommandEntry kCommands[] = {
     //   StartPatrsEffect StartObjectAnime EraseRoll LoadAnimeFile LoadAnimeBuffer StartAnime StopAnime
     //   Anime_Setup Anime_Srart Anime_Wait
 
-    // Sound commands (sound_commands):
-    //   SetBGM StopBGM SetSE StopSE SetRandSE SetCV SetCVEx SetCVRandam StopCV
+    // Sound commands (sound_commands)
+    {"SetBGM", CmdSetBGM},
+    {"StopBGM", CmdStopBGM},
+    {"SetSE", CmdSetSE},
+    {"StopSE", CmdStopSE},
+    {"SetRandSE", CmdSetRandSE},
+    {"SetCV", CmdSetCV},
+    {"SetCVEx", CmdSetCVEx},
+    {"SetCVRandam", CmdSetCVRandam},
+    {"StopCV", CmdStopCV},
 
     // Movie commands (movie_commands):
     //   LoadMovie StartMovie LoadMovieEx StartMovieEx StopMovie AltRock EndMovie

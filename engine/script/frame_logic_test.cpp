@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/core/blit.h"
+#include "engine/media/sound_lines.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/movie_commands.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/random.h"
 
@@ -31,7 +33,7 @@ class FrameLogicTest : public frame_fixture::FrameTest {
   void StampEffect() { gLayerEffectStart = TimeMs(); }
   // The calls of the per-frame steps that are not built yet, and of the movies.
   std::vector<std::string> StepCalls() const {
-    static const std::set<std::string> kSteps = {"RestartSlot0PartTimer", "PollSoundLines", "IsTextureMovieFinished",
+    static const std::set<std::string> kSteps = {"RestartSlot0PartTimer", "IsTextureMovieFinished",
                                                  "StopTextureMovie", "TickFrameAnimations"};
     std::vector<std::string> out;
     for (const std::string& call : Calls())
@@ -49,6 +51,12 @@ class FrameLogicTest : public frame_fixture::FrameTest {
     MarkLog log;
     RunScriptCommand();
     return log.marks.empty() ? -1 : log.marks[0];
+  }
+  // Sound line 1 holds a buffer that has played to its end, which the temp movie's poll releases.
+  static void GiveLineAFinishedBuffer() {
+    ASSERT_TRUE(OpenAudioDevice());
+    gSoundLines[1] = {};
+    gSoundLines[1].buffer = CreateSoundBuffer(64, 1);
   }
   uint32_t t0_ = 0;
 };
@@ -115,10 +123,19 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
        [](FrameLogicTest&) {
          gGameMode = GameModeTempMovie;
          gTempMovie.active = 1;
+         GiveLineAFinishedBuffer();
        },
-       {"RestartSlot0PartTimer", "PollSoundLines", "TickFrameAnimations"}, true, none},
-      {"mode 40 without the temp movie", [](FrameLogicTest&) { gGameMode = GameModeTempMovie; }, kFullTick, true,
-       none},
+       kFullTick, true, [] { EXPECT_FALSE(gSoundLines[1].buffer); }},  // the poll released it
+      {"mode 40 without the temp movie",
+       [](FrameLogicTest&) {
+         gGameMode = GameModeTempMovie;
+         GiveLineAFinishedBuffer();
+       },
+       kFullTick, true,
+       [] {
+         EXPECT_TRUE(gSoundLines[1].buffer);
+         StopSoundLine(1);
+       }},
       {"the left button ends the skippable movie",
        [](FrameLogicTest& t) {
          gGameMode = GameModeMovieSkippable;

@@ -9,9 +9,11 @@
 
 #include "engine/core/blit.h"
 #include "engine/core/scene_fades.h"
+#include "engine/media/sound_lines.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/movie_commands.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
@@ -686,13 +688,32 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
     gLayers[LayerWindowHighlight].flags = LayerEffectShown;
     gLayers[LayerMenuHighlight].flags = LayerEffectShown;
     StartPlaceholderLog();
-    SetPlaceholderResult("GetSaveScreenEntry", [] { return 12; });
-    SetPlaceholderResult("GetLoadScreenEntry", [] { return 13; });
+    // A playing sound line shows where the command stops the lines among the calls it makes.
+    ASSERT_TRUE(OpenAudioDevice());
+    const SoundBufferPtr line = gSoundLines[0].buffer = CreateSoundBuffer(88'200, 1);
+    line->Play(true);
+    int stoppedBefore = -1, callsSeen = 0;
+    const auto observe = [&](int result) {
+      if (stoppedBefore < 0 && !line->IsPlaying()) stoppedBefore = callsSeen;
+      ++callsSeen;
+      return result;
+    };
+    SetPlaceholderResult("OpenConfirmBox", [&] { return observe(0); });
+    SetPlaceholderResult("OpenOptionScreen", [&] { return observe(0); });
+    SetPlaceholderResult("StopWindowMovie", [&] { return observe(1); });
+    SetPlaceholderResult("GetSaveScreenEntry", [&] { return observe(12); });
+    SetPlaceholderResult("GetLoadScreenEntry", [&] { return observe(13); });
+    SetPlaceholderResult("OpenSaveScreen", [&] { return observe(1); });
     c.setup();
     HandleMenuCommand(gMainWindow, c.id);
-    EXPECT_EQ(CallsOf({"OpenConfirmBox", "StopAllSoundLines", "OpenOptionScreen", "StopWindowMovie",
-                       "GetSaveScreenEntry", "GetLoadScreenEntry", "OpenSaveScreen"}),
-              c.want);
+    observe(0);
+    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen", "StopWindowMovie",
+                                              "GetSaveScreenEntry", "GetLoadScreenEntry", "OpenSaveScreen"});
+    if (stoppedBefore >= 0) calls.insert(calls.begin() + stoppedBefore, "StopAllSoundLines");
+    EXPECT_EQ(calls, c.want);
+    // Stopped, not released.
+    EXPECT_EQ(gSoundLines[0].buffer, line);
+    StopSoundLine(0);
     EXPECT_EQ(gGameMode, c.wantMode);
     if (c.id == MenuCommandSaveScreen || c.id == MenuCommandLoadScreen) {
       EXPECT_EQ(gSkipMode, 0);
