@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -24,7 +25,10 @@ bool UpdatingGoldens() {
   platform::SavePng(shot, frame.bgra.data(), frame.width, frame.height, frame.width * 4);
 
   const fs::path golden = GoldenFolder() / (name + ".png");
-  if (UpdatingGoldens()) {
+  // In update mode the first use of a name writes the golden; a later use in the same run is compared
+  // with it, so a frame that must look like an earlier one is still checked.
+  static std::set<std::string> written;
+  if (UpdatingGoldens() && written.insert(name).second) {
     fs::create_directories(GoldenFolder(), ec);
     if (!platform::SavePng(golden, frame.bgra.data(), frame.width, frame.height, frame.width * 4))
       return ::testing::AssertionFailure() << "cannot write " << golden;

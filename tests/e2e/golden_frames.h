@@ -22,8 +22,8 @@ std::filesystem::path GoldenFolder();
 std::filesystem::path ArtefactFolder();
 bool UpdatingGoldens();
 
-// Exact comparison of the frame with golden `name` (without ".png"). In update mode the frame
-// becomes the golden and the result is a success.
+// Exact comparison of the frame with golden `name` (without ".png"). In update mode the first frame
+// given a name becomes its golden (a success); later frames of that name are compared with it.
 ::testing::AssertionResult MatchesGolden(const platform::KeptFrame& frame, const std::string& name);
 
 // A fast 64-bit digest of a frame's pixels, for the frame log of the determinism check.
