@@ -18,3 +18,6 @@ bool OpenJpegMovie(int clip, const char* fileName) {
 int DecodeJpegMovieFrame(PixelBuffer& dst, int frame) {
   return PlaceholderCall("DecodeJpegMovieFrame", 0, std::to_string(frame));
 }
+
+// Placeholder until JPEG background movies are built.
+int GetJpegMovieLastFrame() { return PlaceholderCall("GetJpegMovieLastFrame", 0); }

@@ -10,3 +10,5 @@ bool OpenJpegMovie(int clip, const char* fileName);
 // Decodes frame `frame` of the open clip into dst; returns the next frame index, 0 after the last
 // frame or when no movie is open.
 int DecodeJpegMovieFrame(PixelBuffer& dst, int frame);
+// The frame index at which the open clip's last play ends.
+int GetJpegMovieLastFrame();

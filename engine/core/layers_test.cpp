@@ -18,6 +18,7 @@
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
+#include "engine/media/sound_lines.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/message_commands.h"
@@ -25,6 +26,7 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/system_commands.h"
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -411,17 +413,30 @@ TEST_F(LayersTest, EveryPlainKindEnds) {
          l.image = 3;
          l.alpha = 7;
          gClickWait = 2;
-       }, LayerStepDone, true, [](LayersTest& t) {
-         EXPECT_TRUE(t.Called("GetSoundLinePosition 3"));
-         EXPECT_TRUE(t.Called("ClearSoundLineMark 3"));
+         gSoundLines[3].mark = 5;
+       }, LayerStepDone, true, [](LayersTest&) {
+         EXPECT_EQ(gSoundLines[3].mark, 0);
          EXPECT_EQ(gLayers[LayerScreenEffect].flags, 0);
          EXPECT_EQ(gLayers[LayerScreenEffect].speed, 0);
          EXPECT_EQ(gClickWait, 0);
        }},
+      {"line wait on a playing line", LayerScreenEffect, LayerEffectLineWait, [](LayerState& l) {
+         l.image = 2;
+         ASSERT_TRUE(platform::OpenAudioDevice());
+         gSoundLines[2].buffer = platform::CreateSoundBuffer(44'100, 1);
+         gSoundLines[2].buffer->Play(true);
+         platform::Sleep(20);
+       }, LayerStepRunning, false, [](LayersTest&) {
+         EXPECT_NE(GetSoundLinePosition(2), 0);
+         StopSoundLine(2);
+         platform::CloseAudioDevice();
+       }},
       {"line wait on a line outside the table counts as stopped", LayerScreenEffect, LayerEffectLineWait,
-       [](LayerState& l) { l.image = 9; }, LayerStepDone, true, [](LayersTest& t) {
-         EXPECT_FALSE(t.Called("GetSoundLinePosition 9"));
-         EXPECT_FALSE(t.Called("ClearSoundLineMark 9"));
+       [](LayerState& l) {
+         l.image = 9;
+         for (SoundLine& line : gSoundLines) line.mark = 7;
+       }, LayerStepDone, true, [](LayersTest&) {
+         for (const SoundLine& line : gSoundLines) EXPECT_EQ(line.mark, 7);
        }},
       {"screen effect past its duration", LayerScreenEffect, 0x2000000, [](LayerState& l) {
          l.alpha = int32_t(platform::TimeMs() - 500);

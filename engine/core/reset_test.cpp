@@ -51,6 +51,8 @@ const std::vector<StateRow>& Rows() {
        // Only the shown bit goes; the layer's other bits and values stay.
        [] { return gLayers[LayerWindowHighlight].flags == 0x2 && gLayers[LayerWindowHighlight].alpha == 7; },
        Column::Cleared, Column::Cleared},
+      {"voice of the current page", [] { gBacklog[0].voice = 5; gBacklog[0].voiceCharacter = 2; },
+       [] { return gBacklog[0].voice == 0 && gBacklog[0].voiceCharacter == 0; }, Column::Cleared, Column::Cleared},
       {"play globals", [] {
          gReturnMode = 3; gMessageIndex = 4; gLastSpeaker = 2; gPendingTarget = 5; gPendingScript = 6;
          gChoiceKeyCursor = 1; gMoviePath.fill('m'); gWipeStyle = 2; gSettingsReturn = {1, 2, 50, 6};
@@ -135,12 +137,12 @@ struct ResetKindCase {
 TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
   const ResetKindCase kKinds[] = {
       {"ResetGameState", ResetGameState, true,
-       {"ClearCurrentVoice", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+       {"ClearMenuButtonsAndObjects", "ClearFrameAnimations",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie",
         "ClearFakePoint", "CloseJpegMovie"}},
       // Release keeps the log, the random movie and the open JPEG movie.
       {"ResetPresentationState", ResetPresentationState, false,
-       {"ClearCurrentVoice", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+       {"ClearMenuButtonsAndObjects", "ClearFrameAnimations",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearFakePoint"}},
   };
   for (const ResetKindCase& kind : kKinds) {

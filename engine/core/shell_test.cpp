@@ -21,10 +21,13 @@
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
+#include "engine/media/sound_lines.h"
+#include "engine/screens/window_layout.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
+#include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
@@ -45,7 +48,7 @@ namespace {
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
   // The per-frame logic and the adventure compositor show through the placeholder steps they call.
-  static const char* const kPerFrame[] = {"UpdateMouseHover",     "RestartSlot0PartTimer",   "TickFrameAnimations",
+  static const char* const kPerFrame[] = {"RestartSlot0PartTimer",   "TickFrameAnimations",
                                           "Step",                 "DrawCharSlots",           "DrawAdventureObjects",
                                           "DrawAdventureHighlights", "ApplyScreenEffect",    "GetWindowAlpha"};
   for (const char* name : kPerFrame)
@@ -156,7 +159,9 @@ class ShellTest : public ::testing::Test {
     gTempMovie = {};
     gConfirmAction = gConfirmArg = 0;
     gBgmBuffer.reset();
-    gBacklog.fill(MessageRecord{});
+    ResetMessageCommandsState();
+    ResetMouseState();
+    gWindowLayout.fill(WindowLayoutItem{});
     ResetKeyboardState();
     ResetFrameLogicState();
   }
@@ -290,6 +295,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   size_t callsBeforeQuit = 0;
   std::vector<std::string> deviceInLoop;
   bool filesInLoop = false;
+  platform::SoundBufferPtr lineAtQuit;
   h->After(1000, [&] {
     modeInLoop = gGameMode;
     readyInLoop = gScriptReady;
@@ -298,6 +304,8 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     deviceInLoop = DeviceCalls(*h);
     // A first start writes the settings and flag files with their defaults at once.
     filesInLoop = fs::file_size(game / "data" / "System.odn") == 79 && fs::file_size(game / "data" / "Flag.odn") == 65'920;
+    lineAtQuit = gSoundLines[4].buffer = platform::CreateSoundBuffer(44'100, 1);
+    if (lineAtQuit) lineAtQuit->Play(true);
     gQuitRequested = 1;
   });
   ASSERT_EQ(RunEngine(), 0);
@@ -311,7 +319,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   const std::vector<std::string> kStartUp = {
       "InitConfirmBox",
       // the game-state reset
-      "ClearCurrentVoice", "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+      "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
       "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie", "ClearFakePoint",
       "CloseJpegMovie",
       "InstallKeyboardHook",  // start-up
@@ -326,11 +334,14 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
-      "RemoveKeyboardHook", "CloseJpegMovie", "FreeSaveSystem", "StopSoundLine 0",
-      "StopSoundLine 1",    "StopSoundLine 2", "StopSoundLine 3", "StopSoundLine 4", "FreeConfirmBox",
+      "RemoveKeyboardHook", "CloseJpegMovie",      "FreeSaveSystem",    "FreeConfirmBox",
       "FreeCharPartBuffers", "FreeBacklogScreen", "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
+  // The sound lines are stopped and let go of at shut-down.
+  ASSERT_TRUE(lineAtQuit);
+  EXPECT_FALSE(lineAtQuit->IsPlaying());
+  for (const SoundLine& line : gSoundLines) EXPECT_FALSE(line.buffer);
   // The message font is made once at start-up, for the 800-wide screen, and freed at shut-down.
   EXPECT_TRUE(fontInLoop);
   EXPECT_FALSE(gMessageRasterizer);
@@ -447,6 +458,7 @@ struct CtrlCase {
 };
 
 TEST_F(ShellTest, CtrlFastForward) {
+  constexpr int kWaitingClicks = 5;
   const CtrlCase kCases[] = {
       {"no Ctrl", 0, false, true, 0, 1, 120, Outcome::Step},
       {"menu mode", 2, true, true, 1, 0, 120, Outcome::Step},
@@ -475,33 +487,39 @@ TEST_F(ShellTest, CtrlFastForward) {
     // The mark the lookup would hit if it wrapped: it must not count.
     gReadMarks[5] = 1;
     gOptSkipReadOnly = uint8_t(c.skipReadOnly);
-    gClickWait = 1;
+    gClickWait = kWaitingClicks;
     RunFrameTick();
     const std::vector<std::string> calls = Calls();
     auto has = [&](const char* call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
     EXPECT_EQ(has("RunSkipCommand"), c.want == Outcome::Skip);
     EXPECT_EQ(has("Step"), c.want == Outcome::Step);
-    // The keyboard poll at the start of the tick clicks for Ctrl in text play as well.
+    // Each click counts the waiting page down by one. The keyboard poll at the start of the tick
+    // clicks for Ctrl in text play as well.
     const bool keyClick = c.ctrl && (c.mode == 0 || c.mode == 1 || c.mode == 22);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 0,0"),
-              int(keyClick) + int(c.want == Outcome::Click));
+    EXPECT_EQ(kWaitingClicks - gClickWait, int(keyClick) + int(c.want == Outcome::Click));
   }
 }
 
+// Each click that lands on the picture counts the page's wait down by one; each tick clicks twice,
+// the keyboard poll for the held key and then the tick itself.
 TEST_F(ShellTest, CtrlClickLandsOnThePictureInScaledFullScreen) {
   h->SetKey(platform::kVkControl, true);
   gGameMode = 0;
   gScriptReady = 0;
+  gClickWait = 8;
   gFullScreen = 1;
   gD3DScaled = 1;
   gD3DOffsetX = 160.0f;
   RunFrameTick();
-  gFullScreen = 0;  // scaled but windowed: the window is the picture
+  EXPECT_EQ(gClickWait, 6);
+  // Scaled but windowed, the click goes to the window's left edge, which the scaled picture does not
+  // cover; unscaled, the window's left edge is the picture's.
+  gFullScreen = 0;
   RunFrameTick();
-  // Each tick clicks twice: the keyboard poll for the held key, then the tick itself.
-  const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 160,0"), 2);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleLeftClick 0,0"), 2);
+  EXPECT_EQ(gClickWait, 6);
+  gD3DScaled = 0;
+  RunFrameTick();
+  EXPECT_EQ(gClickWait, 4);
 }
 
 TEST_F(ShellTest, SkipLoopRunsUnderTheLockUntilStop) {
@@ -575,6 +593,7 @@ TEST_F(ShellTest, EffectsOffFinishesTheEffectBeforeTheStep) {
 struct StepResult {
   int result;
   bool startsEffect;  // the command clears gScriptReady with an effect running
+  bool waitsForClick = false;  // the command opens a click wait, as MoveAll does
 };
 
 struct StepCase {
@@ -593,7 +612,7 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
       {"continue that waits", {{1, true}, {0, false}}, {kStep, kStep}, 1},
       {"yield that waits", {{0, true}}, {kStep}, 1},
       {"stop skip", {{1, false}, {2, false}}, {kStep, kStep}, 0},
-      {"page end", {{3, false}}, {kStep, "HandleLeftClick 0,0"}, 1},
+      {"page end clicks", {{3, false, true}}, {kStep}, 1},
       {"other values run on", {{7, false}, {-1, false}, {0, false}}, {kStep, kStep, kStep}, 1},
   };
   for (const StepCase& c : kCases) {
@@ -607,6 +626,10 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     SetPlaceholderResult("Step", [&] {
       EXPECT_EQ(gActiveLayer, 0) << "command " << next;
       const StepResult& r = c.results.at(next++);
+      if (r.waitsForClick) {
+        gClickWait = 1;
+        gScriptReady = 0;
+      }
       if (r.startsEffect) {
         waited = true;
         gScriptReady = 0;
@@ -619,6 +642,7 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     RunScriptStep();
     EXPECT_EQ(Calls(), c.want);
     EXPECT_EQ(next, c.results.size());
+    EXPECT_EQ(gClickWait, 0);
     EXPECT_EQ(gSkipMode, c.skipAfter);
     EXPECT_EQ(gScriptReady, 1);
     EXPECT_EQ(gActiveLayer, 0);
@@ -731,23 +755,51 @@ TEST_F(ShellTest, WindowProcedureMessages) {
        0xF060, 1, {}, nullptr},
       {"close during a skippable movie", [](ShellTest&) { gGameMode = 53; }, platform::kMsgSysCommand, 0xF060, 0,
        {"OpenConfirmBox 2,0"}, [](ShellTest&) { EXPECT_EQ(gGameMode, 53); }},
+      // The clicks below land on a page that waits for one click: a click that reaches the handler
+      // ends the page.
       {"left click while skipping only ends skip",
        [](ShellTest&) {
          gSkipMode = 1;
+         gClickWait = 1;
          gLayers[LayerWindowHighlight].flags = LayerEffectShown;
        },
        platform::kMsgLButtonDown, 0, 0, {},
        [](ShellTest&) {
          EXPECT_EQ(gSkipMode, 0);
+         EXPECT_EQ(gClickWait, 1);
          EXPECT_EQ(gLayers[LayerWindowHighlight].flags & LayerEffectShown, 0);
        }},
       {"right click while skipping in replay", [](ShellTest&) { gGameMode = 1; gSkipMode = 1; },
        platform::kMsgRButtonDown, 0, 0, {}, [](ShellTest&) { EXPECT_EQ(gSkipMode, 0); }},
-      {"left click in mode 22 passes while skipping", [](ShellTest&) { gGameMode = 22; gSkipMode = 1; },
-       platform::kMsgLButtonDown, 0, 0, {"HandleLeftClick 30,40"}, [](ShellTest&) { EXPECT_EQ(gSkipMode, 1); }},
-      {"left click uses the polled position", none, platform::kMsgLButtonDown, 0, 0, {"HandleLeftClick 30,40"},
-       nullptr},
-      {"right click", none, platform::kMsgRButtonDown, 0, 0, {"HandleRightClick 30,40"}, nullptr},
+      {"left click in mode 22 passes while skipping",
+       [](ShellTest&) {
+         gGameMode = 22;
+         gSkipMode = 1;
+         gClickWait = 1;
+       },
+       platform::kMsgLButtonDown, 0, 0, {},
+       [](ShellTest&) {
+         EXPECT_EQ(gSkipMode, 1);
+         EXPECT_EQ(gClickWait, 0);
+       }},
+      // The hide button lies under the polled position only.
+      {"left click uses the polled position",
+       [](ShellTest&) {
+         gClickWait = 1;
+         gLayers[LayerWindowIcons].flags = LayerEffectShown;
+         gWindowLayout[7] = {25, 35, 10, 10, 0, 0, 0, 0, 1};
+       },
+       platform::kMsgLButtonDown, 0, 0, {},
+       [](ShellTest&) {
+         EXPECT_EQ(gGameMode, GameModeWindowHidden);
+         EXPECT_EQ(gClickWait, 1);
+       }},
+      {"right click",
+       [](ShellTest&) {
+         gClickWait = 1;
+         gWindowState = 1;
+       },
+       platform::kMsgRButtonDown, 0, 0, {}, [](ShellTest&) { EXPECT_EQ(gGameMode, GameModeWindowHidden); }},
       // The wheel pages through the log: back from a waiting page into the log view, forward out of it.
       {"wheel away from the player",
        [](ShellTest&) {
@@ -774,7 +826,7 @@ TEST_F(ShellTest, WindowProcedureMessages) {
        platform::MakeWParam(0, 240), 0, {"StepViewBack"}, nullptr},
       {"viewer wheel forward", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel, platform::MakeWParam(0, 0),
        0, {"StepViewForward"}, nullptr},
-      {"menu command", none, platform::kMsgCommand, 40062, 0, {"StopAllSoundLines", "OpenOptionScreen"},
+      {"menu command", none, platform::kMsgCommand, 40062, 0, {"OpenOptionScreen"},
        [](ShellTest&) { EXPECT_EQ(gGameMode, GameModeSettings); }},
       {"cursor in the window movie", [](ShellTest& t) { gGameMode = 25; platform::SetCursorShape(platform::CursorShape::Arrow); },
        platform::kMsgSetCursor, 0, 1, {},

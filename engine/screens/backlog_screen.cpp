@@ -10,6 +10,11 @@ void ComposeBacklogScreen() { PlaceholderCall("ComposeBacklogScreen", 0); }
 // Placeholder until the full-screen message log is built.
 bool FreeBacklogScreen() { return PlaceholderCall("FreeBacklogScreen", 1) != 0; }
 
+// Placeholder until the full-screen message log is built.
+bool InitBacklogScreen(int picture) {
+  return PlaceholderCall("InitBacklogScreen", 1, std::to_string(picture)) != 0;
+}
+
 // Placeholder until the full-screen message log is built: there is none.
 bool HasBacklogScreen() { return PlaceholderCall("HasBacklogScreen", 0) != 0; }
 

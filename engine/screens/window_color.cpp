@@ -28,3 +28,13 @@ int GetWindowColorG() { return gPlaceholderColor[1]; }
 int GetWindowColorB() { return gPlaceholderColor[2]; }
 // Placeholder until the message-window colour is built: the kept colour's opacity.
 int GetWindowAlpha() { return PlaceholderCall("GetWindowAlpha", gPlaceholderColor[3]); }
+
+// Placeholder until the message-window colour is built.
+void FillWindowColor() { PlaceholderCall("FillWindowColor", 0); }
+
+// Placeholder until the message-window colour is built: keeps the colour.
+void SetWindowColor(int r, int g, int b, int a) {
+  PlaceholderCall("SetWindowColor", 0,
+                  std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + "," + std::to_string(a));
+  gPlaceholderColor = {r, g, b, a};
+}

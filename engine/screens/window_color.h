@@ -10,3 +10,7 @@ int GetWindowColorG();
 int GetWindowColorB();
 // The opacity of the current window colour, 0..255.
 int GetWindowAlpha();
+// Paints the current colour into the window plate pictures (and the name-plate atlas when loaded).
+void FillWindowColor();
+// A new current colour and opacity from a script.
+void SetWindowColor(int r, int g, int b, int a);

@@ -19,3 +19,20 @@ bool ClearWindowLayout() {
 void ClearWindowLayoutRecords(int first, int last) {
   PlaceholderCall("ClearWindowLayoutRecords", 0, std::to_string(first) + "," + std::to_string(last));
 }
+
+// Placeholder until the message-window layout is built: clears the records the layout fills.
+void SetDefaultWindowLayout() {
+  PlaceholderCall("SetDefaultWindowLayout", 0);
+  std::fill(gWindowLayout.begin(), gWindowLayout.begin() + 16, WindowLayoutItem{});
+}
+
+// Placeholder until the message-window layout is built: clears the records the layout fills.
+bool LoadWindowLayout(int entry) {
+  std::fill(gWindowLayout.begin(), gWindowLayout.begin() + 16, WindowLayoutItem{});
+  return PlaceholderCall("LoadWindowLayout", 1, std::to_string(entry)) != 0;
+}
+
+// Placeholder until the message-window layout is built: no side menu.
+bool UpdateSideMenu(int x, int y) {
+  return PlaceholderCall("UpdateSideMenu", 0, std::to_string(x) + "," + std::to_string(y)) != 0;
+}

@@ -25,3 +25,10 @@ extern PixelBuffer gWindowImage, gWindowMask;
 bool ClearWindowLayout();
 // Clears the records first to last (inclusive) of the message-window layout gWindowLayout.
 void ClearWindowLayoutRecords(int first, int last);
+// Clears records 0 to 15 and fills the built-in 800 x 600 layout.
+void SetDefaultWindowLayout();
+// Clears records 0 to 15 and runs window-layout entry `entry` of the screen scripts; false when
+// data06.odn cannot be opened.
+bool LoadWindowLayout(int entry);
+// Opens or closes the side menu for the point; false when no side menu is defined.
+bool UpdateSideMenu(int x, int y);

@@ -3,16 +3,39 @@
 // unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
 #include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/script_control.h"
+#include "engine/script/sound_commands.h"
+#include "engine/script/system_commands.h"
 #include "engine/script/variables.h"
 
 namespace {
 
 constexpr CommandEntry kCommands[] = {
-    // Message window and text commands (message_commands):
-    //   SetNameWindow EraseNameWindow LoadNameTemplate SetWindow SetWindowParts SetWindowColor SetWindowOption
-    //   SetWindowEx ChangeWindow EraseWindowOption EraseWindow EraseMessageWindow SetMessage AddMessage
-    //   SetFontPosition SetNamePosition EraseMessage MoveAll MoveAllEx MoveAllB LogReset WriteLogFile SetFullLogMode
+    // Message window and text commands (message_commands)
+    {"SetNameWindow", CmdSetNameWindow},
+    {"EraseNameWindow", CmdEraseNameWindow},
+    {"LoadNameTemplate", CmdLoadNameTemplate},
+    {"SetWindow", CmdSetWindow},
+    {"SetWindowParts", CmdSetWindowParts},
+    {"SetWindowColor", CmdSetWindowColor},
+    {"SetWindowOption", CmdSetWindowOption},
+    {"SetWindowEx", CmdSetWindowEx},
+    {"ChangeWindow", CmdChangeWindow},
+    {"EraseWindowOption", CmdEraseWindowOption},
+    {"EraseWindow", CmdEraseWindow},
+    {"EraseMessageWindow", CmdEraseMessageWindow},
+    {"SetMessage", CmdSetMessage},
+    {"AddMessage", CmdAddMessage},
+    {"SetFontPosition", CmdSetFontPosition},
+    {"SetNamePosition", CmdSetNamePosition},
+    {"EraseMessage", CmdEraseMessage},
+    {"MoveAll", CmdMoveAll},
+    {"MoveAllEx", CmdMoveAllEx},
+    {"MoveAllB", CmdMoveAllB},
+    {"LogReset", CmdLogReset},
+    {"WriteLogFile", CmdWriteLogFile},
+    {"SetFullLogMode", CmdSetFullLogMode},
 
     // Choice commands (choice_commands):
     //   SetSelect SetSelect++ SetSelectEx SetSelectExM SetSelectCst SetSelectSingle SetSelectTM SetSelectEx+
@@ -59,11 +82,12 @@ constexpr CommandEntry kCommands[] = {
     {"ReadScript", CmdReadScript},
     {"SetTitle", CmdSetTitle},
 
-    // Mode, menu and system commands (system_commands):
-    //   SetWait SetMode SetModeEx SetQldDialog ViewMode View Reset Release SetMenu ResetMenu SetRandMenu
+    // Mode, menu and system commands (system_commands); the rest are not built yet:
+    //   SetWait SetModeEx SetQldDialog ViewMode View Reset Release SetMenu ResetMenu SetRandMenu
     //   SetOptionSetup SetSaveSysSetup CloseSaveMenu OpenSaveMenu SetInitialize OpenFile SetURL OpenExplore
     //   SetMenubar EraseMenubar SetChartMode SetOptionSetting AutoSave System_Skip System_Lock System_UnLock
     //   Game_END
+    {"SetMode", CmdSetMode},
 
     // Background and screen commands (background_commands)
     {"SetBackGround", CmdSetBackGround},
@@ -98,8 +122,16 @@ constexpr CommandEntry kCommands[] = {
     //   StartPatrsEffect StartObjectAnime EraseRoll LoadAnimeFile LoadAnimeBuffer StartAnime StopAnime
     //   Anime_Setup Anime_Srart Anime_Wait
 
-    // Sound commands (sound_commands):
-    //   SetBGM StopBGM SetSE StopSE SetRandSE SetCV SetCVEx SetCVRandam StopCV
+    // Sound commands (sound_commands)
+    {"SetBGM", CmdSetBGM},
+    {"StopBGM", CmdStopBGM},
+    {"SetSE", CmdSetSE},
+    {"StopSE", CmdStopSE},
+    {"SetRandSE", CmdSetRandSE},
+    {"SetCV", CmdSetCV},
+    {"SetCVEx", CmdSetCVEx},
+    {"SetCVRandam", CmdSetCVRandam},
+    {"StopCV", CmdStopCV},
 
     // Movie commands (movie_commands):
     //   LoadMovie StartMovie LoadMovieEx StartMovieEx StopMovie AltRock EndMovie

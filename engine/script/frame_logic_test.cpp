@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine/core/blit.h"
+#include "engine/media/sound_lines.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/movie_commands.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/random.h"
 
@@ -29,14 +31,13 @@ class FrameLogicTest : public frame_fixture::FrameTest {
   void At(uint32_t ms) { h_->Advance(t0_ + ms - TimeMs()); }
   // A timed effect starting now, as the commands stamp it.
   void StampEffect() { gLayerEffectStart = TimeMs(); }
-  // The calls of the per-frame steps that are not built yet, and of the clicks and movies.
+  // The calls of the per-frame steps that are not built yet, and of the movies.
   std::vector<std::string> StepCalls() const {
-    static const std::set<std::string> kSteps = {"UpdateMouseHover", "RestartSlot0PartTimer", "PollSoundLines",
-                                                 "IsTextureMovieFinished", "StopTextureMovie", "TickFrameAnimations"};
+    static const std::set<std::string> kSteps = {"RestartSlot0PartTimer", "IsTextureMovieFinished",
+                                                 "StopTextureMovie", "TickFrameAnimations"};
     std::vector<std::string> out;
     for (const std::string& call : Calls())
-      if (kSteps.count(call) || call.rfind("HandleLeftClick", 0) == 0 || call.rfind("PollWindowMovieEnd", 0) == 0)
-        out.push_back(call);
+      if (kSteps.count(call) || call.rfind("PollWindowMovieEnd", 0) == 0) out.push_back(call);
     return out;
   }
   // A script whose statements after the k-th branch marker log k.
@@ -51,10 +52,16 @@ class FrameLogicTest : public frame_fixture::FrameTest {
     RunScriptCommand();
     return log.marks.empty() ? -1 : log.marks[0];
   }
+  // Sound line 1 holds a buffer that has played to its end, which the temp movie's poll releases.
+  static void GiveLineAFinishedBuffer() {
+    ASSERT_TRUE(OpenAudioDevice());
+    gSoundLines[1] = {};
+    gSoundLines[1].buffer = CreateSoundBuffer(64, 1);
+  }
   uint32_t t0_ = 0;
 };
 
-const std::vector<std::string> kFullTick = {"UpdateMouseHover", "RestartSlot0PartTimer", "TickFrameAnimations"};
+const std::vector<std::string> kFullTick = {"RestartSlot0PartTimer", "TickFrameAnimations"};
 
 // ---- the order of the steps -------------------------------------------------------------------------
 
@@ -79,7 +86,7 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
          t.StampEffect();
          t.h_->Advance(50);
        },
-       {"UpdateMouseHover"}, false, [] { EXPECT_EQ(gLayers[LayerTelop].alpha, 0); }},
+       {}, false, [] { EXPECT_EQ(gLayers[LayerTelop].alpha, 0); }},
       {"the free-parts fade runs alone",
        [](FrameLogicTest& t) {
          gActiveLayer = LayerIdFreeParts;
@@ -91,7 +98,7 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
          t.StampEffect();
          t.h_->Advance(40);
        },
-       {"UpdateMouseHover"}, false,
+       {}, false,
        [] {
          EXPECT_EQ(gFreeParts.alpha, 40);
          EXPECT_EQ(gLayers[LayerTelop].alpha, 0);
@@ -103,7 +110,7 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
          gLayers[LayerText].value2 = 1;
          gLayers[LayerText].value5 = 10;
        },
-       {"UpdateMouseHover"}, false, none},
+       {}, false, none},
       {"a running effect lets the tick go on",
        [](FrameLogicTest& t) {
          gActiveLayer = LayerNamePlate;
@@ -116,10 +123,19 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
        [](FrameLogicTest&) {
          gGameMode = GameModeTempMovie;
          gTempMovie.active = 1;
+         GiveLineAFinishedBuffer();
        },
-       {"UpdateMouseHover", "RestartSlot0PartTimer", "PollSoundLines", "TickFrameAnimations"}, true, none},
-      {"mode 40 without the temp movie", [](FrameLogicTest&) { gGameMode = GameModeTempMovie; }, kFullTick, true,
-       none},
+       kFullTick, true, [] { EXPECT_FALSE(gSoundLines[1].buffer); }},  // the poll released it
+      {"mode 40 without the temp movie",
+       [](FrameLogicTest&) {
+         gGameMode = GameModeTempMovie;
+         GiveLineAFinishedBuffer();
+       },
+       kFullTick, true,
+       [] {
+         EXPECT_TRUE(gSoundLines[1].buffer);
+         StopSoundLine(1);
+       }},
       {"the left button ends the skippable movie",
        [](FrameLogicTest& t) {
          gGameMode = GameModeMovieSkippable;
@@ -127,7 +143,7 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
          gRenderEnabled = 0;
          t.h_->SetKey(kVkLButton, true);
        },
-       {"UpdateMouseHover", "RestartSlot0PartTimer", "StopTextureMovie", "TickFrameAnimations"}, true,
+       {"RestartSlot0PartTimer", "StopTextureMovie", "TickFrameAnimations"}, true,
        [] {
          EXPECT_EQ(gGameMode, GameModeScript);
          EXPECT_EQ(gMovieFlags, 0);
@@ -139,14 +155,14 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
          gGameMode = GameModeMovieSkippable;
          SetPlaceholderResult("IsTextureMovieFinished", [] { return 1; });
        },
-       {"UpdateMouseHover", "RestartSlot0PartTimer", "IsTextureMovieFinished", "StopTextureMovie",
+       {"RestartSlot0PartTimer", "IsTextureMovieFinished", "StopTextureMovie",
         "TickFrameAnimations"},
        true, [] { EXPECT_EQ(gGameMode, GameModeScript); }},
       {"the skippable movie plays on", [](FrameLogicTest&) { gGameMode = GameModeMovieSkippable; },
-       {"UpdateMouseHover", "RestartSlot0PartTimer", "IsTextureMovieFinished", "TickFrameAnimations"}, true,
+       {"RestartSlot0PartTimer", "IsTextureMovieFinished", "TickFrameAnimations"}, true,
        [] { EXPECT_EQ(gGameMode, GameModeMovieSkippable); }},
       {"a movie polls the window movie's end", [](FrameLogicTest&) { gMovieFlags = 1; },
-       {"UpdateMouseHover", "RestartSlot0PartTimer", "TickFrameAnimations", "PollWindowMovieEnd 1"}, true, none},
+       {"RestartSlot0PartTimer", "TickFrameAnimations", "PollWindowMovieEnd 1"}, true, none},
   };
   for (const TickCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -157,13 +173,17 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
     gActiveLayer = 0;
     gTempMovie = {};
     StartPlaceholderLog();
-    // The music stop and the key poll show that the first steps ran.
+    // The music stop, the key poll and the cursor poll of the hover show that the first steps ran.
     gBgmFadeState = 2;
     gKeyReleaseLatch = 0;
+    gMouseX = gMouseY = 0;
+    h_->SetCursor(11, 22);
     c.setup(*this);
     EXPECT_EQ(UpdateFrameLogic(), c.result);
     EXPECT_EQ(gBgmFadeState, 0);
     EXPECT_EQ(gKeyReleaseLatch, 1);
+    EXPECT_EQ(gMouseX, 11);
+    EXPECT_EQ(gMouseY, 22);
     EXPECT_EQ(StepCalls(), c.want);
     c.check();
   }
@@ -171,40 +191,42 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
 
 // ---- auto mode ------------------------------------------------------------------------------------
 
+// The auto click counts the waiting page down like a player's click.
 TEST_F(FrameLogicTest, AutoModeClicksAWaitingPageAfterItsDelay) {
   gAutoMode = 1;
-  gClickWait = 2;
+  gClickWait = 3;
   gAutoAdvanceFrom = int32_t(TimeMs());
   gAutoAdvanceDelay = 1600;
   At(1599);
   UpdateFrameLogic();
-  EXPECT_FALSE(Called("HandleLeftClick 0,0"));
+  EXPECT_EQ(gClickWait, 3);
   At(1600);
   UpdateFrameLogic();
-  EXPECT_EQ(CountCalls("HandleLeftClick 0,0"), 1u);
+  EXPECT_EQ(gClickWait, 2);
   EXPECT_EQ(gAutoAdvanceFrom, 0);
   // Disarmed, a page that still waits is clicked in the next tick.
   UpdateFrameLogic();
-  EXPECT_EQ(CountCalls("HandleLeftClick 0,0"), 2u);
+  EXPECT_EQ(gClickWait, 1);
 
   struct Gate {
     const char* name;
     std::function<void()> setup;
-    const char* click;  // nullptr: no click
+    bool clicks;
   };
   const Gate kGates[] = {
-      {"replayed text", [] { gGameMode = GameModeTextReplay; }, "HandleLeftClick 0,0"},
-      {"a menu", [] { gGameMode = GameModeMenu; }, nullptr},
-      {"mode 22", [] { gGameMode = GameModeTextAlt; }, nullptr},
-      {"no click awaited", [] { gClickWait = 0; }, nullptr},
-      {"auto mode off", [] { gAutoMode = 0; }, nullptr},
-      {"the delay not over", [] { gAutoAdvanceFrom = int32_t(TimeMs()); }, nullptr},
+      {"replayed text", [] { gGameMode = GameModeTextReplay; }, true},
+      {"a menu", [] { gGameMode = GameModeMenu; }, false},
+      {"mode 22", [] { gGameMode = GameModeTextAlt; }, false},
+      {"no click awaited", [] { gClickWait = 0; }, false},
+      {"auto mode off", [] { gAutoMode = 0; }, false},
+      {"the delay not over", [] { gAutoAdvanceFrom = int32_t(TimeMs()); }, false},
+      // A click at the window's left edge would miss the scaled picture.
       {"the scaled full screen", [] {
          gFullScreen = 1;
          gD3DScaled = 1;
          gD3DOffsetX = 160.0f;
        },
-       "HandleLeftClick 160,0"},
+       true},
   };
   for (const Gate& g : kGates) {
     SCOPED_TRACE(g.name);
@@ -212,14 +234,12 @@ TEST_F(FrameLogicTest, AutoModeClicksAWaitingPageAfterItsDelay) {
     gFullScreen = 0;
     gD3DScaled = 0;
     gAutoMode = 1;
-    gClickWait = 1;
+    gClickWait = 2;
     gAutoAdvanceFrom = 0;
     g.setup();
-    StartPlaceholderLog();
+    const int32_t waiting = gClickWait;
     UpdateFrameLogic();
-    std::vector<std::string> clicks = StepCalls();
-    std::erase_if(clicks, [](const std::string& call) { return call.rfind("HandleLeftClick", 0) != 0; });
-    EXPECT_EQ(clicks, g.click ? std::vector<std::string>{g.click} : std::vector<std::string>{});
+    EXPECT_EQ(gClickWait, g.clicks ? waiting - 1 : waiting);
   }
 }
 

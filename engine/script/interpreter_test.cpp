@@ -173,9 +173,11 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
   }
   // The groups built so far are entered whole.
   for (const char* name : {"SetFlag", "GetModeFlag", "SubCount+", "GetOmake+", "GetLOmake+", "LoadScript", "CP_End",
-                           "ReadScript", "SetTitle", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer"})
+                           "ReadScript", "SetTitle", "SetNameWindow", "SetMessage", "MoveAll", "MoveAllB",
+                           "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
+                           "SetCVRandam", "StopCV", "SetMode"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 57u);
+  EXPECT_EQ(seen.size(), 90u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }

@@ -9,8 +9,11 @@
 
 #include "engine/core/blit.h"
 #include "engine/core/scene_fades.h"
+#include "engine/media/sound_lines.h"
 #include "engine/script/frame_fixture_for_tests.h"
+#include "engine/screens/window_layout.h"
 #include "engine/script/movie_commands.h"
+#include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
@@ -53,19 +56,36 @@ struct KeyCase {
   std::function<void()> check;
 };
 
+// The window's hide button under a point of a waiting page: a click there hides the window, a click
+// anywhere else counts the page down.
+void HideButtonAt(int x, int y) {
+  gLayers[LayerWindowIcons].flags = LayerEffectShown;
+  gWindowLayout[7] = {x - 5, y - 5, 10, 10, 0, 0, 0, 0, 1};
+  gClickWait = 1;
+}
+
 TEST_F(KeyboardTest, FirstKeyDownDecides) {
   const auto none = [] {};
+  const auto hidden = [] { EXPECT_EQ(gGameMode, GameModeWindowHidden); };
   const KeyCase kCases[] = {
-      {"Enter clicks at the polled cursor in text play", {kVkReturn}, none, {"HandleLeftClick 30,40"},
-       [] { EXPECT_EQ(gEnterRepeatDelay, 8); }},
+      {"Enter clicks at the polled cursor in text play", {kVkReturn}, [] { HideButtonAt(30, 40); }, {},
+       [] {
+         EXPECT_EQ(gGameMode, GameModeWindowHidden);
+         EXPECT_EQ(gEnterRepeatDelay, 8);
+       }},
       {"Enter while skipping only ends skip mode", {kVkReturn}, [] { gSkipMode = 1; }, {},
        [] {
          EXPECT_EQ(gSkipMode, 0);
          EXPECT_EQ(gEnterRepeatDelay, 8);
        }},
-      {"Enter in mode 22 clicks", {kVkReturn}, [] { gGameMode = GameModeTextAlt; }, {"HandleLeftClick 30,40"}, none},
+      {"Enter in mode 22 clicks", {kVkReturn},
+       [] {
+         gGameMode = GameModeTextAlt;
+         gClickWait = 2;
+       },
+       {}, [] { EXPECT_EQ(gClickWait, 1); }},
       {"Enter in a menu clicks after a key release", {kVkReturn}, [] { gGameMode = GameModeMenu; },
-       {"HandleLeftClick 30,40"}, [] { EXPECT_EQ(gKeyReleased, 0); }},
+       {"HandleMenuAndScreenLeftClick 30,40"}, [] { EXPECT_EQ(gKeyReleased, 0); }},
       {"Enter in a menu without a release does nothing", {kVkReturn},
        [] {
          gGameMode = GameModeMenu;
@@ -74,24 +94,32 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
        {}, [] { EXPECT_EQ(gEnterRepeatDelay, 8); }},
       {"Enter waits out its repeat delay", {kVkReturn}, [] { gEnterRepeatDelay = 5; }, {},
        [] { EXPECT_EQ(gEnterRepeatDelay, 4); }},
-      {"Enter is polled before Ctrl", {kVkReturn, kVkControl}, none, {"HandleLeftClick 30,40"}, none},
-      {"Ctrl clicks on the game origin", {kVkControl}, none, {"HandleLeftClick 0,0"}, none},
+      {"Enter is polled before Ctrl", {kVkReturn, kVkControl}, [] { HideButtonAt(30, 40); }, {}, hidden},
+      {"Ctrl clicks on the game origin", {kVkControl}, [] { HideButtonAt(0, 0); }, {}, hidden},
       {"Ctrl in the scaled full screen clicks on the picture's left edge", {kVkControl},
        [] {
+         HideButtonAt(0, 0);
          gFullScreen = 1;
          gD3DScaled = 1;
          gD3DOffsetX = 160.0f;
        },
-       {"HandleLeftClick 160,0"}, none},
-      {"Ctrl in a click wait", {kVkControl}, [] { gGameMode = GameModeClickWait; }, {"HandleLeftClick 0,0"}, none},
+       {}, hidden},
+      {"Ctrl in a click wait", {kVkControl}, [] { gGameMode = GameModeClickWait; },
+       {"HandleMenuAndScreenLeftClick 0,0"}, none},
       {"Ctrl in a menu does nothing", {kVkControl}, [] { gGameMode = GameModeMenu; }, {}, none},
-      {"Ctrl in caption mode", {kVkControl}, [] { gGameMode = GameModeAnimating; }, {"HandleLeftClick 0,0"}, none},
+      {"Ctrl in caption mode", {kVkControl},
+       [] {
+         gGameMode = GameModeAnimating;
+         gClickWait = 1;
+       },
+       {}, [] { EXPECT_EQ(gClickWait, 0); }},
       {"Ctrl on a held caption does nothing", {kVkControl},
        [] {
          gGameMode = GameModeAnimating;
          gLayers[LayerTelop].value2 = 1;
+         gClickWait = 1;
        },
-       {}, none},
+       {}, [] { EXPECT_EQ(gClickWait, 1); }},
       {"Esc asks whether to quit", {kVkEscape}, none, {"OpenConfirmBox 2,0"},
        [] { EXPECT_EQ(gGameMode, GameModeConfirm); }},
       {"Esc in the confirm box does nothing", {kVkEscape}, [] { gGameMode = GameModeConfirm; }, {}, none},
@@ -212,6 +240,7 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
     ResetPresentationModuleState();
     ResetKeyboardState();
     gLayers.fill(LayerState{});
+    gWindowLayout.fill(WindowLayoutItem{});
     gFullScreen = 0;
     gMouseX = 30;
     gMouseY = 40;
@@ -257,29 +286,30 @@ TEST_F(KeyboardTest, CtrlStopsOnUnreadScenarioPagesOnlyWhenAsked) {
     gScriptIndex = 3;
     gMessageIndex = 9;
     gReadMarks[3 * 1024 + 9] = c.read;
-    StartPlaceholderLog();
+    gClickWait = 2;
     PollKeyboard();
-    EXPECT_EQ(Called("HandleLeftClick 0,0"), c.clicks);
+    EXPECT_EQ(gClickWait, c.clicks ? 1 : 2);
   }
 }
 
 TEST_F(KeyboardTest, HeldEnterClicksEveryEightPollsInTextPlayAndOncePerPressElsewhere) {
+  gClickWait = 10;
   for (int i = 0; i < 20; ++i) PollWith({kVkReturn});
-  EXPECT_EQ(CountCalls("HandleLeftClick 0,0"), 3u);  // polls 1, 9 and 17
+  EXPECT_EQ(gClickWait, 7);  // polls 1, 9 and 17
 
   StartPlaceholderLog();
   gGameMode = GameModeMenu;
   gKeyReleased = 1;
   PollWith({});
   for (int i = 0; i < 20; ++i) PollWith({kVkReturn});
-  EXPECT_EQ(CountCalls("HandleLeftClick 0,0"), 1u);
+  EXPECT_EQ(CountCalls("HandleMenuAndScreenLeftClick 0,0"), 1u);
   // A key-release message re-arms it; the poll alone does not.
   PollWith({});
   for (int i = 0; i < 10; ++i) PollWith({kVkReturn});
-  EXPECT_EQ(CountCalls("HandleLeftClick 0,0"), 1u);
+  EXPECT_EQ(CountCalls("HandleMenuAndScreenLeftClick 0,0"), 1u);
   MainWindowProc(gMainWindow, kMsgKeyUp, kVkReturn, 0);
   for (int i = 0; i < 10; ++i) PollWith({kVkReturn});
-  EXPECT_EQ(CountCalls("HandleLeftClick 0,0"), 2u);
+  EXPECT_EQ(CountCalls("HandleMenuAndScreenLeftClick 0,0"), 2u);
 }
 
 TEST_F(KeyboardTest, HeldPageUpPagesOncePerPressAndWKeepsTheLatch) {
@@ -658,13 +688,32 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
     gLayers[LayerWindowHighlight].flags = LayerEffectShown;
     gLayers[LayerMenuHighlight].flags = LayerEffectShown;
     StartPlaceholderLog();
-    SetPlaceholderResult("GetSaveScreenEntry", [] { return 12; });
-    SetPlaceholderResult("GetLoadScreenEntry", [] { return 13; });
+    // A playing sound line shows where the command stops the lines among the calls it makes.
+    ASSERT_TRUE(OpenAudioDevice());
+    const SoundBufferPtr line = gSoundLines[0].buffer = CreateSoundBuffer(88'200, 1);
+    line->Play(true);
+    int stoppedBefore = -1, callsSeen = 0;
+    const auto observe = [&](int result) {
+      if (stoppedBefore < 0 && !line->IsPlaying()) stoppedBefore = callsSeen;
+      ++callsSeen;
+      return result;
+    };
+    SetPlaceholderResult("OpenConfirmBox", [&] { return observe(0); });
+    SetPlaceholderResult("OpenOptionScreen", [&] { return observe(0); });
+    SetPlaceholderResult("StopWindowMovie", [&] { return observe(1); });
+    SetPlaceholderResult("GetSaveScreenEntry", [&] { return observe(12); });
+    SetPlaceholderResult("GetLoadScreenEntry", [&] { return observe(13); });
+    SetPlaceholderResult("OpenSaveScreen", [&] { return observe(1); });
     c.setup();
     HandleMenuCommand(gMainWindow, c.id);
-    EXPECT_EQ(CallsOf({"OpenConfirmBox", "StopAllSoundLines", "OpenOptionScreen", "StopWindowMovie",
-                       "GetSaveScreenEntry", "GetLoadScreenEntry", "OpenSaveScreen"}),
-              c.want);
+    observe(0);
+    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen", "StopWindowMovie",
+                                              "GetSaveScreenEntry", "GetLoadScreenEntry", "OpenSaveScreen"});
+    if (stoppedBefore >= 0) calls.insert(calls.begin() + stoppedBefore, "StopAllSoundLines");
+    EXPECT_EQ(calls, c.want);
+    // Stopped, not released.
+    EXPECT_EQ(gSoundLines[0].buffer, line);
+    StopSoundLine(0);
     EXPECT_EQ(gGameMode, c.wantMode);
     if (c.id == MenuCommandSaveScreen || c.id == MenuCommandLoadScreen) {
       EXPECT_EQ(gSkipMode, 0);
@@ -776,13 +825,18 @@ TEST_F(KeyboardTest, SmallEntryPoints) {
   EXPECT_EQ(gPendingScript, 1);
   EXPECT_TRUE(UpdateMenuItemsNoOp(gMainWindow, 3));
   EXPECT_TRUE(RefreshNoOp());
+  // In a menu the click is handed on at its game point: the scaled full screen's left edge is the
+  // picture's, and unscaled the window's left edge is.
+  gGameMode = GameModeMenu;
   gFullScreen = 1;
   gD3DScaled = 1;
-  gD3DOffsetX = 160.7f;
+  gD3DOffsetX = 160.0f;
   AdvanceAsClick();
   gFullScreen = 0;
+  gD3DScaled = 0;
   AdvanceAsClick();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"HandleLeftClick 160,0", "HandleLeftClick 0,0"}));
+  EXPECT_EQ(Calls(),
+            (std::vector<std::string>{"HandleMenuAndScreenLeftClick 0,0", "HandleMenuAndScreenLeftClick 0,0"}));
 }
 
 }  // namespace

@@ -1,8 +1,18 @@
-// Mouse clicks and hover.
+// Mouse clicks and hover on the adventure screen: text play with the message-window buttons, the
+// click wait and the page end, the choices, the hidden window, the in-window log and the picture
+// view. The menus, waits and system screens are handed on to mouse_screens.
 #pragma once
+#include <cstdint>
 
-// A left click at a point of the window's client area.
+extern int32_t gLastHoverItem;  // the item the hover step last highlighted, -1 none
+// The real statement count of a MoveAllB wait, put back by the page end (0 none).
+extern int32_t gResumeStatementCount;
+
+// Once per frame: polls the cursor into gMouseX/gMouseY and moves the hover highlights of the mode.
+bool UpdateMouseHover();
+// A left or right click at a point of the window's client area; callers ignore the result.
 bool HandleLeftClick(int x, int y);
 bool HandleRightClick(int x, int y);
-// Moves the hover highlights for the cursor; once per frame from the per-frame logic.
-bool UpdateMouseHover();
+
+// The state of this module before a run.
+void ResetMouseState();

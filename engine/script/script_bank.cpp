@@ -19,7 +19,7 @@ const uint8_t* gScriptCursor = nullptr;
 uint8_t gActiveBank = ScriptBankSystem;
 
 int32_t gScriptIndex = 0;
-int32_t gStatementCount = 0;
+std::atomic<int32_t> gStatementCount{0};
 int32_t gMessageIndex = 0;
 
 uint8_t gInCalledScript = 0;

@@ -2,6 +2,7 @@
 // the interpreter's position in the active bank, the one-level call, and the name lists.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,7 +32,9 @@ extern const uint8_t* gScriptCursor;
 extern uint8_t gActiveBank;  // ScriptBankId
 
 extern int32_t gScriptIndex;     // current script of the active bank
-extern int32_t gStatementCount;  // commands parsed since the start of that script
+// Commands parsed since the start of that script; the render thread resets it when a movie-script
+// clip reaches its stop step, so it is atomic.
+extern std::atomic<int32_t> gStatementCount;
 extern int32_t gMessageIndex;    // current page within that script
 
 // The call level: one caller only.

@@ -1,0 +1,6 @@
+// Save files: the game state written to and read from data\save%.2d.odn, save99 and Auto.
+#pragma once
+
+// Writes the game state to `path` (a Shift-JIS game path such as "data\save99.odn"); false when the
+// file cannot be written.
+bool SaveGameToFile(const char* path);

@@ -1,0 +1,27 @@
+# Plays one headless test twice, each in its own process, with the frame log on, and fails unless both
+# runs presented the same frames in the same order.
+#   cmake -DPROGRAM=... -DTEST=Suite.Name -DOUT=folder -P check_determinism.cmake
+file(MAKE_DIRECTORY ${OUT})
+foreach(run 1 2)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -E env PIM_E2E_FRAME_LOG=${OUT}/frames-${run}.log PIM_UPDATE_GOLDENS=
+            ${PROGRAM} --gtest_filter=${TEST}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "run ${run} of ${TEST} failed:\n${output}")
+  endif()
+endforeach()
+file(READ ${OUT}/frames-1.log first)
+file(READ ${OUT}/frames-2.log second)
+string(LENGTH "${first}" length)
+if(length EQUAL 0)
+  message(FATAL_ERROR "the runs logged no frames")
+endif()
+if(NOT first STREQUAL second)
+  execute_process(COMMAND diff ${OUT}/frames-1.log ${OUT}/frames-2.log OUTPUT_VARIABLE difference)
+  string(SUBSTRING "${difference}" 0 2000 difference)
+  message(FATAL_ERROR "two runs of ${TEST} presented different frames (${OUT}/frames-*.log):\n${difference}")
+endif()
+string(REGEX MATCHALL "\n" lines "${first}")
+list(LENGTH lines count)
+message(STATUS "both runs presented the same ${count} frames")

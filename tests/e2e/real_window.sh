@@ -1,0 +1,169 @@
+#!/bin/bash
+# Plays the sample game in the real SDL program under a virtual X server with a window manager, as a
+# player would: clicks through its first pages, holds Ctrl, presses the close box, and photographs the
+# window on the way. Each page is waited for until the window shows it: the game area matches the
+# headless golden of that page loosely (e2e_compare_screen), and a page never reached fails the test.
+#   real_window.sh ENGINE GAME_FOLDER GOLDEN_FOLDER OUT_FOLDER COMPARE CLOSE_HELPER [PAGE...]
+# PAGE is the name of a golden (without .png). The screenshots are kept in OUT_FOLDER.
+set -u
+
+if [ "${1:-}" != --inside ]; then
+  export SDL_AUDIODRIVER=dummy
+  # A private runtime folder: the single-instance lock must not meet another run's.
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
+fi
+shift
+engine=$1 game_source=$2 goldens=$3 out=$4 compare=$5 close_helper=$6
+shift 6
+pages=("$@")
+mkdir -p "$out"
+rm -f "$out"/real-*.png "$out"/real-window.log
+log="$out/real-window.log"
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# The text rectangle of the message window, which the comparison leaves out (real glyphs there).
+text_box=40,470,706,108
+
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+game=$(mktemp -d)
+cleanup() {
+  [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
+  kill "$wm_pid" 2>/dev/null
+  rm -rf "$game" "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+for _ in $(seq 50); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
+
+# The engine writes its settings into the game folder, so it plays a copy.
+cp -r "$game_source"/. "$game"/
+(cd "$game" && exec "$engine") >"$log" 2>&1 &
+pid=$!
+
+wid=
+for _ in $(seq 100); do
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$wid" ]; then
+  cat "$log"
+  echo "FAIL: the engine did not open its window"
+  exit 1
+fi
+sleep 0.5
+read -r gx gy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
+read -r ww wh < <(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+echo "window $wid at $gx,$gy, $ww x $wh"
+[ "$ww" = 800 ] && [ "$wh" = 600 ] || fail "the game area is $ww x $wh, not 800 x 600"
+
+shot() {  # name: photographs the screen into real-NAME-screen.png
+  import -window root "$out/real-$1-screen.png"
+}
+crop() {  # name: the game area of real-NAME-screen.png into real-NAME.png
+  "$compare" --crop "$out/real-$1-screen.png" "$gx" "$gy" "$out/real-$1.png"
+}
+
+# Waits until the window shows the golden page with all its text: the picture matches and the text's ink
+# is the same in two screenshots in a row (the reveal has ended). At most `tenths` tenths of a second.
+wait_for_page() {  # golden, tenths
+  local name=$1 tenths=$2 result ink last_ink=none
+  for _ in $(seq $((tenths / 5))); do
+    shot "$name"
+    if result=$("$compare" "$out/real-$name-screen.png" "$goldens/$name.png" "$gx" "$gy" --text "$text_box" \
+      --out "$out/real-$name.png"); then
+      ink=$(sed -n 's/.*text ink=\([0-9]*\).*/\1/p' <<<"$result")
+      if [ "$ink" = "$last_ink" ]; then
+        echo "$name: $result"
+        rm -f "$out/real-$name-screen.png"
+        return 0
+      fi
+      last_ink=$ink
+    else
+      last_ink=none
+    fi
+    sleep 0.5
+  done
+  echo "$name: $result"
+  return 1
+}
+
+click_game() {  # x, y in game coordinates
+  xdotool mousemove $((gx + $1)) $((gy + $2))
+  sleep 0.2
+  xdotool click 1
+}
+
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+last=
+for page in "${pages[@]}"; do
+  if wait_for_page "$page" 300; then
+    last=$page
+    click_game 400 300
+  else
+    fail "the window never showed the page of the golden $page (the last screenshot is $out/real-$page.png)"
+    break
+  fi
+done
+
+# Ctrl held fast-forwards the text; afterwards the window shows something past the last page.
+sleep 0.5
+xdotool keydown Control_L
+sleep 0.6
+xdotool keyup Control_L
+sleep 3
+shot after-ctrl
+crop after-ctrl
+if [ -n "$last" ] && "$compare" "$out/real-after-ctrl-screen.png" "$goldens/$last.png" "$gx" "$gy" --text "$text_box"; then
+  fail "the window still shows $last after Ctrl was held"
+fi
+rm -f "$out/real-after-ctrl-screen.png"
+kill -0 "$pid" 2>/dev/null || fail "the engine ended during the Ctrl fast-forward"
+
+# The close box opens the confirm box (game mode 70), which takes the clicks; the window stays.
+"$close_helper" "$wid" || fail "the close request could not be sent"
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "the engine ended on the close box"
+xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 || fail "the window went away on the close box"
+shot confirm
+crop confirm
+click_game 400 300
+sleep 1.5
+shot confirm-clicked
+crop confirm-clicked
+"$compare" "$out/real-confirm-clicked-screen.png" "$out/real-confirm.png" "$gx" "$gy" ||
+  fail "a click with the confirm box open changed the picture (the box must hold the game)"
+rm -f "$out"/real-confirm*-screen.png
+
+# The player's way out while the box is a placeholder: the signal.
+kill -TERM "$pid"
+for _ in $(seq 50); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "the engine did not end on SIGTERM"
+else
+  wait "$pid" 2>/dev/null
+  pid=
+fi
+
+echo "--- engine output"
+cat "$log"
+echo "--- screenshots in $out: $(cd "$out" && ls real-*.png | tr '\n' ' ')"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,135 @@
+#include "tests/e2e/sample_play.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/shell.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "tests/e2e/golden_frames.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+// The engine keeps its state in globals that only a new process starts clean.
+bool gRunTaken = false;
+
+}  // namespace
+
+SamplePlay::SamplePlay(const std::string& name) {
+  if (gRunTaken) {
+    error_ = "one sample run per process: the engine's globals are not clean again (ctest runs each test alone)";
+    return;
+  }
+  const fs::path source = PIM_SAMPLE_GAME_DIR;
+  std::error_code ec;
+  if (!fs::is_regular_file(source / "System.ini", ec)) {
+    error_ = "no sample game at " + source.string() + " (build the target sample_game)";
+    return;
+  }
+  root_ = fs::temp_directory_path() / ("pim-e2e-" + std::to_string(::getpid()) + "-" + name);
+  game_ = root_ / "game";
+  fs::remove_all(root_, ec);
+  fs::create_directories(root_, ec);
+  fs::copy(source, game_, fs::copy_options::recursive, ec);
+  if (ec) {
+    error_ = "cannot copy the sample game to " + game_.string() + ": " + ec.message();
+    return;
+  }
+  h_ = &platform::InstallHeadless();
+  h_->SetExecutableFolder(game_);
+  h_->SetKeepFrames(2);
+  platform::SetGameFolder(game_);
+  if (const char* log = std::getenv("PIM_E2E_FRAME_LOG")) frameLogPath_ = log;
+}
+
+SamplePlay::~SamplePlay() {
+  if (!frameLogPath_.empty()) {
+    if (std::FILE* f = std::fopen(frameLogPath_.c_str(), "w")) {
+      for (size_t i = 0; i < frameLog_.size(); ++i)
+        std::fprintf(f, "%zu %016llx\n", i, static_cast<unsigned long long>(frameLog_[i]));
+      std::fclose(f);
+    }
+  }
+  std::error_code ec;
+  if (!root_.empty()) fs::remove_all(root_, ec);
+}
+
+void SamplePlay::Step(std::string name, std::function<bool()> cue, uint32_t settleMs, std::function<void()> action) {
+  steps_.push_back({std::move(name), std::move(cue), settleMs, std::move(action)});
+}
+
+int SamplePlay::Run(uint32_t limitMs) {
+  gRunTaken = true;
+  start_ = platform::TimeMs();
+  limit_ = limitMs;
+  h_->SetIdleHook([this] { OnIdle(); });
+  const int code = RunEngine();
+  h_->SetIdleHook(nullptr);
+  return code;
+}
+
+std::string SamplePlay::waitingStep() const {
+  if (finished()) return "(none: every step ran)";
+  return "\"" + steps_[next_].name + "\"" + (cued_ ? " (its cue held; it was settling)" : " (its cue never held)");
+}
+
+uint32_t SamplePlay::Elapsed() const { return platform::TimeMs() - start_; }
+
+void SamplePlay::OnIdle() {
+  if (!frameLogPath_.empty()) LogFrame();
+  if (Elapsed() > limit_) {
+    gQuitRequested = 1;
+    return;
+  }
+  if (next_ == steps_.size()) {
+    gQuitRequested = 1;
+    return;
+  }
+  PlayStep& step = steps_[next_];
+  if (!cued_) {
+    if (!step.cue()) return;
+    cued_ = true;
+    cueTime_ = platform::TimeMs();
+  }
+  if (platform::TimeMs() - cueTime_ < step.settleMs) return;
+  // One step a poll, so that the input a step schedules reaches the engine before the next cue is read.
+  cued_ = false;
+  ++next_;
+  step.action();
+}
+
+void SamplePlay::LogFrame() {
+  if (h_->presentCount() == loggedPresents_) return;
+  loggedPresents_ = h_->presentCount();
+  const std::vector<platform::KeptFrame> frames = h_->frames();
+  if (!frames.empty()) frameLog_.push_back(FrameDigest(frames.back()));
+}
+
+void SamplePlay::Click(int x, int y, uint32_t delayMs, bool right) {
+  platform::HeadlessBackend* h = h_;
+  h->After(delayMs, [h, x, y] { h->SetCursor(x, y); });
+  h->After(delayMs + 40, [h, x, y, right] { h->PostClick(x, y, right); });
+}
+
+void SamplePlay::HoldKey(int vk, uint32_t forMs, uint32_t delayMs) {
+  platform::HeadlessBackend* h = h_;
+  h->After(delayMs, [h, vk] { h->SetKey(vk, true); });
+  h->After(delayMs + forMs, [h, vk] { h->SetKey(vk, false); });
+}
+
+void SamplePlay::Wheel(int delta, uint32_t delayMs) {
+  platform::HeadlessBackend* h = h_;
+  h->After(delayMs, [h, delta] { h->PostWheel(delta); });
+}
+
+platform::KeptFrame SamplePlay::LastFrame() const {
+  const std::vector<platform::KeptFrame> frames = h_->frames();
+  return frames.empty() ? platform::KeptFrame{} : frames.back();
+}
+
+}  // namespace e2e

@@ -1,0 +1,79 @@
+// Plays the sample game headless: the engine's own RunEngine on the virtual clock, in a fresh copy of
+// build/sample/game, driven by a script of steps. A step waits for its cue (a state of the engine:
+// a page waiting for its click, a script reached), lets `settleMs` of virtual time pass, then runs
+// its action: checkpoints (state, sound, the composed frame against a golden) and input (clicks,
+// keys, the wheel), each input at a set time after the cue. The run ends when every step has run,
+// or fails at its time limit naming the step that waited in vain.
+//
+// The engine is plain globals, so a process plays one run: ctest starts each test on its own.
+// Set PIM_E2E_FRAME_LOG=FILE to write the digest of every presented frame to FILE (the determinism
+// check runs the play twice and compares the logs).
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+
+namespace e2e {
+
+class SamplePlay {
+ public:
+  explicit SamplePlay(const std::string& name);
+  ~SamplePlay();
+  SamplePlay(const SamplePlay&) = delete;
+  SamplePlay& operator=(const SamplePlay&) = delete;
+
+  // False (and the reason) when the run cannot start: the game folder is missing, or a run already
+  // took place in this process.
+  bool ready() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+  platform::HeadlessBackend& backend() { return *h_; }
+  const std::filesystem::path& game() const { return game_; }
+
+  void Step(std::string name, std::function<bool()> cue, uint32_t settleMs, std::function<void()> action);
+
+  // Runs the engine until the last step has run (the engine is then asked to quit) or `limitMs` of
+  // virtual time have passed. Returns the engine's exit code.
+  int Run(uint32_t limitMs);
+  bool finished() const { return next_ == steps_.size(); }
+  // The step that was waiting when the run ended, for failure messages.
+  std::string waitingStep() const;
+
+  // Input, scheduled `delayMs` after now. The pointer moves first and the button goes down one
+  // frame later, since the engine clicks where its last poll saw the pointer.
+  void Click(int x, int y, uint32_t delayMs = 0, bool right = false);
+  void HoldKey(int vk, uint32_t forMs, uint32_t delayMs = 0);
+  void Wheel(int delta, uint32_t delayMs = 0);
+
+  // The frame last presented.
+  platform::KeptFrame LastFrame() const;
+  // Virtual milliseconds since the run started.
+  uint32_t Elapsed() const;
+
+ private:
+  struct PlayStep {
+    std::string name;
+    std::function<bool()> cue;
+    uint32_t settleMs;
+    std::function<void()> action;
+  };
+  void OnIdle();
+  void LogFrame();
+
+  std::string error_;
+  std::filesystem::path root_, game_;
+  platform::HeadlessBackend* h_ = nullptr;
+  std::vector<PlayStep> steps_;
+  size_t next_ = 0;
+  bool cued_ = false;
+  uint32_t cueTime_ = 0, start_ = 0, limit_ = 0;
+  std::string frameLogPath_;
+  std::vector<uint64_t> frameLog_;
+  size_t loggedPresents_ = 0;
+};
+
+}  // namespace e2e

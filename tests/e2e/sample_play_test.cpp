@@ -1,0 +1,170 @@
+// The sample game played headless from start to end, as a player would: the title page, the scene in
+// the scenario bank with its cross-fade and its wipe, named and voiced pages, sound effects, music that
+// fades, the wheel, a right click, Ctrl, and the way back to the title; checked at every page against
+// the engine's state, the sound channels and a golden frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "engine/core/layers.h"
+#include "engine/core/shell.h"
+#include "engine/media/audio.h"
+#include "engine/script/message_commands.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/variables.h"
+#include "platform/headless_audio.h"
+#include "platform/input.h"
+#include "platform/text.h"
+#include "tests/e2e/golden_frames.h"
+#include "tests/e2e/sample_play.h"
+
+namespace {
+
+using e2e::MatchesGolden;
+using e2e::SamplePlay;
+
+// Where a click lands on nothing but the page (no window button).
+constexpr int kPageX = 400, kPageY = 300;
+// A page is looked at this long after its text has been revealed.
+constexpr uint32_t kLook = 300;
+
+bool InBank(ScriptBankId bank, int script) { return gActiveBank == bank && gScriptIndex == script; }
+
+// The page waits for its click with all its text shown.
+bool PageWaits(ScriptBankId bank, int script, int page) {
+  return InBank(bank, script) && gMessageIndex == page && gClickWait > 0 && !gScriptReady && gActiveLayer == 0 &&
+         gLayers[LayerText].flags == LayerEffectShown;
+}
+
+std::string PageText(int record) { return platform::SjisToUtf8(gBacklog[size_t(record)].text.data()); }
+bool Read(int script, int page) { return gReadMarks[size_t(script) * 1024 + size_t(page)] == 1; }
+bool Playing(const platform::SoundBufferPtr& buffer) { return buffer && buffer->IsPlaying(); }
+
+// Loudness of the last quarter second of the mix, left and right together.
+double MixLevel() {
+  const std::vector<int16_t> mix = platform::HeadlessAudioOutput();
+  return platform::SampleRms(mix);
+}
+
+void ExpectMusic(int track) {
+  EXPECT_EQ(gCurrentBgm, track);
+  ASSERT_TRUE(gBgmBuffer) << "no music buffer";
+  EXPECT_TRUE(gBgmBuffer->IsPlaying());
+  EXPECT_TRUE(gBgmBuffer->Status() & platform::kSoundStatusLooping);
+  EXPECT_EQ(gBgmBuffer->Channels(), 2);
+}
+
+// The page's voice: the record names it and the voice channel plays it.
+void ExpectVoice(int voice, int character) {
+  EXPECT_EQ(gBacklog[0].voice, voice);
+  EXPECT_EQ(gBacklog[0].voiceCharacter, character);
+  EXPECT_TRUE(Playing(gVoiceBuffer)) << "the voice does not play";
+}
+
+TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
+  SamplePlay play("scene");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  platform::KeepHeadlessAudioOutput(platform::kAudioFrequency / 4);
+
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 0, 0); }, kLook, [&] {
+    EXPECT_TRUE(play.backend().windowVisible());
+    EXPECT_EQ(platform::SjisToUtf8(gWindowTitle.data()), "朝の散歩");
+    EXPECT_EQ(gGameMode, GameModeText);
+    ExpectMusic(1);
+    EXPECT_GT(MixLevel(), 150.0) << "the title music is not heard";
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title"));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("the hill cross-fades in",
+            [] { return gActiveLayer == LayerBackgroundChange && gLayers[LayerBackgroundChange].flags == LayerEffectCrossFade; },
+            450, [&] {
+              EXPECT_TRUE(InBank(ScriptBankScenario, 0));
+              EXPECT_GT(gLayers[LayerBackgroundChange].alpha, 64);
+              EXPECT_LT(gLayers[LayerBackgroundChange].alpha, 192);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "cross-fade"));
+            });
+  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
+    EXPECT_EQ(gBacklog[0].name, 1);
+    // The renderer writes the full-width space as the blank-cell code "/s".
+    EXPECT_EQ(PageText(0), "「おはよう、ソラ。/r/s今日はいい天気だね。」");
+    ExpectVoice(1, 0);
+    ExpectMusic(2);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-1"));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("Sora answers", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
+    EXPECT_TRUE(Read(0, 0));
+    EXPECT_FALSE(Read(0, 1));
+    EXPECT_EQ(PageText(1), "「おはよう、ソラ。/r/s今日はいい天気だね。」") << "the ended page moves into the log";
+    EXPECT_EQ(gBacklog[0].name, 2);
+    ExpectVoice(1, 1);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-2"));
+    play.Wheel(120);  // the wheel turned away: back through the log, in the message window
+  });
+  play.Step("the log shows the page before", [] { return gGameMode == GameModeBacklogView; }, kLook, [&] {
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "log-view"));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("back on Sora's page", [] { return gGameMode == GameModeText && PageWaits(ScriptBankScenario, 0, 1); },
+            kLook, [&] {
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-2")) << "leaving the log restores the page";
+              play.Click(kPageX, kPageY, 0, true);  // a right click hides the window
+            });
+  play.Step("the window is hidden", [] { return gGameMode == GameModeWindowHidden; }, kLook, [&] {
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "window-hidden"));
+    play.Click(kPageX, kPageY);  // shows it again, and the page still waits
+  });
+  play.Step("the window is back", [] { return gGameMode == GameModeText; }, kLook, [&] {
+    EXPECT_TRUE(PageWaits(ScriptBankScenario, 0, 1));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("a bell, far away", [] { return PageWaits(ScriptBankScenario, 0, 2); }, 0, [&] {
+    EXPECT_EQ(gBacklog[0].name, 0);
+    EXPECT_EQ(gBacklog[0].se, 1);
+    const int slot = gBacklog[0].seState;
+    ASSERT_TRUE(slot >= 0 && slot < 4);
+    EXPECT_TRUE(Playing(gSeSlotBuffers[size_t(slot)])) << "the bell does not ring";
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-3"));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("the town wipes in",
+            [] { return gActiveLayer == LayerBackgroundChange && gLayers[LayerBackgroundChange].flags == LayerEffectBandWipe; },
+            200, [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "wipe")); });
+  play.Step("Mina at the bakery", [] { return PageWaits(ScriptBankScenario, 0, 3); }, kLook, [&] {
+    ExpectVoice(2, 0);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-4"));
+    play.HoldKey(platform::kVkControl, 150);  // Ctrl ends the waiting page
+  });
+  play.Step("Sora at the bakery", [] { return PageWaits(ScriptBankScenario, 0, 4); }, kLook, [&] {
+    EXPECT_TRUE(Read(0, 3));
+    EXPECT_EQ(gBacklog[0].se, 2);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-5"));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("the last page, the music fading", [] { return PageWaits(ScriptBankScenario, 0, 5); }, kLook, [&] {
+    EXPECT_EQ(gCurrentBgm, 0);
+    ASSERT_TRUE(gBgmBuffer) << "the music stopped at once instead of fading";
+    EXPECT_LT(gBgmBuffer->Volume(), MusicVolume()) << "the music is not fading";
+    EXPECT_GT(gBgmBuffer->Volume(), -8000);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-6"));
+  });
+  play.Step("the music has faded out", [] { return !gBgmBuffer; }, 500, [&] {
+    EXPECT_LT(MixLevel(), 20.0) << "something still sounds after the music";
+    EXPECT_TRUE(PageWaits(ScriptBankScenario, 0, 5));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("the screen fades to black", [] { return gActiveLayer == LayerFade; }, 600,
+            [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "fade-out")); });
+  play.Step("the title again", [] { return PageWaits(ScriptBankSystem, 0, 0); }, kLook, [&] {
+    for (int page = 0; page <= 5; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
+    ExpectMusic(1);
+    EXPECT_EQ(gWindowState, 1);
+  });
+
+  EXPECT_EQ(play.Run(180'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+}  // namespace
