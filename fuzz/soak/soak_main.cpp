@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -115,10 +116,11 @@ class RandomPlayer {
     } else if (roll < 90) {
       h_.PostWheel(Draw(2) ? 120 : -120);
     } else if (roll < 120) {
-      static constexpr int kKeys[] = {platform::kVkReturn, platform::kVkEscape, platform::kVkSpace,
-                                      platform::kVkPrior,  platform::kVkNext,   platform::kVkBack,
-                                      platform::kVkLeft,   platform::kVkUp,     platform::kVkRight,
-                                      platform::kVkDown,   platform::kVkControl};
+      // Esc is left out while the confirm box it opens is a place-holder that holds the game for good.
+      static constexpr int kKeys[] = {platform::kVkReturn, platform::kVkSpace, platform::kVkPrior,
+                                      platform::kVkNext,   platform::kVkBack,  platform::kVkLeft,
+                                      platform::kVkUp,     platform::kVkRight, platform::kVkDown,
+                                      platform::kVkControl};
       const int key = kKeys[Draw(std::size(kKeys))];
       const uint64_t hold = key == platform::kVkControl ? 10 + Draw(90) : 1 + Draw(5);
       Press(key, tick + hold);
@@ -237,7 +239,7 @@ int main(int argc, char** argv) {
   const uint32_t startTime = lastTime;
   std::vector<Checkpoint> checkpoints;
   // Where the game was at each tick, to show that it went somewhere.
-  std::set<int> modesSeen;
+  std::map<int, uint64_t> modesSeen;  // mode, first tick
   std::set<std::pair<int, int>> scriptsSeen;
   RandomPlayer player(h, options.seed);
   // Called whenever the engine finds no message waiting, which it does before every frame tick;
@@ -247,7 +249,7 @@ int main(int argc, char** argv) {
     if (now == lastTime) return;
     lastTime = now;
     const uint64_t tick = ticks.fetch_add(1) + 1;
-    modesSeen.insert(gGameMode);
+    modesSeen.emplace(gGameMode, tick);
     scriptsSeen.insert({gActiveBank, gScriptIndex});
     if (tick % kCheckpointTicks == 0) {
       checkpoints.push_back({tick, now - startTime, ResidentKb()});
@@ -300,7 +302,7 @@ int main(int argc, char** argv) {
   std::printf("soak: resident memory: peak %.1f MB, after the first minute %.1f MB, growth since %.1f MB\n",
               double(peak) / 1024.0, double(baseline) / 1024.0, double(grown) / 1024.0);
   std::string modes, scripts;
-  for (int m : modesSeen) modes += " " + std::to_string(m);
+  for (const auto& [mode, first] : modesSeen) modes += " " + std::to_string(mode) + " (from tick " + std::to_string(first) + ")";
   for (const auto& [bank, script] : scriptsSeen)
     scripts += std::string(" ") + (bank == ScriptBankSystem ? "system " : "scenario ") + std::to_string(script);
   std::printf("soak: game modes seen:%s; scripts seen:%s\n", modes.c_str(), scripts.c_str());
