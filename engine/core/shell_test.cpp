@@ -738,16 +738,29 @@ struct ProcCase {
 TEST_F(ShellTest, WindowProcedureMessages) {
   const auto none = [](ShellTest&) {};
   const ProcCase kCases[] = {
-      {"close box asks", [](ShellTest&) { gGameMode = 0; }, platform::kMsgSysCommand, 0xF060, 0, {"OpenConfirmBox 2,0"},
+      // Until the drawn box exists the quit question is a system dialog; yes ends the loop, the window
+      // itself is never closed by the close box.
+      {"close box asks, yes quits", [](ShellTest&) { gGameMode = 0; }, platform::kMsgSysCommand, 0xF060, 0,
+       {"OpenConfirmBox 2,0"},
        [](ShellTest& t) {
-         EXPECT_EQ(gGameMode, GameModeConfirm);
-         EXPECT_EQ(gOverlayReturnMode, 0);
-         EXPECT_EQ(gConfirmAction, 2);
+         ASSERT_EQ(t.h->dialogs().size(), 1u);
+         EXPECT_EQ(t.h->dialogs()[0].caption, "確認");
+         EXPECT_EQ(t.h->dialogs()[0].style & 0x0F, platform::kMbYesNo);
+         EXPECT_EQ(gGameMode, 0);
          EXPECT_TRUE(t.h->windowExists());
+         EXPECT_EQ(gQuitRequested, 1);
+       }},
+      {"close from the keyboard asks, no plays on",
+       [](ShellTest& t) {
+         gGameMode = 12;
+         t.h->QueueDialogAnswer(platform::kIdNo);
+       },
+       platform::kMsgSysCommand, 0xF063, 0, {"OpenConfirmBox 2,0"},
+       [](ShellTest& t) {
+         EXPECT_EQ(t.h->dialogs().size(), 1u);
+         EXPECT_EQ(gGameMode, 12);
          EXPECT_EQ(gQuitRequested, 0);
        }},
-      {"close from the keyboard asks", [](ShellTest&) { gGameMode = 12; }, platform::kMsgSysCommand, 0xF063, 0,
-       {"OpenConfirmBox 2,0"}, [](ShellTest&) { EXPECT_EQ(gOverlayReturnMode, 12); }},
       {"close during the confirm box", [](ShellTest&) { gGameMode = 70; }, platform::kMsgSysCommand, 0xF060, 1, {},
        [](ShellTest& t) { EXPECT_TRUE(t.h->windowExists()); }},
       {"close while minimised",

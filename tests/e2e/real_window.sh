@@ -131,33 +131,39 @@ fi
 rm -f "$out/real-after-ctrl-screen.png"
 kill -0 "$pid" 2>/dev/null || fail "the engine ended during the Ctrl fast-forward"
 
-# The close box opens the confirm box (game mode 70), which takes the clicks; the window stays.
+# The close box asks whether to quit; the window stays until the player answers, and "yes" ends the
+# engine normally (exit code 0, settings and read marks written).
+rm -f "$game/data/System.odn"
 "$close_helper" "$wid" || fail "the close request could not be sent"
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the engine ended on the close box"
-xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1 || fail "the window went away on the close box"
+box=
+for _ in $(seq 50); do
+  # xdotool's name search misses a UTF-8 title; the window tree lists it.
+  box=$(xwininfo -root -tree 2>/dev/null | grep -F '"確認"' | awk '{print $1}' | head -1)
+  [ -n "$box" ] && break
+  sleep 0.1
+done
+[ -n "$box" ] || fail "the close box asked nothing"
+kill -0 "$pid" 2>/dev/null || fail "the engine ended on the close box before the answer"
 shot confirm
-crop confirm
-click_game 400 300
-sleep 1.5
-shot confirm-clicked
-crop confirm-clicked
-"$compare" "$out/real-confirm-clicked-screen.png" "$out/real-confirm.png" "$gx" "$gy" ||
-  fail "a click with the confirm box open changed the picture (the box must hold the game)"
-rm -f "$out"/real-confirm*-screen.png
-
-# The player's way out while the box is a placeholder: the signal.
-kill -TERM "$pid"
+if [ -n "$box" ]; then
+  xdotool windowfocus "$box" key Return
+fi
+status=
 for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
 if kill -0 "$pid" 2>/dev/null; then
-  fail "the engine did not end on SIGTERM"
-else
+  fail "the engine did not end after yes"
+  kill -TERM "$pid"
   wait "$pid" 2>/dev/null
-  pid=
+else
+  wait "$pid"
+  status=$?
+  [ "$status" = 0 ] || fail "the engine ended with $status after yes, not 0"
+  [ -f "$game/data/System.odn" ] || fail "the settings file was not written at the end"
 fi
+pid=
 
 echo "--- engine output"
 cat "$log"
