@@ -116,7 +116,7 @@ class RandomPlayer {
     } else if (roll < 90) {
       h_.PostWheel(Draw(2) ? 120 : -120);
     } else if (roll < 120) {
-      // Esc is left out while the confirm box it opens is a place-holder that holds the game for good.
+      // Esc is left out: the quit question it asks would end the game every few hundred ticks.
       static constexpr int kKeys[] = {platform::kVkReturn, platform::kVkSpace, platform::kVkPrior,
                                       platform::kVkNext,   platform::kVkBack,  platform::kVkLeft,
                                       platform::kVkUp,     platform::kVkRight, platform::kVkDown,
