@@ -138,12 +138,23 @@ int StepWindowFadeOut() {
   return LayerStepDone;
 }
 
-int StepFadeIn(int32_t id, LayerState& layer) {
+// While a fade runs the layer's alpha follows the effect value; false once the value has passed the end.
+bool FollowFadeIn(LayerState& layer) {
   const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (t > 255) return false;
+  layer.alpha = t;
+  return true;
+}
+
+bool FollowFadeOut(LayerState& layer) {
+  const int32_t v = 255 - EffectValue(layer.speed);
+  if (v < 0) return false;
+  layer.alpha = v;
+  return true;
+}
+
+int StepFadeIn(int32_t id, LayerState& layer) {
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   layer.alpha = 255;
   layer.flags = LayerEffectShown;
   EndEffect();
@@ -151,11 +162,7 @@ int StepFadeIn(int32_t id, LayerState& layer) {
 }
 
 int StepFadeOut(int32_t id, LayerState& layer) {
-  const int32_t v = 255 - EffectValue(layer.speed);
-  if (v >= 0) {
-    layer.alpha = v;
-    return LayerStepRunning;
-  }
+  if (FollowFadeOut(layer)) return LayerStepRunning;
   if (id == LayerWindow) ClearWindowExtras();
   layer.alpha = 0;
   layer.flags = 0;
@@ -164,11 +171,7 @@ int StepFadeOut(int32_t id, LayerState& layer) {
 }
 
 int StepCrossFade(int32_t id, LayerState& layer) {
-  const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   Lock lock(gEngineLock);
   layer.alpha = 0;
   layer.flags = 0;
@@ -259,11 +262,7 @@ int StepTextReveal(int32_t id, LayerState& layer) {
 
 int StepCharChange(int32_t id, LayerState& layer) {
   Lock lock(gEngineLock);
-  const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   EndCharChange(layer);
   EndEffect();
   return LayerStepRunning;
@@ -271,11 +270,7 @@ int StepCharChange(int32_t id, LayerState& layer) {
 
 int StepFadeToScript(int32_t id, LayerState& layer) {
   Lock lock(gEngineLock);
-  const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   JumpToScript(gPendingScript);
   gStatementCount = 0;
   gScriptIndex = gPendingTarget;
@@ -307,11 +302,7 @@ int StepEraseChars(int32_t id, LayerState& layer) {
 }
 
 int StepFadeOutReturn(int32_t id, LayerState& layer) {
-  const int32_t v = 255 - EffectValue(layer.speed);
-  if (v >= 0) {
-    layer.alpha = v;
-    return LayerStepRunning;
-  }
+  if (FollowFadeOut(layer)) return LayerStepRunning;
   Lock lock(gEngineLock);
   layer.alpha = 0;
   layer.flags = 0;
