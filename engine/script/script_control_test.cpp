@@ -45,20 +45,7 @@ class ScriptControlTest : public ::testing::Test {
     gMessageIndex = page;
     gStatementCount = count;
   }
-  // Runs one statement given as text as if it stood at the cursor, which it leaves where it is: the
-  // text is parsed on its own and the command called directly.
-  static int Run(const std::string& statement) {
-    const uint8_t* cursor = gScriptCursor;
-    const uint8_t* end = gScriptBankEnd;
-    gScriptCursor = reinterpret_cast<const uint8_t*>(statement.data());
-    gScriptBankEnd = gScriptCursor + statement.size();
-    ScriptCommand c;
-    const bool parsed = ParseScriptStatement(c);
-    gScriptCursor = cursor;
-    gScriptBankEnd = end;
-    EXPECT_TRUE(parsed);
-    return FindScriptCommand(c.Name())(c);
-  }
+  static int Run(const std::string& statement) { return RunStatementText(statement); }
 };
 
 struct JumpCase {
