@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/shell.h"
 #include "engine/script/message_commands.h"
@@ -243,12 +243,7 @@ struct ReadCase {
 TEST_F(ScriptControlTest, ReadScriptRunsStatementsTogetherUnderTheLock) {
   bool lockHeld = true;
   SetTestCommand("Probe", [&](const ScriptCommand& c) {
-    bool free = false;
-    std::thread([&] {
-      free = gEngineLock.try_lock();
-      if (free) gEngineLock.unlock();
-    }).join();
-    if (free) lockHeld = false;
+    if (AnotherThreadCanTakeEngineLock()) lockHeld = false;
     switch (c.n[0]) {
       case 1: gActiveLayer = LayerBackgroundChange; gScriptReady = 0; break;  // starts an effect
       case 2: gClickWait = 1; break;                                        // waits for a click
