@@ -138,21 +138,6 @@ int StepWindowFadeOut() {
   return LayerStepDone;
 }
 
-// While a fade runs the layer's alpha follows the effect value; false once the value has passed the end.
-bool FollowFadeIn(LayerState& layer) {
-  const int32_t t = EffectValue(layer.speed);
-  if (t > 255) return false;
-  layer.alpha = t;
-  return true;
-}
-
-bool FollowFadeOut(LayerState& layer) {
-  const int32_t v = 255 - EffectValue(layer.speed);
-  if (v < 0) return false;
-  layer.alpha = v;
-  return true;
-}
-
 int StepFadeIn(int32_t id, LayerState& layer) {
   if (FollowFadeIn(layer)) return LayerStepRunning;
   layer.alpha = 255;
@@ -571,6 +556,20 @@ int32_t EffectValueSince(int64_t start, int32_t speed) {
 }
 
 int32_t EffectValue(int32_t speed) { return EffectValueSince(gLayerEffectStart, speed); }
+
+bool FollowFadeIn(LayerState& layer) {
+  const int32_t t = EffectValue(layer.speed);
+  if (t > 255) return false;
+  layer.alpha = t;
+  return true;
+}
+
+bool FollowFadeOut(LayerState& layer) {
+  const int32_t v = 255 - EffectValue(layer.speed);
+  if (v < 0) return false;
+  layer.alpha = v;
+  return true;
+}
 
 int UpdateLayerEffect() {
   const int32_t id = gActiveLayer;

@@ -474,11 +474,7 @@ void StepCharExPartsChange() {
     EndCharExFadeUnplaced();
     return;
   }
-  const int32_t v = EffectValue(effect.speed);
-  if (v <= 255) {
-    effect.alpha = v;
-    return;
-  }
+  if (FollowFadeIn(effect)) return;
   LayerState& parts = gLayers[size_t(target)];
   CopyValues(effect, parts);
   if (effect.flags & 0x10) parts.flags = LayerEffectShown;
