@@ -555,6 +555,15 @@ int32_t EffectValueSince(int64_t start, int32_t speed) {
   return int32_t(value);
 }
 
+void SetLayerRect(LayerState& layer, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
+  layer.value0 = x;
+  layer.value1 = y;
+  layer.value2 = sx;
+  layer.value3 = sy;
+  layer.value4 = w;
+  layer.value5 = h;
+}
+
 int32_t EffectValue(int32_t speed) { return EffectValueSince(gLayerEffectStart, speed); }
 
 bool FollowFadeIn(LayerState& layer) {

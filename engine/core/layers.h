@@ -51,6 +51,10 @@ struct LayerState {
 };
 static_assert(sizeof(LayerState) == 40);
 
+// A layer that shows part of a picture keeps it in its value fields: screen x and y, source x and y,
+// width and height.
+void SetLayerRect(LayerState& layer, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h);
+
 enum LayerId : int32_t {
   LayerNone = 0,
   LayerBackground = 1,

@@ -61,12 +61,7 @@ enum WindowButton : int {
 
 // A highlight shows its picture's w x h part at (sx, sy) on the screen at (x, y), opaque.
 void ShowHighlight(LayerState& highlight, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
-  highlight.value0 = x;
-  highlight.value1 = y;
-  highlight.value2 = sx;
-  highlight.value3 = sy;
-  highlight.value4 = w;
-  highlight.value5 = h;
+  SetLayerRect(highlight, x, y, sx, sy, w, h);
   highlight.alpha = 255;
   highlight.flags = LayerEffectShown;
 }
