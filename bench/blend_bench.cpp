@@ -2,10 +2,10 @@
 // benchmark also reports x_memcpy: its time per frame divided by that of memcpy, measured alike.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <vector>
 
+#include "bench/frame_timing.h"
 #include "engine/core/blend.h"
 #include "engine/core/shell.h"
 
@@ -25,19 +25,6 @@ struct Frame {
   }
 };
 
-// Seconds per call of `step`, the best of a few runs of many calls.
-template <typename Step>
-double SecondsPerCall(Step step) {
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 50; ++i) step();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 50;
-    if (s < best) best = s;
-  }
-  return best;
-}
-
 void Memcpy(benchmark::State& state) {
   Frame f;
   for (auto _ : state) {
@@ -55,11 +42,7 @@ void BlendBytesFrame(benchmark::State& state) {
   };
   for (auto _ : state) blend();
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-  double copy = SecondsPerCall([&] {
-    std::memcpy(f.dst.data(), f.src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  });
-  state.counters["x_memcpy"] = SecondsPerCall(blend) / copy;
+  state.counters["x_memcpy"] = TimesMemcpy(blend, f.dst.data(), f.src.data(), kFrameBytes);
 }
 
 void BlendBytesMaskedFrame(benchmark::State& state) {
@@ -70,11 +53,7 @@ void BlendBytesMaskedFrame(benchmark::State& state) {
   };
   for (auto _ : state) blend();
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-  double copy = SecondsPerCall([&] {
-    std::memcpy(f.dst.data(), f.src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  });
-  state.counters["x_memcpy"] = SecondsPerCall(blend) / copy;
+  state.counters["x_memcpy"] = TimesMemcpy(blend, f.dst.data(), f.src.data(), kFrameBytes);
 }
 
 BENCHMARK(Memcpy);

@@ -4,11 +4,11 @@
 // one core. The target is 8 or less.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "bench/frame_timing.h"
 #include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
@@ -68,18 +68,6 @@ void SetUpHeavyFrame() {
   gFadeAlpha = 128;
 }
 
-template <typename Step>
-double SecondsPerCall(Step step) {
-  double best = 1e9;
-  for (int run = 0; run < 5; ++run) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 50; ++i) step();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 50;
-    if (s < best) best = s;
-  }
-  return best;
-}
-
 void MemcpyFrame(benchmark::State& state) {
   std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
   for (auto _ : state) {
@@ -98,11 +86,7 @@ void ComposeHeavyAdventureFrame(benchmark::State& state) {
   };
   for (auto _ : state) compose();
   std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  const double copy = SecondsPerCall([&] {
-    std::memcpy(dst.data(), src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  });
-  state.counters["x_memcpy"] = SecondsPerCall(compose) / copy;
+  state.counters["x_memcpy"] = TimesMemcpy(compose, dst.data(), src.data(), kFrameBytes);
 }
 
 // The same frame with one group of its layers alone, to see where the time goes.

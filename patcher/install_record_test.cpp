@@ -1,30 +1,24 @@
 #include "patcher/install_record.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <vector>
+
+#include "platform/common/folder_fixture_for_tests.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class InstallRecordTest : public ::testing::Test {
+class InstallRecordTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("pim-record-" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   fs::path Write(const std::vector<uint8_t>& bytes) {
-    fs::path p = dir_ / "r.ini";
+    fs::path p = folder_ / "r.ini";
     std::ofstream out(p, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return p;
   }
-  fs::path dir_;
 };
 
 // A record whose folder field is filled with 'x' and ends at `nulAt` (no terminator when past 275).
@@ -52,8 +46,8 @@ TEST_F(InstallRecordTest, OnlyAWholeRecordWithATerminatedFolderIsRead) {
       EXPECT_EQ(InstallFolderOf(*r), std::string(c.folderLength, 'x'));
     }
   }
-  EXPECT_FALSE(ReadInstallRecord(dir_ / "missing.ini"));
-  EXPECT_FALSE(ReadInstallRecord(dir_));
+  EXPECT_FALSE(ReadInstallRecord(folder_ / "missing.ini"));
+  EXPECT_FALSE(ReadInstallRecord(folder_));
 }
 
 TEST_F(InstallRecordTest, NewFolderKeepsEveryOtherByte) {
@@ -66,11 +60,11 @@ TEST_F(InstallRecordTest, NewFolderKeepsEveryOtherByte) {
   ASSERT_TRUE(r);
   ASSERT_TRUE(SetInstallFolder(*r, "C:\\Games\\Short\\"));
   EXPECT_FALSE(SetInstallFolder(*r, std::string(256, 'y')));  // no room for the terminator
-  ASSERT_TRUE(WriteInstallRecord(dir_ / "new.ini", *r));
-  std::optional<InstallRecord> back = ReadInstallRecord(dir_ / "new.ini");
+  ASSERT_TRUE(WriteInstallRecord(folder_ / "new.ini", *r));
+  std::optional<InstallRecord> back = ReadInstallRecord(folder_ / "new.ini");
   ASSERT_TRUE(back);
   EXPECT_EQ(InstallFolderOf(*back), "C:\\Games\\Short\\");
-  EXPECT_EQ(fs::file_size(dir_ / "new.ini"), 276u);
+  EXPECT_EQ(fs::file_size(folder_ / "new.ini"), 276u);
   std::vector<uint8_t> want = bytes;
   const std::string newFolder = "C:\\Games\\Short\\";
   std::copy(newFolder.begin(), newFolder.end(), want.begin() + 4);

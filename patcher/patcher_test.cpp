@@ -6,10 +6,10 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 
 #include "patcher/install_record.h"
 #include "patcher/installer_files.h"
+#include "platform/common/folder_fixture_for_tests.h"
 #include "platform/dialogs.h"
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -34,13 +34,6 @@ const std::string kNotInstalled = "「ケルナミカ！～ポリメト～」が
 const std::string kNoFileInfo = "ファイル情報を取得できませんでした。";
 const std::string kWriteFailed = "ファイルの書き込みに失敗しました。";
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteText(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
@@ -52,7 +45,7 @@ Snapshot Take(const fs::path& root) {
   Snapshot s;
   for (const fs::directory_entry& e : fs::recursive_directory_iterator(root)) {
     std::string rel = fs::relative(e.path(), root).string();
-    s[rel] = e.is_directory() ? "<dir>" : ReadAll(e.path());
+    s[rel] = e.is_directory() ? "<dir>" : ReadFileText(e.path());
   }
   return s;
 }
@@ -196,14 +189,14 @@ class PatcherTest : public ::testing::Test {
 
   void ExpectLink(const fs::path& link, const fs::path& target, const fs::path& folder) {
     ASSERT_TRUE(fs::is_regular_file(link)) << link;
-    std::string text = ReadAll(link);
+    std::string text = ReadFileText(link);
     EXPECT_NE(text.find("\nExec=\"" + target.string() + "\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nPath=" + folder.string() + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nComment=KORVELIN\n"), std::string::npos) << text;
   }
 
   void ExpectEngine(const fs::path& file) {
-    EXPECT_EQ(ReadAll(file), std::string(engine_.begin(), engine_.end())) << file;
+    EXPECT_EQ(ReadFileText(file), std::string(engine_.begin(), engine_.end())) << file;
     EXPECT_NE(fs::status(file).permissions() & fs::perms::owner_exec, fs::perms::none) << file;
     fs::path temp = file;
     temp += ".tmp";
@@ -216,20 +209,20 @@ class PatcherTest : public ::testing::Test {
     ExpectEngine(n / "PIM0738.exe");
     EXPECT_FALSE(fs::exists(n / (kLong + ".exe")));
     std::vector<uint8_t> list = UninstallDatBytes(Edition::Package);
-    EXPECT_EQ(ReadAll(n / "Uninstall.dat"), std::string(list.begin(), list.end()));
+    EXPECT_EQ(ReadFileText(n / "Uninstall.dat"), std::string(list.begin(), list.end()));
     // System.ini replaced in place: 178 bytes with the short title; no main.ini left behind.
-    std::string ini = ReadAll(n / "System.ini");
+    std::string ini = ReadFileText(n / "System.ini");
     EXPECT_EQ(ini.size(), 178u);
     EXPECT_EQ(ini.substr(0, 4), "0012");
     EXPECT_FALSE(fs::exists(n / "system.ini"));
     EXPECT_FALSE(fs::exists(n / "main.ini"));
-    EXPECT_EQ(ReadAll(n / "data" / "Flag.odn"), "flags F");
+    EXPECT_EQ(ReadFileText(n / "data" / "Flag.odn"), "flags F");
     // The record moved: same bytes, the new folder; the old record gone.
     EXPECT_FALSE(fs::exists(RecordFile(kLong)));
     std::string want = RecordBytes("C:\\Games\\" + kLong + "\\");
     std::string folder = platform::Utf8ToSjis("C:\\Games\\" + kShort + "\\");
     want.replace(4, folder.size() + 1, folder + '\0');
-    EXPECT_EQ(ReadAll(RecordFile(kShort)), want);
+    EXPECT_EQ(ReadFileText(RecordFile(kShort)), want);
 
     bool desktop = c.links == Links::All || c.links == Links::Desktop;
     bool menu = c.links == Links::All || c.links == Links::Menu;
@@ -250,9 +243,9 @@ class PatcherTest : public ::testing::Test {
     ExpectEngine(g / "PIM0738(DL版).exe");
     EXPECT_FALSE(fs::exists(g / (kDl + ".exe")));
     std::vector<uint8_t> list = UninstallDatBytes(Edition::Download);
-    EXPECT_EQ(ReadAll(g / "Uninstall.dat"), std::string(list.begin(), list.end()));
-    EXPECT_EQ(ReadAll(g / "System.ini"), "old System.ini G");  // the download edition keeps its own
-    EXPECT_EQ(ReadAll(RecordFile(kDl)), RecordBytes("C:\\Games\\" + kDl + "\\"));
+    EXPECT_EQ(ReadFileText(g / "Uninstall.dat"), std::string(list.begin(), list.end()));
+    EXPECT_EQ(ReadFileText(g / "System.ini"), "old System.ini G");  // the download edition keeps its own
+    EXPECT_EQ(ReadFileText(RecordFile(kDl)), RecordBytes("C:\\Games\\" + kDl + "\\"));
     bool desktop = c.links == Links::All || c.links == Links::Desktop;
     bool menu = c.links == Links::All || c.links == Links::Menu;
     if (desktop) ExpectLink(desktop_ / (kDl + ".desktop"), g / "PIM0738(DL版).exe", g);
@@ -341,16 +334,16 @@ TEST_F(PatcherTest, DecisionTable) {
         ExpectPackageUpgraded(c);
         // The short-title folder's saves went into the install folder (over its own), its
         // uninstaller was deleted, then the renamed folder took its place.
-        EXPECT_EQ(ReadAll(games_ / kShort / "data" / "save00.odn"), "save00 N");
-        EXPECT_EQ(ReadAll(games_ / kShort / "data" / "save99.odn"), "save99 N");
-        EXPECT_EQ(ReadAll(games_ / kShort / (kUninst + ".exe")), "uninstaller F");
+        EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save00.odn"), "save00 N");
+        EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save99.odn"), "save99 N");
+        EXPECT_EQ(ReadFileText(games_ / kShort / (kUninst + ".exe")), "uninstaller F");
         break;
       case Tweak::ShortInTheWayFull:
-        EXPECT_EQ(ReadAll(games_ / kLong / (kLong + ".exe")), "old engine F");
-        EXPECT_EQ(ReadAll(games_ / kLong / "data" / "save00.odn"), "save00 N");
-        EXPECT_EQ(ReadAll(games_ / kLong / "data" / "save99.odn"), "save99 N");
-        EXPECT_EQ(ReadAll(games_ / kLong / (kUninst + ".exe")), "uninstaller F");
-        EXPECT_EQ(ReadAll(games_ / kShort / "other.txt"), "keep me");
+        EXPECT_EQ(ReadFileText(games_ / kLong / (kLong + ".exe")), "old engine F");
+        EXPECT_EQ(ReadFileText(games_ / kLong / "data" / "save00.odn"), "save00 N");
+        EXPECT_EQ(ReadFileText(games_ / kLong / "data" / "save99.odn"), "save99 N");
+        EXPECT_EQ(ReadFileText(games_ / kLong / (kUninst + ".exe")), "uninstaller F");
+        EXPECT_EQ(ReadFileText(games_ / kShort / "other.txt"), "keep me");
         EXPECT_FALSE(fs::exists(games_ / kShort / "data"));
         EXPECT_FALSE(fs::exists(games_ / kShort / (kUninst + ".exe")));
         EXPECT_EQ(after["Documents/KORVELIN/" + kLong + ".ini"], before.at("Documents/KORVELIN/" + kLong + ".ini"));
@@ -364,10 +357,10 @@ TEST_F(PatcherTest, DecisionTable) {
         break;
       case Tweak::DlEngineBlocked:
         // The old engine is kept when the new one cannot be put in place, and nothing after it runs.
-        EXPECT_EQ(ReadAll(games_ / kDl / (kDl + ".exe")), "old engine G");
+        EXPECT_EQ(ReadFileText(games_ / kDl / (kDl + ".exe")), "old engine G");
         EXPECT_FALSE(fs::exists(games_ / kDl / "PIM0738(DL版).exe.tmp"));
-        EXPECT_EQ(ReadAll(games_ / kDl / "Uninstall.dat"), "old list G");
-        EXPECT_EQ(ReadAll(desktop_ / (kDl + ".desktop")), "old link " + kDl);
+        EXPECT_EQ(ReadFileText(games_ / kDl / "Uninstall.dat"), "old list G");
+        EXPECT_EQ(ReadFileText(desktop_ / (kDl + ".desktop")), "old link " + kDl);
         break;
       default:
         break;

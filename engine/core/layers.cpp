@@ -139,11 +139,7 @@ int StepWindowFadeOut() {
 }
 
 int StepFadeIn(int32_t id, LayerState& layer) {
-  const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   layer.alpha = 255;
   layer.flags = LayerEffectShown;
   EndEffect();
@@ -151,11 +147,7 @@ int StepFadeIn(int32_t id, LayerState& layer) {
 }
 
 int StepFadeOut(int32_t id, LayerState& layer) {
-  const int32_t v = 255 - EffectValue(layer.speed);
-  if (v >= 0) {
-    layer.alpha = v;
-    return LayerStepRunning;
-  }
+  if (FollowFadeOut(layer)) return LayerStepRunning;
   if (id == LayerWindow) ClearWindowExtras();
   layer.alpha = 0;
   layer.flags = 0;
@@ -164,11 +156,7 @@ int StepFadeOut(int32_t id, LayerState& layer) {
 }
 
 int StepCrossFade(int32_t id, LayerState& layer) {
-  const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   Lock lock(gEngineLock);
   layer.alpha = 0;
   layer.flags = 0;
@@ -259,11 +247,7 @@ int StepTextReveal(int32_t id, LayerState& layer) {
 
 int StepCharChange(int32_t id, LayerState& layer) {
   Lock lock(gEngineLock);
-  const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   EndCharChange(layer);
   EndEffect();
   return LayerStepRunning;
@@ -271,11 +255,7 @@ int StepCharChange(int32_t id, LayerState& layer) {
 
 int StepFadeToScript(int32_t id, LayerState& layer) {
   Lock lock(gEngineLock);
-  const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   JumpToScript(gPendingScript);
   gStatementCount = 0;
   gScriptIndex = gPendingTarget;
@@ -307,11 +287,7 @@ int StepEraseChars(int32_t id, LayerState& layer) {
 }
 
 int StepFadeOutReturn(int32_t id, LayerState& layer) {
-  const int32_t v = 255 - EffectValue(layer.speed);
-  if (v >= 0) {
-    layer.alpha = v;
-    return LayerStepRunning;
-  }
+  if (FollowFadeOut(layer)) return LayerStepRunning;
   Lock lock(gEngineLock);
   layer.alpha = 0;
   layer.flags = 0;
@@ -579,7 +555,30 @@ int32_t EffectValueSince(int64_t start, int32_t speed) {
   return int32_t(value);
 }
 
+void SetLayerRect(LayerState& layer, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
+  layer.value0 = x;
+  layer.value1 = y;
+  layer.value2 = sx;
+  layer.value3 = sy;
+  layer.value4 = w;
+  layer.value5 = h;
+}
+
 int32_t EffectValue(int32_t speed) { return EffectValueSince(gLayerEffectStart, speed); }
+
+bool FollowFadeIn(LayerState& layer) {
+  const int32_t t = EffectValue(layer.speed);
+  if (t > 255) return false;
+  layer.alpha = t;
+  return true;
+}
+
+bool FollowFadeOut(LayerState& layer) {
+  const int32_t v = 255 - EffectValue(layer.speed);
+  if (v < 0) return false;
+  layer.alpha = v;
+  return true;
+}
 
 int UpdateLayerEffect() {
   const int32_t id = gActiveLayer;

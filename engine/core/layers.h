@@ -51,6 +51,10 @@ struct LayerState {
 };
 static_assert(sizeof(LayerState) == 40);
 
+// A layer that shows part of a picture keeps it in its value fields: screen x and y, source x and y,
+// width and height.
+void SetLayerRect(LayerState& layer, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h);
+
 enum LayerId : int32_t {
   LayerNone = 0,
   LayerBackground = 1,
@@ -162,6 +166,10 @@ inline const std::span<LayerState, 3> gCharMotions{gAuxLayers.data() + 25, 3};
 int32_t EffectValueSince(int64_t start, int32_t speed);
 // The same from gLayerEffectStart.
 int32_t EffectValue(int32_t speed);
+// While a layer's own fade runs its alpha follows EffectValue(layer.speed) (255 minus it for the fade
+// out); false, with the alpha untouched, once the fade has passed its end.
+bool FollowFadeIn(LayerState& layer);
+bool FollowFadeOut(LayerState& layer);
 
 // One step of the running effect; called once per frame tick by the per-frame logic.
 int UpdateLayerEffect();

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -394,12 +394,7 @@ TEST_F(PictureArchiveTest, MissingArchiveShowsItsBoxAndEndsTheRun) {
     EXPECT_TRUE(dialogs[0].owned);
     EXPECT_EQ(gQuitRequested, 1);
     // The lock was left on this path as well: another thread can take it.
-    bool free = false;
-    std::thread([&] {
-      free = gEngineLock.try_lock();
-      if (free) gEngineLock.unlock();
-    }).join();
-    EXPECT_TRUE(free);
+    EXPECT_TRUE(AnotherThreadCanTakeEngineLock());
   }
 }
 

@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
@@ -156,12 +156,7 @@ TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
     // Every step runs under the lock, so a frame never shows half a reset.
     bool lockHeld = true;
     SetPlaceholderResult("ClearFakePoint", [&] {
-      std::thread([&] {
-        if (gEngineLock.try_lock()) {
-          lockHeld = false;
-          gEngineLock.unlock();
-        }
-      }).join();
+      if (AnotherThreadCanTakeEngineLock()) lockHeld = false;
       return 0;
     });
     EXPECT_TRUE(kind.reset());

@@ -18,11 +18,7 @@ int RiseThenEnd(std::string_view name) {
   const int32_t id = gActiveLayer;
   if (id <= 0 || id >= int32_t(gLayers.size())) return LayerStepRunning;
   LayerState& layer = gLayers[size_t(id)];
-  const int32_t t = EffectValue(layer.speed);
-  if (t <= 255) {
-    layer.alpha = t;
-    return LayerStepRunning;
-  }
+  if (FollowFadeIn(layer)) return LayerStepRunning;
   layer.alpha = 0;
   layer.flags = 0;
   gActiveLayer = 0;

@@ -72,13 +72,6 @@ constexpr const char* kInstallDiscCaption = "\x8A\x6D\x94\x46";
 
 bool CtrlHeld() { return (platform::GetKeyState(platform::kVkControl) & 0x80) != 0; }
 
-// A left click on game position (0, 0), where no button lies; in the scaled full screen that is the
-// picture's left edge.
-void ClickAtGameOrigin() {
-  int x = (gFullScreen && gD3DScaled) ? int(gD3DOffsetX) : 0;
-  HandleLeftClick(x, 0);
-}
-
 void SleepRestOfFrame(uint32_t t0) {
   int32_t rest = int32_t(t0 + 33u - platform::TimeMs());
   platform::Sleep(rest > 0 ? uint32_t(rest) : 0);
@@ -325,7 +318,7 @@ void RunFrameTick() {
         RunScriptStep();
       }
     } else if (readable) {
-      ClickAtGameOrigin();
+      AdvanceAsClick();
     }
   }
   SleepRestOfFrame(t0);
@@ -353,7 +346,7 @@ void RunScriptStep() {
         gSkipMode = 0;
         return;
       case CommandResultPageEnd:
-        ClickAtGameOrigin();
+        AdvanceAsClick();
         return;
       default:
         break;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
@@ -531,12 +532,7 @@ TEST_F(ShellTest, SkipLoopRunsUnderTheLockUntilStop) {
   int n = 0;
   bool lockHeld = true;
   SetPlaceholderResult("RunSkipCommand", [&] {
-    bool free = false;
-    std::thread([&] {
-      free = gEngineLock.try_lock();
-      if (free) gEngineLock.unlock();
-    }).join();
-    if (free) lockHeld = false;
+    if (AnotherThreadCanTakeEngineLock()) lockHeld = false;
     if (gSkipMode != 0) lockHeld = false;  // cleared before the loop
     return kResults[n++];
   });

@@ -71,6 +71,19 @@ void ChangeAtNextStep(LayerState& change) {
   gScriptReady = 0;
 }
 
+// Speed code 0 changes the picture at the next step; another starts the cross-fade at its rate. False
+// for the change at the next step.
+bool StartChangeCrossFade(LayerState& change, int32_t code) {
+  if (code == 0) {
+    ChangeAtNextStep(change);
+    return false;
+  }
+  change.flags = LayerEffectCrossFade;
+  change.speed = SpeedCodeRate(code);
+  StartEffect(LayerBackgroundChange);
+  return true;
+}
+
 // The rule kinds of the rule-mask background change and fade-out (kinds 0 to 4), and of the rule
 // fade-in. Another kind has no bit that any step runs.
 std::optional<int32_t> RuleWipeFlags(int32_t kind) {
@@ -278,13 +291,7 @@ int CmdChangeBackGround(const ScriptCommand& c) {
   gCurrentBackground = picture;
   LayerState& change = gLayers[LayerBackgroundChange];
   change.alpha = 0;
-  if (code == 0) {
-    ChangeAtNextStep(change);
-    return CommandResultContinue;
-  }
-  change.flags = LayerEffectCrossFade;
-  change.speed = SpeedCodeRate(code);
-  StartEffect(LayerBackgroundChange);
+  if (!StartChangeCrossFade(change, code)) return CommandResultContinue;
   // Held Ctrl and skip mode keep the cross-fade, which the skip loop ends at once.
   if (wipe == 0 || CtrlHeld() || Skipping()) return CommandResultContinue;
   if (wipe == 1 || wipe == 2) {
@@ -338,13 +345,7 @@ int CmdSetBGRandam(const ScriptCommand& c) {
   LayerState& change = gLayers[LayerBackgroundChange];
   change.alpha = 0;
   gCurrentBackground = *pick;
-  if (code == 0) {
-    ChangeAtNextStep(change);
-    return CommandResultContinue;
-  }
-  change.flags = LayerEffectCrossFade;
-  change.speed = SpeedCodeRate(code);
-  StartEffect(LayerBackgroundChange);
+  if (!StartChangeCrossFade(change, code)) return CommandResultContinue;
   return CommandResultYield;
 }
 

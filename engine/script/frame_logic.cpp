@@ -91,6 +91,31 @@ void ClearScreen(PixelBuffer& buffer) {
 
 int64_t FallingValue(int32_t speed) { return 255 - int64_t(EffectValue(speed)); }
 
+// A layer's own fade, which the script waits on: once past its end it settles and the script goes on.
+void StepFadeInTo(LayerState& layer, int32_t top) {
+  const int32_t v = EffectValue(layer.speed);
+  if (v <= top) {
+    layer.alpha = v;
+    return;
+  }
+  layer.alpha = top;
+  layer.flags = LayerEffectShown;
+  gActiveLayer = 0;
+  gScriptReady = 1;
+}
+
+void StepFadeOutToNothing(LayerState& layer) {
+  const int64_t v = FallingValue(layer.speed);
+  if (v >= 0) {
+    layer.alpha = int32_t(v);
+    return;
+  }
+  layer.alpha = 0;
+  layer.flags = 0;
+  gActiveLayer = 0;
+  gScriptReady = 1;
+}
+
 // ---- slideshow ----------------------------------------------------------------------------------
 
 bool IntervalOver(const LayerState& show, uint32_t now) { return now > uint32_t(show.value5) + uint32_t(show.value4); }
@@ -226,29 +251,14 @@ void StepSlideshow() {
 
 void StepCaptionPlate() {
   LayerState& telop = gLayers[LayerTelop];
+  // The plate fades in to its own level, kept in its image field.
   if (telop.flags & kTelopPlateFadeIn) {
     Lock lock(gEngineLock);
-    const int32_t v = EffectValue(telop.speed);
-    if (v > telop.image) {
-      telop.alpha = telop.image;
-      telop.flags = LayerEffectShown;
-      gActiveLayer = 0;
-      gScriptReady = 1;
-    } else {
-      telop.alpha = v;
-    }
+    StepFadeInTo(telop, telop.image);
   }
   if (telop.flags & kTelopPlateFadeOut) {
     Lock lock(gEngineLock);
-    const int64_t v = FallingValue(telop.speed);
-    if (v < 0) {
-      telop.alpha = 0;
-      telop.flags = 0;
-      gActiveLayer = 0;
-      gScriptReady = 1;
-    } else {
-      telop.alpha = int32_t(v);
-    }
+    StepFadeOutToNothing(telop);
   }
 }
 
@@ -464,11 +474,7 @@ void StepCharExPartsChange() {
     EndCharExFadeUnplaced();
     return;
   }
-  const int32_t v = EffectValue(effect.speed);
-  if (v <= 255) {
-    effect.alpha = v;
-    return;
-  }
+  if (FollowFadeIn(effect)) return;
   LayerState& parts = gLayers[size_t(target)];
   CopyValues(effect, parts);
   if (effect.flags & 0x10) parts.flags = LayerEffectShown;
@@ -698,27 +704,10 @@ bool FinishTextReveal() {
 }
 
 bool StepLayerFade(LayerState& layer) {
-  if (layer.flags & LayerEffectFadeIn) {
-    const int32_t v = EffectValue(layer.speed);
-    if (v > 255) {
-      layer.alpha = 255;
-      layer.flags = LayerEffectShown;
-      gActiveLayer = 0;
-      gScriptReady = 1;
-    } else {
-      layer.alpha = v;
-    }
-  } else if (layer.flags & LayerEffectFadeOut) {
-    const int64_t v = FallingValue(layer.speed);
-    if (v < 0) {
-      layer.alpha = 0;
-      layer.flags = 0;
-      gActiveLayer = 0;
-      gScriptReady = 1;
-    } else {
-      layer.alpha = int32_t(v);
-    }
-  }
+  if (layer.flags & LayerEffectFadeIn)
+    StepFadeInTo(layer, 255);
+  else if (layer.flags & LayerEffectFadeOut)
+    StepFadeOutToNothing(layer);
   return true;
 }
 

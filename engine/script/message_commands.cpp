@@ -62,15 +62,6 @@ void StartTimedEffect(int32_t layer, int32_t rate) {
   gScriptReady = 0;
 }
 
-void SetRect(LayerState& layer, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
-  layer.value0 = x;
-  layer.value1 = y;
-  layer.value2 = sx;
-  layer.value3 = sy;
-  layer.value4 = w;
-  layer.value5 = h;
-}
-
 size_t TextLength(std::span<const char> text) {
   return size_t(std::find(text.begin(), text.end(), '\0') - text.begin());
 }
@@ -296,7 +287,7 @@ int CmdSetNameWindow(const ScriptCommand& c) {
   }
   LayerState& plate = gLayers[LayerNamePlate];
   // A negative cell gives a source outside the atlas, which the compositor's clipped blit skips.
-  SetRect(plate, x, y, int32_t(int64_t(cell % 5) * w), int32_t(int64_t(cell / 5) * h), w, h);
+  SetLayerRect(plate, x, y, int32_t(int64_t(cell % 5) * w), int32_t(int64_t(cell / 5) * h), w, h);
   plate.image = cell;
   plate.alpha = 0;
   plate.flags = LayerEffectFadeIn;
@@ -359,12 +350,12 @@ int CmdSetWindow(const ScriptCommand& c) {
   SetDefaultWindowLayout();
 
   auto strip = [&](int32_t x, int32_t sx, int32_t w, int32_t image) {
-    SetRect(icons, x + ox, 353 + oy, sx, 183, w, 24);
+    SetLayerRect(icons, x + ox, 353 + oy, sx, 183, w, 24);
     icons.image = image;
     icons.flags = 1;
   };
   auto modeFlagButton = [&](int32_t x) {
-    SetRect(gModeFlagButton, x + ox, 353 + oy, 378, 183, 24, 24);
+    SetLayerRect(gModeFlagButton, x + ox, 353 + oy, 378, 183, 24, 24);
     gModeFlagButton.alpha = 0;
     gModeFlagButton.flags = 1;
     if (gModeFlag) gModeFlagButton.speed = 30;
@@ -374,7 +365,7 @@ int CmdSetWindow(const ScriptCommand& c) {
     icons.flags = 1;
     LayerState& place = gLayers[LayerQuickSave];
     place.flags = 1;
-    SetRect(place, 670, 479, 0, 270, 128, 22);
+    SetLayerRect(place, 670, 479, 0, 270, 128, 22);
   };
   switch (style) {
     case 1:
@@ -402,7 +393,7 @@ int CmdSetWindow(const ScriptCommand& c) {
     case 20: {
       quickSave(20);
       LayerState& chart = gLayers[LayerChartButton];
-      SetRect(chart, 416, 576, 469, 174, 72, 18);
+      SetLayerRect(chart, 416, 576, 469, 174, 72, 18);
       chart.flags = 1;
       chart.image = chartArg;
       window.value2 = chartArg;

@@ -97,21 +97,7 @@ class MessageTest : public ::testing::Test {
     gMouseX = gMouseY = 0;
     gQuitRequested = 0;
   }
-  // Runs one statement given as text, as if it stood at the script cursor, and returns its result.
-  static int Run(const std::string& statement) {
-    const uint8_t* cursor = gScriptCursor;
-    const uint8_t* end = gScriptBankEnd;
-    gScriptCursor = reinterpret_cast<const uint8_t*>(statement.data());
-    gScriptBankEnd = gScriptCursor + statement.size();
-    ScriptCommand c;
-    const bool parsed = ParseScriptStatement(c);
-    gScriptCursor = cursor;
-    gScriptBankEnd = end;
-    EXPECT_TRUE(parsed) << statement;
-    const CommandHandler run = FindScriptCommand(c.Name());
-    EXPECT_NE(run, nullptr) << statement;
-    return run ? run(c) : -1;
-  }
+  static int Run(const std::string& statement) { return RunStatementText(statement); }
   static std::vector<std::string> Calls() { return PlaceholderCalls(); }
   static int32_t Now() { return int32_t(platform::TimeMs()); }
 

@@ -59,6 +59,13 @@ enum WindowButton : int {
 
 // ---- geometry -------------------------------------------------------------------------------------
 
+// A highlight shows its picture's w x h part at (sx, sy) on the screen at (x, y), opaque.
+void ShowHighlight(LayerState& highlight, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
+  SetLayerRect(highlight, x, y, sx, sy, w, h);
+  highlight.alpha = 255;
+  highlight.flags = LayerEffectShown;
+}
+
 // Buttons, records and rectangles include all four edges.
 bool Hit(int x, int y, int64_t left, int64_t top, int64_t width, int64_t height) {
   return x >= left && x <= left + width && y >= top && y <= top + height;
@@ -314,15 +321,7 @@ void ShowSkipIndicator() {
     d = 102;
     b = QuickSaveEnabled() ? 136 : 114;
   }
-  LayerState& highlight = gLayers[LayerWindowHighlight];
-  highlight.value0 = 552 + b;
-  highlight.value1 = 353 + d;
-  highlight.value2 = 136;
-  highlight.value3 = gLayers[LayerWindowIcons].value3;
-  highlight.value4 = 24;
-  highlight.value5 = 24;
-  highlight.alpha = 255;
-  highlight.flags = LayerEffectShown;
+  ShowHighlight(gLayers[LayerWindowHighlight], 552 + b, 353 + d, 136, gLayers[LayerWindowIcons].value3, 24, 24);
 }
 
 int ChoiceItemCount(int32_t mode) {
@@ -620,15 +619,7 @@ constexpr HoverButton kReplayChoiceHover[] = {
 };
 
 void HighlightWindowRect(int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
-  LayerState& highlight = gLayers[LayerWindowHighlight];
-  highlight.value0 = x;
-  highlight.value1 = y;
-  highlight.value2 = sx;
-  highlight.value3 = sy;
-  highlight.value4 = w;
-  highlight.value5 = h;
-  highlight.alpha = 255;
-  highlight.flags = LayerEffectShown;
+  ShowHighlight(gLayers[LayerWindowHighlight], x, y, sx, sy, w, h);
 }
 
 void HighlightRecord(int record) {
@@ -661,14 +652,7 @@ void HighlightChoice(int k, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_
   {
     Lock lock(gEngineLock);
     LayerState& highlight = gLayers[LayerMenuHighlight];
-    highlight.value0 = x;
-    highlight.value1 = y;
-    highlight.value2 = sx;
-    highlight.value3 = sy;
-    highlight.value4 = w;
-    highlight.value5 = h;
-    highlight.alpha = 255;
-    highlight.flags = LayerEffectShown;
+    ShowHighlight(highlight, x, y, sx, sy, w, h);
     highlight.speed = k;
   }
   if (k == gLastHoverItem) return;

@@ -4,9 +4,9 @@
 
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/shell.h"
 #include "engine/script/message_commands.h"
@@ -45,20 +45,7 @@ class ScriptControlTest : public ::testing::Test {
     gMessageIndex = page;
     gStatementCount = count;
   }
-  // Runs one statement given as text as if it stood at the cursor, which it leaves where it is: the
-  // text is parsed on its own and the command called directly.
-  static int Run(const std::string& statement) {
-    const uint8_t* cursor = gScriptCursor;
-    const uint8_t* end = gScriptBankEnd;
-    gScriptCursor = reinterpret_cast<const uint8_t*>(statement.data());
-    gScriptBankEnd = gScriptCursor + statement.size();
-    ScriptCommand c;
-    const bool parsed = ParseScriptStatement(c);
-    gScriptCursor = cursor;
-    gScriptBankEnd = end;
-    EXPECT_TRUE(parsed);
-    return FindScriptCommand(c.Name())(c);
-  }
+  static int Run(const std::string& statement) { return RunStatementText(statement); }
 };
 
 struct JumpCase {
@@ -256,12 +243,7 @@ struct ReadCase {
 TEST_F(ScriptControlTest, ReadScriptRunsStatementsTogetherUnderTheLock) {
   bool lockHeld = true;
   SetTestCommand("Probe", [&](const ScriptCommand& c) {
-    bool free = false;
-    std::thread([&] {
-      free = gEngineLock.try_lock();
-      if (free) gEngineLock.unlock();
-    }).join();
-    if (free) lockHeld = false;
+    if (AnotherThreadCanTakeEngineLock()) lockHeld = false;
     switch (c.n[0]) {
       case 1: gActiveLayer = LayerBackgroundChange; gScriptReady = 0; break;  // starts an effect
       case 2: gClickWait = 1; break;                                        // waits for a click

@@ -35,6 +35,23 @@ inline std::string TextAtCursor() {
   return std::string(reinterpret_cast<const char*>(gScriptCursor), size_t(gScriptBankEnd - gScriptCursor));
 }
 
+// Runs one statement given as text as if it stood at the cursor, which it leaves where it is: the text
+// is parsed on its own and the command called directly. Returns the command's result.
+inline int RunStatementText(const std::string& statement) {
+  const uint8_t* cursor = gScriptCursor;
+  const uint8_t* end = gScriptBankEnd;
+  gScriptCursor = reinterpret_cast<const uint8_t*>(statement.data());
+  gScriptBankEnd = gScriptCursor + statement.size();
+  ScriptCommand c;
+  const bool parsed = ParseScriptStatement(c);
+  gScriptCursor = cursor;
+  gScriptBankEnd = end;
+  EXPECT_TRUE(parsed) << statement;
+  const CommandHandler run = FindScriptCommand(c.Name());
+  EXPECT_NE(run, nullptr) << statement;
+  return run ? run(c) : -1;
+}
+
 // Clean script globals, mode 0 and the script ready to run.
 inline void ResetScriptTestState() {
   ClearTestCommands();

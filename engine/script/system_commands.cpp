@@ -45,8 +45,7 @@ int CmdSetMode(const ScriptCommand& c) {
     case GameModePictureView: {
       // The next-picture button keeps the mode it came from, for EraseButton to go back to.
       LayerState& button = gLayers[LayerPictureButton];
-      button.value0 = 30, button.value1 = 30, button.value2 = 0, button.value3 = 200;
-      button.value4 = 120, button.value5 = 30;
+      SetLayerRect(button, 30, 30, 0, 200, 120, 30);
       button.alpha = 255;
       button.image = former;
       button.flags = 1;

@@ -38,6 +38,16 @@ void StoreLongCounter(int i, int64_t v) {
 
 int64_t Quotient(int64_t a, int64_t b) { return b == 0 ? 0 : a / b; }
 
+// The Sub*Count commands' operator code: 0 adds, 1 subtracts, 2 multiplies, anything else divides.
+int64_t Arithmetic(int op, int64_t a, int64_t b) {
+  switch (op) {
+    case 0: return b + a;
+    case 1: return a - b;
+    case 2: return b * a;
+    default: return Quotient(a, b);
+  }
+}
+
 // rand() x range / 32767 + base, cut toward zero; the product in 64 bits so a large range cannot overflow.
 int64_t RandomValue(int32_t base, int32_t range) {
   const double r = double(int64_t(platform::Rand()) * int64_t(range)) / 32767.0 + double(base);
@@ -135,13 +145,7 @@ int CmdRandCount(const ScriptCommand& c) {
 
 int CmdSubCount(const ScriptCommand& c) {
   const int64_t a = CounterValue(c.n[1]), b = CounterValue(c.n[2]);
-  int64_t r;
-  switch (c.n[3]) {
-    case 0: r = b + a; break;
-    case 1: r = a - b; break;
-    case 2: r = b * a; break;
-    default: r = Quotient(a, b); break;
-  }
+  const int64_t r = Arithmetic(c.n[3], a, b);
   StoreCounter(c.n[0], std::clamp<int64_t>(r, 0, 255));
   return CommandResultContinue;
 }
@@ -182,26 +186,14 @@ int CmdRandLCount(const ScriptCommand& c) {
 
 int CmdSubLCount(const ScriptCommand& c) {
   const int64_t a = LongCounterValue(c.n[1]), b = LongCounterValue(c.n[2]);
-  int64_t r;
-  switch (c.n[3]) {
-    case 0: r = b + a; break;
-    case 1: r = a - b; break;
-    case 2: r = b * a; break;
-    default: r = Quotient(a, b); break;
-  }
+  const int64_t r = Arithmetic(c.n[3], a, b);
   StoreLongCounter(c.n[0], r);
   return CommandResultContinue;
 }
 
 int CmdSubCountPlus(const ScriptCommand& c) {
   const int64_t a = LongCounterValue(c.n[1]), b = CounterValue(c.n[2]);
-  int64_t r;
-  switch (c.n[3]) {
-    case 0: r = b + a; break;
-    case 1: r = a - b; break;
-    case 2: r = b * a; break;
-    default: r = Quotient(a, b); break;
-  }
+  const int64_t r = Arithmetic(c.n[3], a, b);
   StoreLongCounter(c.n[0], r);
   return CommandResultYield;
 }

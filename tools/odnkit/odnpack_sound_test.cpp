@@ -1,13 +1,11 @@
 #include "tools/odnkit/odnpack_sound.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <sstream>
 
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/odn_format.h"
 #include "tools/odnkit/odnpack.h"
+#include "tools/odnkit/odnpack_fixture_for_tests.h"
 #include "tools/odnkit/reference_reader_for_tests.h"
 #include "tools/odnkit/sound_pack_writer.h"
 
@@ -16,29 +14,12 @@ namespace fs = std::filesystem;
 namespace odnkit {
 namespace {
 
-class OdnpackSoundTest : public ::testing::Test {
+class OdnpackSoundTest : public OdnpackCommandTest {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("odnpack_sound_test_" + std::to_string(getpid()) + "_" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
+    OdnpackCommandTest::SetUp();
     fs::create_directories(folder_ / "in");
   }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  struct Result {
-    int status;
-    std::string out, err;
-  };
-  Result Run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunOdnpack(args, out, err);
-    return {status, out.str(), err.str()};
-  }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-  std::vector<uint8_t> ReadBack(const std::string& name) { return ReadFileBytes(folder_ / name).value_or(std::vector<uint8_t>{}); }
-
-  fs::path folder_;
 };
 
 // tone writes the WAV; soundpack packs WAV inputs in name order, resampled and at the pack's channel

@@ -1,13 +1,12 @@
 #include "tools/odnkit/odnpack.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <sstream>
 #include <string>
 #include <string_view>
 
 #include "tools/odnkit/file_io.h"
+#include "tools/odnkit/odnpack_fixture_for_tests.h"
 #include "tools/odnkit/picture.h"
 #include "tools/odnkit/png_io.h"
 #include "tools/odnkit/raw_frames.h"
@@ -20,42 +19,7 @@ namespace {
 
 std::vector<uint8_t> Bytes(std::string_view text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
-class OdnpackTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() /
-              ("odnpack_test_" + std::to_string(getpid()) + "_" + test->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-
-  fs::path Write(const std::string& name, std::string_view text) { return Write(name, Bytes(text)); }
-  fs::path Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const fs::path path = folder_ / name;
-    fs::create_directories(path.parent_path());
-    EXPECT_TRUE(WriteFileBytes(path, bytes));
-    return path;
-  }
-
-  struct Result {
-    int status;
-    std::string out, err;
-  };
-  Result Run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = RunOdnpack(args, out, err);
-    return {status, out.str(), err.str()};
-  }
-
-  std::vector<uint8_t> ReadBack(const std::string& name) {
-    return ReadFileBytes(folder_ / name).value_or(std::vector<uint8_t>{});
-  }
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
-
-  fs::path folder_;
-};
+using OdnpackTest = OdnpackCommandTest;
 
 // Folders give their files in name order (hidden files and subfolders skipped); list files give theirs in
 // line order, relative to the list, with comments, blank lines, CRLF and padding; inputs follow each other.
