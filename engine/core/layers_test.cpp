@@ -220,18 +220,29 @@ TEST_F(LayersTest, DispatchOrder) {
          t.h_->Advance(100);
        }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gLayers[LayerBackground].alpha, 30); }},
       {"rule transition beats the rule fade", [](LayersTest& t) {
-         t.Start(LayerRuleWipe, 0x2);
+         t.Start(LayerRuleWipe, 0x2, 10).alpha = 255;
          gFadeMask.flags = 0x2;
-       }, LayerStepRunning, "StepRuleTransition", [] {}},
+         gFadeMask.speed = 10;
+         gFadeMask.alpha = 255;
+       }, LayerStepRunning, nullptr, [] {
+         EXPECT_EQ(gLayers[LayerRuleWipe].alpha, 245);
+         EXPECT_EQ(gFadeMask.alpha, 255);
+       }},
       {"rule fade captures a fading layer", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectFadeIn);
          gFadeMask.flags = 0x400;
+         gFadeMask.speed = 10;
          t.h_->Advance(100);
-       }, LayerStepRunning, "StepRuleFade", [] { EXPECT_EQ(gFadeAlpha, 0); }},
+       }, LayerStepRunning, nullptr, [] {
+         EXPECT_EQ(gFadeMask.alpha, 10);
+         EXPECT_EQ(gFadeAlpha, 0);
+       }},
       {"rule fade captures a layer without a kind", [](LayersTest& t) {
          t.Start(LayerObjects, 0);
          gFadeMask.flags = 0x2;
-       }, LayerStepRunning, "StepRuleFade", [] {}},
+         gFadeMask.speed = 10;
+         gFadeMask.alpha = 255;
+       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gFadeMask.alpha, 245); }},
       {"two bits run the lower", [](LayersTest& t) {
          t.Start(LayerBackgroundChange, LayerEffectFadeOut | LayerEffectCrossFade);
          t.h_->Advance(100);

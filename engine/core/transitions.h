@@ -8,3 +8,6 @@ bool StepScrollTransition(PixelBuffer& frame);
 bool StepRuleTransition();
 // One step of the rule fade of gFadeMask (layer-effect step, under gEngineLock).
 bool StepRuleFade();
+// Copies the screen-sized incoming picture gTransitionImage into `target`; nothing when either is
+// shorter than the screen.
+void CopyTransitionInto(PixelBuffer& target);

@@ -1,0 +1,71 @@
+// One step of each rule-transition kind over a full 800 x 600 frame, and one scroll step, beside a
+// memcpy of the frame. x_memcpy is the step's time over that of the copy, measured alike.
+#include <benchmark/benchmark.h>
+
+#include <mutex>
+#include <vector>
+
+#include "bench/frame_timing.h"
+#include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/core/transitions.h"
+#include "engine/script/play_state.h"
+#include "platform/headless.h"
+
+namespace {
+
+constexpr size_t kFrameBytes = 800 * 600 * 3;
+
+void SetUpScreen() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  platform::InstallHeadless();
+  gScreenWidth = 800;
+  gScreenHeight = 600;
+  InitFrameBuffers(1);
+  ProbeCpuFeatures();
+  for (size_t i = 0; i < gRuleMask.size(); ++i) gRuleMask[i] = uint8_t((i / 3) % 800 * 255 / 799);
+  for (size_t i = 0; i < gTransitionImage.size(); ++i) gTransitionImage[i] = uint8_t(i * 7);
+}
+
+// The threshold stays in the middle of the range, so every step walks the whole screen and about
+// half of its pixels change.
+void RuleTransitionStep(benchmark::State& state) {
+  SetUpScreen();
+  const int32_t kind = int32_t(state.range(0));
+  LayerState& wipe = gLayers[LayerRuleWipe];
+  auto step = [&] {
+    std::lock_guard lock(gEngineLock);
+    wipe.flags = kind;
+    wipe.speed = 8;
+    wipe.alpha = kind == 0x8 ? 143 : 136;
+    StepRuleTransition();
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) step();
+  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
+  state.counters["x_memcpy"] = TimesMemcpy(step, dst.data(), src.data(), kFrameBytes);
+  state.SetLabel(kind == 0x2 ? "hard" : kind == 0x4 ? "soft" : "gradient");
+}
+
+void ScrollStep(benchmark::State& state) {
+  SetUpScreen();
+  LayerState& scroll = gLayers[LayerBackgroundChange];
+  auto step = [&] {
+    std::lock_guard lock(gEngineLock);
+    scroll = LayerState{.value0 = 400, .value2 = 400, .value4 = 400, .alpha = 1, .speed = 8};
+    StepScrollTransition(gFrameBuffer);
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) step();
+  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
+  state.counters["x_memcpy"] = TimesMemcpy(step, dst.data(), src.data(), kFrameBytes);
+}
+
+BENCHMARK(RuleTransitionStep)->Arg(0x2)->Arg(0x4)->Arg(0x8);
+BENCHMARK(ScrollStep);
+
+}  // namespace
