@@ -151,9 +151,18 @@ TEST_F(CompositorTest, ModePassesAndTheScreenEffectComeInOrder) {
   for (const std::string& c : Calls())
     if (c != "GetWindowAlpha") calls.push_back(c);
   const std::vector<std::string> want = {"DrawCharSlots", "DrawAdventureObjects", "DrawAdventureHighlights",
-                                         "DrawTitleAnimations", "ApplyScreenEffect"};
+                                         "DrawTitleAnimations"};
   EXPECT_EQ(calls, want);
   EXPECT_EQ(h_->cursorShape(), platform::CursorShape::Engine);
+  // The screen effect comes after every pass: a negative turns the full-screen fade's picture too.
+  std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(200));
+  gFadeKind = LayerEffectShown;
+  gFadeAlpha = 255;
+  gLayers[LayerScreenEffect].flags = 0x8000000;
+  gBackgroundMode = 0;
+  std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), uint8_t(0));
+  Compose();
+  EXPECT_EQ(At(gFrameBuffer, 10, 10), 255 - Ref(0, 200, 255));
 }
 
 // A glyph whose cell is fully covered, at the first text position.

@@ -196,7 +196,9 @@ TEST_F(LayersTest, DispatchOrder) {
       {"character motions with a state", [](LayersTest&) {
          gActiveLayer = LayerIdCharMotion;
          gCharMotions[1].flags = 0x10;
-       }, LayerStepRunning, "StepCharEffects", [] {}},
+         gCharMotions[1].speed = 8;
+         gCharMotions[1].value4 = 100;
+       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gLayers[LayerChar1].value4, 8); }},
       {"character motions all idle", [](LayersTest&) { gActiveLayer = LayerIdCharMotion; }, LayerStepRunning,
        nullptr, [] { EXPECT_EQ(gActiveLayer, LayerIdCharMotion); }},
       {"chart fade is left to the chart", [](LayersTest& t) {
