@@ -1,5 +1,5 @@
-// One step of each rule-transition kind over a full 800 x 600 frame, and one scroll step, beside a
-// memcpy of the frame. x_memcpy is the step's time over that of the copy, measured alike.
+// One step of each rule-transition kind over a full 800 x 600 frame, one scroll step and each screen
+// effect, beside a memcpy of the frame. x_memcpy is the step's time over that of the copy, measured alike.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
@@ -8,6 +8,7 @@
 #include "bench/frame_timing.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/screen_effects.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/transitions.h"
@@ -65,7 +66,25 @@ void ScrollStep(benchmark::State& state) {
   state.counters["x_memcpy"] = TimesMemcpy(step, dst.data(), src.data(), kFrameBytes);
 }
 
+// A screen effect on a composed frame: the shakes and the quake copy the frame twice and clear it.
+void ScreenEffectStep(benchmark::State& state) {
+  SetUpScreen();
+  const int32_t effect = int32_t(state.range(0));
+  auto step = [&] {
+    std::lock_guard lock(gEngineLock);
+    gLayers[LayerScreenEffect].flags = effect;
+    gLayers[LayerScreenEffect].value0 = 16;
+    ApplyScreenEffect();
+    benchmark::ClobberMemory();
+  };
+  for (auto _ : state) step();
+  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
+  state.counters["x_memcpy"] = TimesMemcpy(step, dst.data(), src.data(), kFrameBytes);
+  state.SetLabel(effect == 0x1000000 ? "vertical" : effect == 0x2000000 ? "horizontal" : effect == 0x4000000 ? "quake" : "negative");
+}
+
 BENCHMARK(RuleTransitionStep)->Arg(0x2)->Arg(0x4)->Arg(0x8);
 BENCHMARK(ScrollStep);
+BENCHMARK(ScreenEffectStep)->Arg(0x1000000)->Arg(0x2000000)->Arg(0x4000000)->Arg(0x8000000);
 
 }  // namespace

@@ -168,13 +168,22 @@ bool ApplyScreenEffect() {
   const int w = std::max(gFrameWidth, 0), h = std::max(gFrameHeight, 0);
   const size_t bytes = size_t(w) * size_t(h) * 3;
   if (bytes == 0 || gFrameBuffer.size() < bytes) return true;
+  if ((flags & (kShakeVertical | kShakeHorizontal | kQuake)) == 0) {
+    // The negative: 255 - b is the bitwise complement of a byte, taken eight bytes at a time.
+    uint8_t* frame = gFrameBuffer.data();
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, frame + i, 8);
+      word = ~word;
+      std::memcpy(frame + i, &word, 8);
+    }
+    for (; i < bytes; ++i) frame[i] = uint8_t(255 - frame[i]);
+    return true;
+  }
   if (gShakeCopy.size() != bytes) gShakeCopy.assign(bytes, 0);
   std::memcpy(gShakeCopy.data(), gFrameBuffer.data(), bytes);
   const Frame f{gFrameBuffer.data(), gShakeCopy.data(), size_t(w) * 3};
-  if ((flags & (kShakeVertical | kShakeHorizontal | kQuake)) == 0) {  // the negative
-    for (size_t i = 0; i < bytes; ++i) f.dst[i] = uint8_t(255 - f.src[i]);
-    return true;
-  }
   std::memset(gFrameBuffer.data(), 0, bytes);
   // An amplitude outside the picture would shift past its edges.
   const int a = std::clamp<int>(screen.value0, 0, std::min(w, h));
