@@ -327,7 +327,8 @@ TEST_F(TransitionsPlayTest, RuleFadeOutAndInThroughTheirCommands) {
           "%EffectFadeOut(3,1,20,0);\n%Mark(1);\n"  // hard over the squares, step 20
           "%EffectFadeIn(1,20,0);\n%Mark(2);\n%Mark(3);\n%Quit();\n",
           [&](uint32_t tick, int) {
-            const uint8_t* p = &h_->frames().back().bgra[(size_t(300) * kW + 400) * 4];
+            const std::vector<platform::KeptFrame> kept = h_->frames();
+            const uint8_t* p = &kept.back().bgra[(size_t(300) * kW + 400) * 4];
             shown.push_back({tick, Bgr{p[0], p[1], p[2]}});
             if (outTick == 0 && (gFadeMask.flags & 0x2)) outTick = tick;
             if (inTick == 0 && (gFadeMask.flags & 0x200)) inTick = tick;
