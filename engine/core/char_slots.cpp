@@ -28,8 +28,7 @@ namespace {
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 // "エラーコード[0x17854606]" and "ファイルが存在しません。"
-constexpr const char* kScreenScriptMissingText =
-    "\x83\x47\x83\x89\x81\x5B\x83\x52\x81\x5B\x83\x68[0x17854606]";
+constexpr const char* kScreenScriptMissingText = "\x83\x47\x83\x89\x81\x5B\x83\x52\x81\x5B\x83\x68[0x17854606]";
 constexpr const char* kMissingFileCaption =
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x81\x42";
 
@@ -48,8 +47,7 @@ struct SlotPictures {
   ConstPixelView bodyColour, bodyMask, partsColour, partsMask;
 };
 SlotPictures Pictures(int slot) {
-  return {View(slot, CharBodyColour), View(slot, CharBodyMask), View(slot, CharPartsColour),
-          View(slot, CharPartsMask)};
+  return {View(slot, CharBodyColour), View(slot, CharBodyMask), View(slot, CharPartsColour), View(slot, CharPartsMask)};
 }
 
 int32_t RandomBelow(int32_t n) { return int32_t(int64_t(platform::Rand()) * n / 32768); }
@@ -178,8 +176,8 @@ int64_t EntryStart(std::span<const uint8_t> bytes, int entry) {
   uint32_t wanted = 0;
   bool found = false;
   for (size_t i = 0; i < records; ++i) {
-    const auto digits = bytes.subspan(i * odnkit::kOdnRecordSize + odnkit::kOdnOffsetFieldStart,
-                                      odnkit::kOdnOffsetDigitCount);
+    const auto digits =
+        bytes.subspan(i * odnkit::kOdnRecordSize + odnkit::kOdnOffsetFieldStart, odnkit::kOdnOffsetDigitCount);
     if (std::memcmp(digits.data(), odnkit::kOdnEndDigits, odnkit::kOdnOffsetDigitCount) == 0) {
       const uint64_t start = uint64_t(i + 1) * odnkit::kOdnRecordSize + wanted;
       return found && start < bytes.size() ? int64_t(start) : -1;

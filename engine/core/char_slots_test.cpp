@@ -356,7 +356,8 @@ TEST_F(CharSlotsTest, AMissingScreenScriptFileShowsItsErrorAndAsksToQuit) {
   EXPECT_FALSE(LoadPartWaitTable(0, 0));
   ASSERT_EQ(h_->dialogs().size(), 1u);
   // "エラーコード[0x17854606]", "ファイルが存在しません。" as the dialog shows them, in UTF-8.
-  EXPECT_EQ(h_->dialogs()[0].text, "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89[0x17854606]");
+  EXPECT_EQ(h_->dialogs()[0].text,
+            "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\xE3\x82\xB3\xE3\x83\xBC\xE3\x83\x89[0x17854606]");
   EXPECT_EQ(h_->dialogs()[0].caption.substr(0, 6), "\xE3\x83\x95\xE3\x82\xA1");
   EXPECT_EQ(gQuitRequested, 1);
   EXPECT_EQ(gBlinkTables[0][0], 42);

@@ -112,7 +112,7 @@ int ChangeCharactor(int32_t p, const Rect& r, int32_t code, int32_t s) {
 }
 
 Rect ClassicRect(const ScriptCommand& c, int first) {
-  return {c.n[size_t(first)], c.n[size_t(first + 1)], c.n[size_t(first + 2)],
+  return {c.n[size_t(first)],     c.n[size_t(first + 1)], c.n[size_t(first + 2)],
           c.n[size_t(first + 3)], c.n[size_t(first + 4)], c.n[size_t(first + 5)]};
 }
 
@@ -161,9 +161,7 @@ void StartStagedFade(LayerState& record, int32_t code) {
 
 int CmdSetCharactor(const ScriptCommand& c) { return SetCharactor(c.n[0], ClassicRect(c, 1), c.n[7], c.n[8]); }
 
-int CmdChangeCharactor(const ScriptCommand& c) {
-  return ChangeCharactor(c.n[0], ClassicRect(c, 1), c.n[7], c.n[8]);
-}
+int CmdChangeCharactor(const ScriptCommand& c) { return ChangeCharactor(c.n[0], ClassicRect(c, 1), c.n[7], c.n[8]); }
 
 int CmdSetCharactorLst(const ScriptCommand& c) {
   const std::optional<int32_t> p = ListedPicture(c);
