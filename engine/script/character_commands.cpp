@@ -389,8 +389,11 @@ int CmdEraseCharactorEx(const ScriptCommand& c) {
   return CommandResultYield;
 }
 
+// The erase always runs on the first extended layer: the effect step fades the three extended slots
+// only for that id, and takes any other for an erase of the classic slots. So the slot argument, like
+// for speed 0, plays no part.
 int CmdEraseCharaAllEx(const ScriptCommand& c) {
-  const int32_t code = c.n[0], s = c.n[1];
+  const int32_t code = c.n[0];
   Lock lock(gEngineLock);
   if (code == 0) {
     for (int id = LayerCharEx0; id <= LayerCharExParts2; ++id) {
@@ -399,12 +402,11 @@ int CmdEraseCharaAllEx(const ScriptCommand& c) {
     }
     return CommandResultContinue;
   }
-  if (!ExtendedSlot(s)) return CommandResultContinue;
-  LayerState& layer = BodyLayer(s);
+  LayerState& layer = BodyLayer(0);
   layer.flags = LayerEffectEraseChars;
   layer.speed = SpeedCodeRate(code);
   Stamp();
-  Wait(LayerCharEx0 + s);
+  Wait(LayerCharEx0);
   return CommandResultContinue;
 }
 

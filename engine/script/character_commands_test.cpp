@@ -263,19 +263,12 @@ TEST_F(CharacterCommandsTest, EraseCharEffectPicksTheMotionOut) {
 
 TEST_F(CharacterCommandsTest, SlotsOutsideTheirLayersChangeNothing) {
   const std::vector<std::string> kStatements = {
-      "%SetCharactor(3,1,1,1,1,8,8,2,2);",
-      "%SetCharactor(3,1,1,1,1,8,8,0,6);",
-      "%ChangeCharactor(3,1,1,1,1,8,8,2,5);",
-      "%EraseCharactor(1,4);",
-      "%SetCharEffect(1,1,8,8,0,0,1,1,3,2);",
-      "%EraseCharEffect(3,1,0);",
-      "%SetCharactorEx(0,1,1,1,8,8,0,0,3);",
-      "%SetCharaPartsEx(2,1,1,8,8,0,0,9);",
-      "%ShowCharactor(0,1,1,3,0,3);",
-      "%ShowCharactorChange(0,1,1,3,0,4);",
-      "%ShowCharactorParts(0,1,1,3,0,7);",
-      "%EraseCharactorEx(1,3);",
-      "%EraseCharaAllEx(1,3);",
+      "%SetCharactor(3,1,1,1,1,8,8,2,2);",    "%SetCharactor(3,1,1,1,1,8,8,0,6);",
+      "%ChangeCharactor(3,1,1,1,1,8,8,2,5);", "%EraseCharactor(1,4);",
+      "%SetCharEffect(1,1,8,8,0,0,1,1,3,2);", "%EraseCharEffect(3,1,0);",
+      "%SetCharactorEx(0,1,1,1,8,8,0,0,3);",  "%SetCharaPartsEx(2,1,1,8,8,0,0,9);",
+      "%ShowCharactor(0,1,1,3,0,3);",         "%ShowCharactorChange(0,1,1,3,0,4);",
+      "%ShowCharactorParts(0,1,1,3,0,7);",    "%EraseCharactorEx(1,3);",
   };
   AllocCharPartBuffers();
   for (size_t i = 0; i < gLayers.size(); ++i) gLayers[i].image = int32_t(i);
@@ -402,13 +395,18 @@ TEST_F(CharacterCommandsTest, ExtendedCharactersAreErasedOneOrAll) {
   EXPECT_EQ(gLayers[LayerCharEx2].flags, 0);
   EXPECT_EQ(gScriptReady, 1);
 
-  EXPECT_EQ(RunStatementText("%EraseCharaAllEx(2,0);"), CommandResultContinue);
+  // Whatever the slot, the erase fades the extended slots (another id would erase the classic ones).
+  gLayers[LayerChar0].flags = LayerEffectShown;
+  gLayers[LayerChar0].image = 3;
+  EXPECT_EQ(RunStatementText("%EraseCharaAllEx(2,2);"), CommandResultContinue);
   EXPECT_EQ(gLayers[LayerCharEx0].flags, LayerEffectEraseChars);
+  EXPECT_EQ(gActiveLayer, LayerCharEx0);
   RunEffects(1000);
   for (int id = LayerCharEx0; id <= LayerCharExParts2; ++id) {
     EXPECT_EQ(gLayers[size_t(id)].flags, 0) << id;
     EXPECT_EQ(gLayers[size_t(id)].image, 0) << id;
   }
+  EXPECT_EQ(gLayers[LayerChar0].image, 3) << "the classic slot stays";
   RunStatementText("%SetCharactorEx(4,5,300,20,320,560,0,0,0);");
   RunStatementText("%ShowCharactor(0,0,1,3,0,0);");
   RunStatementText("%EraseCharaAllEx(0,0);");
