@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/blit.h"
+#include "engine/core/char_slots.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/settings_files.h"
@@ -61,6 +62,7 @@ class CompositorTest : public ::testing::Test {
     StopPlaceholderLog();
     ResetFrameBuffers();
     FreeCompositorBuffers();
+    ResetCharSlotState();
     gScreenWidth = 800;
     gScreenHeight = 600;
   }
@@ -150,8 +152,7 @@ TEST_F(CompositorTest, ModePassesAndTheScreenEffectComeInOrder) {
   std::vector<std::string> calls;
   for (const std::string& c : Calls())
     if (c != "GetWindowAlpha") calls.push_back(c);
-  const std::vector<std::string> want = {"DrawCharSlots", "DrawAdventureObjects", "DrawAdventureHighlights",
-                                         "DrawTitleAnimations"};
+  const std::vector<std::string> want = {"DrawAdventureObjects", "DrawAdventureHighlights", "DrawTitleAnimations"};
   EXPECT_EQ(calls, want);
   EXPECT_EQ(h_->cursorShape(), platform::CursorShape::Engine);
   // The screen effect comes after every pass: a negative turns the full-screen fade's picture too.
@@ -342,7 +343,8 @@ TEST_F(CompositorTest, AnimeSlotsStepInTheirCharacterLayers) {
   EXPECT_EQ(ticks, (std::vector<std::string>{"TickAnime 1", "TickAnime 0"}));
   // A character part slot that drew leaves the classic slots alone.
   StartPlaceholderLog();
-  SetPlaceholderResult("DrawCharSlots", [] { return 1; });
+  AllocCharPartBuffers();
+  gLayers[LayerCharEx0].flags = 1;
   Compose();
   for (const std::string& c : Calls()) EXPECT_NE(c.rfind("TickAnime", 0), 0u) << c;
 }

@@ -1,3 +1,4 @@
+#include "engine/core/char_slots.h"
 #include "engine/core/shell.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     filesInLoop = fs::file_size(game / "data" / "System.odn") == 79 && fs::file_size(game / "data" / "Flag.odn") == 65'920;
     lineAtQuit = gSoundLines[4].buffer = platform::CreateSoundBuffer(44'100, 1);
     if (lineAtQuit) lineAtQuit->Play(true);
+    AllocCharPartBuffers();  // as SetCharaMode makes them
     gQuitRequested = 1;
   });
   ASSERT_EQ(RunEngine(), 0);
@@ -336,9 +338,12 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
       "RemoveKeyboardHook", "CloseJpegMovie",      "FreeSaveSystem",    "FreeConfirmBox",
-      "FreeCharPartBuffers", "FreeBacklogScreen", "StopWindowMovie",
+      "FreeBacklogScreen", "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
+  // The character part pictures are freed with the work images.
+  EXPECT_EQ(gCharPartBuffersReady, 0);
+  for (const PixelBuffer& buffer : gCharPartBuffers) EXPECT_TRUE(buffer.empty());
   // The sound lines are stopped and let go of at shut-down.
   ASSERT_TRUE(lineAtQuit);
   EXPECT_FALSE(lineAtQuit->IsPlaying());

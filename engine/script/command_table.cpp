@@ -2,6 +2,7 @@
 // yet lists its names in a comment only: until a line enters them they match nothing and yield, as
 // unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
 #include "engine/script/background_commands.h"
+#include "engine/script/character_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/script_control.h"
@@ -111,11 +112,26 @@ constexpr CommandEntry kCommands[] = {
     {"SetEffect", CmdSetEffect},
     {"SetBuffer", CmdSetBuffer},
 
-    // Character commands (character_commands):
-    //   SetCharactor EraseCharactor EraseCharaAll ChangeCharactor SetCharactorLst ChangeCharactorLst
-    //   SetCharEffect EraseCharEffect SetCharactorEx SetCharaPartsEx ChangeCharactorEx ChangeCharaPartsEx
-    //   ShowCharactor ShowCharactorChange ShowCharactorParts EraseCharactorEx EraseCharaAllEx SetCharaMode
-    //   SetSpriteEx
+    // Character commands (character_commands)
+    {"SetCharactor", CmdSetCharactor},
+    {"EraseCharactor", CmdEraseCharactor},
+    {"EraseCharaAll", CmdEraseCharaAll},
+    {"ChangeCharactor", CmdChangeCharactor},
+    {"SetCharactorLst", CmdSetCharactorLst},
+    {"ChangeCharactorLst", CmdChangeCharactorLst},
+    {"SetCharEffect", CmdSetCharEffect},
+    {"EraseCharEffect", CmdEraseCharEffect},
+    {"SetCharactorEx", CmdSetCharactorEx},
+    {"SetCharaPartsEx", CmdSetCharaPartsEx},
+    {"ChangeCharactorEx", CmdChangeCharactorEx},
+    {"ChangeCharaPartsEx", CmdChangeCharaPartsEx},
+    {"ShowCharactor", CmdShowCharactor},
+    {"ShowCharactorChange", CmdShowCharactorChange},
+    {"ShowCharactorParts", CmdShowCharactorParts},
+    {"EraseCharactorEx", CmdEraseCharactorEx},
+    {"EraseCharaAllEx", CmdEraseCharaAllEx},
+    {"SetCharaMode", CmdSetCharaMode},
+    {"SetSpriteEx", CmdSetSpriteEx},
 
     // Object parts, free parts and animation commands (parts_commands):
     //   SetFreeParts EraseFreeParts SetObjParts SetObjPartsLst EraseObjParts MoveObjParts CreateFreeSpace

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/char_slots.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
@@ -83,6 +84,7 @@ class FrameTest : public ::testing::Test {
     ReleaseAudio();
     DestroyMessageFont();
     ResetFrameBuffers();
+    ResetCharSlotState();
     ResetScriptTestState();
     std::error_code ec;
     fs::remove_all(folder_, ec);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/blit.h"
+#include "engine/core/char_slots.h"
 #include "engine/media/sound_lines.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/movie_commands.h"
@@ -33,8 +34,8 @@ class FrameLogicTest : public frame_fixture::FrameTest {
   void StampEffect() { gLayerEffectStart = TimeMs(); }
   // The calls of the per-frame steps that are not built yet, and of the movies.
   std::vector<std::string> StepCalls() const {
-    static const std::set<std::string> kSteps = {"RestartSlot0PartTimer", "IsTextureMovieFinished",
-                                                 "StopTextureMovie", "TickFrameAnimations"};
+    static const std::set<std::string> kSteps = {"IsTextureMovieFinished", "StopTextureMovie",
+                                                 "TickFrameAnimations"};
     std::vector<std::string> out;
     for (const std::string& call : Calls())
       if (kSteps.count(call) || call.rfind("PollWindowMovieEnd", 0) == 0) out.push_back(call);
@@ -164,11 +165,14 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
       {"a movie polls the window movie's end", [](FrameLogicTest&) { gMovieFlags = 1; },
        {"RestartSlot0PartTimer", "TickFrameAnimations", "PollWindowMovieEnd 1"}, true, none},
   };
+  AllocCharPartBuffers();
   for (const TickCase& c : kCases) {
     SCOPED_TRACE(c.name);
     h_->SetKey(kVkLButton, false);
     ResetPlayState();
     gLayers.fill(LayerState{});
+    // Slot 0 asks for its part timer's restart, so that the step shows by its result.
+    gLayers[LayerCharEx0].flags = 0x10;
     gAuxLayers.fill(LayerState{});
     gActiveLayer = 0;
     gTempMovie = {};
@@ -184,7 +188,10 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
     EXPECT_EQ(gKeyReleaseLatch, 1);
     EXPECT_EQ(gMouseX, 11);
     EXPECT_EQ(gMouseY, 22);
-    EXPECT_EQ(StepCalls(), c.want);
+    std::vector<std::string> calls = StepCalls();
+    // The restart comes before every other step listed.
+    if (gLayers[LayerCharEx0].flags == LayerEffectShown) calls.insert(calls.begin(), "RestartSlot0PartTimer");
+    EXPECT_EQ(calls, c.want);
     c.check();
   }
 }
@@ -993,6 +1000,8 @@ void SetValues(LayerState& layer, int32_t first) {
 }
 
 TEST_F(FrameLogicTest, ExtendedCharacterChangeFadesOverAndCommits) {
+  AllocCharPartBuffers();
+  for (int kind = 0; kind < 4; ++kind) std::fill_n(gCharPartBuffers[size_t(kStagingCharSlot * 4 + kind)].begin(), 64, 77);
   LayerState& change = gLayers[LayerCharExChange];
   LayerState& effect = gLayers[LayerCharExEffect];
   change.flags = 2;
@@ -1015,7 +1024,12 @@ TEST_F(FrameLogicTest, ExtendedCharacterChangeFadesOverAndCommits) {
   EXPECT_EQ(gLayers[LayerCharEx1].alpha, 83);
   h_->Advance(85);
   UpdateTimedEffects();
-  EXPECT_EQ(Calls(), std::vector<std::string>{"CommitStagingCharSlot 1"});
+  // The staged pictures were copied into slot 1 alone.
+  for (int kind = 0; kind < 4; ++kind) {
+    EXPECT_EQ(gCharPartBuffers[size_t(4 + kind)][63], 77);
+    EXPECT_EQ(gCharPartBuffers[size_t(kind)][63], 0);
+    EXPECT_EQ(gCharPartBuffers[size_t(8 + kind)][63], 0);
+  }
   const LayerState& slot = gLayers[LayerCharEx1];
   const LayerState& parts = gLayers[LayerCharExParts1];
   EXPECT_EQ(slot.flags, 1);
@@ -1031,6 +1045,11 @@ TEST_F(FrameLogicTest, ExtendedCharacterChangeFadesOverAndCommits) {
 }
 
 TEST_F(FrameLogicTest, ExtendedCharacterPartsChange) {
+  gBlinkState[2] = 1;
+  gBlinkFrame[2] = 3;
+  gBlinkTick[2] = 2;
+  gBlinkWait[2] = 5;
+  gBlinkIndex[2] = 99;
   LayerState& effect = gLayers[LayerCharExEffect];
   effect.flags = 2 | 0x10;
   effect.speed = 10000;
@@ -1049,7 +1068,10 @@ TEST_F(FrameLogicTest, ExtendedCharacterPartsChange) {
   EXPECT_EQ(effect.flags, 0);
   EXPECT_EQ(effect.alpha, 0);
   EXPECT_EQ(gScriptReady, 1);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"ResetCharSlotTimer 2"});
+  // The slot's blink timer restarted.
+  EXPECT_EQ(gBlinkState[2] + gBlinkFrame[2] + gBlinkTick[2] + gBlinkWait[2], 0);
+  EXPECT_GE(gBlinkIndex[2], 0);
+  EXPECT_LT(gBlinkIndex[2], 64);
 }
 
 TEST_F(FrameLogicTest, CharacterFadeWithATargetOutsideTheSlotsEndsWithoutWrites) {

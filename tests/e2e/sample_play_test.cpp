@@ -48,6 +48,31 @@ double MixLevel() {
   return platform::SampleRms(mix);
 }
 
+// A pixel of the last frame is the sprite colour (red, green, blue) drawn opaque: the blender takes
+// 255/256 of the way, so it may lie one short.
+void ExpectPixel(const platform::KeptFrame& frame, int x, int y, int r, int g, int b) {
+  ASSERT_EQ(frame.width, 800);
+  const uint8_t* p = &frame.bgra[(size_t(y) * size_t(frame.width) + size_t(x)) * 4];
+  EXPECT_NEAR(p[2], r, 1) << x << "," << y;
+  EXPECT_NEAR(p[1], g, 1) << x << "," << y;
+  EXPECT_NEAR(p[0], b, 1) << x << "," << y;
+}
+
+// A classic character slot shows sprite `sprite` steady at (x, 36), 320 x 560.
+void ExpectCharacter(int slot, int sprite, int x) {
+  const LayerState& layer = gLayers[size_t(LayerChar0 + slot)];
+  EXPECT_EQ(layer.flags, LayerEffectShown);
+  EXPECT_EQ(layer.alpha, 255);
+  EXPECT_EQ(layer.image, sprite);
+  EXPECT_EQ(layer.value0, x);
+  EXPECT_EQ(layer.value1, 36);
+  EXPECT_EQ(layer.value4, 320);
+  EXPECT_EQ(layer.value5, 560);
+}
+
+// The top of each character's hair, 160 pixels into the sprite and 60 rows down.
+constexpr int kMinaX = 60, kSoraX = 420, kHairX = 160, kHairY = 36 + 60;
+
 void ExpectMusic(int track) {
   EXPECT_EQ(gCurrentBgm, track);
   ASSERT_TRUE(gBgmBuffer) << "no music buffer";
@@ -85,12 +110,23 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
               EXPECT_LT(gLayers[LayerBackgroundChange].alpha, 192);
               EXPECT_TRUE(MatchesGolden(play.LastFrame(), "cross-fade"));
             });
+  play.Step("Mina fades in on the hill",
+            [] { return gActiveLayer == LayerChar0 && gLayers[LayerChar0].flags == LayerEffectFadeIn; }, 450, [&] {
+              EXPECT_EQ(gLayers[LayerChar0].image, 10) << "the name list gives Mina's sprite";
+              EXPECT_GT(gLayers[LayerChar0].alpha, 64);
+              EXPECT_LT(gLayers[LayerChar0].alpha, 192);
+              EXPECT_EQ(gLayers[LayerChar1].flags, 0);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "character-fade"));
+            });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
     EXPECT_EQ(gBacklog[0].name, 1);
     // The renderer writes the full-width space as the blank-cell code "/s".
     EXPECT_EQ(PageText(0), "「おはよう、ソラ。/r/s今日はいい天気だね。」");
     ExpectVoice(1, 0);
     ExpectMusic(2);
+    ExpectCharacter(0, 10, kMinaX);
+    EXPECT_EQ(gLayers[LayerChar1].flags, 0) << "Sora comes later";
+    ExpectPixel(play.LastFrame(), kMinaX + kHairX, kHairY, 120, 70, 50);
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-1"));
     play.Click(kPageX, kPageY);
   });
@@ -100,6 +136,10 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
     EXPECT_EQ(PageText(1), "「おはよう、ソラ。/r/s今日はいい天気だね。」") << "the ended page moves into the log";
     EXPECT_EQ(gBacklog[0].name, 2);
     ExpectVoice(1, 1);
+    ExpectCharacter(0, 10, kMinaX);
+    ExpectCharacter(1, 11, kSoraX);
+    ExpectPixel(play.LastFrame(), kMinaX + kHairX, kHairY, 120, 70, 50);
+    ExpectPixel(play.LastFrame(), kSoraX + kHairX, kHairY, 40, 40, 60);
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-2"));
     play.Wheel(120);  // the wheel turned away: back through the log, in the message window
   });
@@ -129,11 +169,23 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-3"));
     play.Click(kPageX, kPageY);
   });
+  play.Step("both fade away together",
+            [] { return gActiveLayer == LayerChar0 && gLayers[LayerChar0].flags == LayerEffectEraseChars; }, 450,
+            [&] {
+              const int alpha = gLayers[LayerChar0].alpha;
+              EXPECT_GT(alpha, 32);
+              EXPECT_LT(alpha, 224);
+              EXPECT_EQ(gLayers[LayerChar1].alpha, alpha);
+            });
   play.Step("the town wipes in",
             [] { return gActiveLayer == LayerBackgroundChange && gLayers[LayerBackgroundChange].flags == LayerEffectBandWipe; },
             200, [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "wipe")); });
   play.Step("Mina at the bakery", [] { return PageWaits(ScriptBankScenario, 0, 3); }, kLook, [&] {
     ExpectVoice(2, 0);
+    for (int id : {LayerChar0, LayerChar1}) {
+      EXPECT_EQ(gLayers[size_t(id)].flags, 0) << "no character came along to the town";
+      EXPECT_EQ(gLayers[size_t(id)].image, 0);
+    }
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-4"));
     play.HoldKey(platform::kVkControl, 150);  // Ctrl ends the waiting page
   });
