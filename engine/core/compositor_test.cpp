@@ -16,6 +16,7 @@
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/window_color.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
@@ -71,6 +72,7 @@ class CompositorTest : public ::testing::Test {
     ResetFrameBuffers();
     ResetPlayState();
     ResetLayerState();
+    ResetWindowColor();
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));
@@ -376,7 +378,8 @@ TEST_F(CompositorTest, WindowLevelsFollowTheWindowState) {
   Fill(gPartsMask, 255);
   gLayers[LayerWindow].value5 = 166;
   gWindowLayout[1] = WindowLayoutItem{.x = 0, .y = 100, .width = 16, .height = 4, .shown = 1};
-  SetPlaceholderResult("GetWindowAlpha", [] { return 180; });
+  int r = 0, g = 0, b = 0, a = 180;
+  InitWindowColor(r, g, b, a);
   struct LevelCase {
     int32_t state, alpha;
     int plate, buttons, stored;

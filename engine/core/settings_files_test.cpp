@@ -108,9 +108,11 @@ TEST_F(SettingsFilesTest, SettingsRoundTripWithTheTitleKeys) {
   EXPECT_FALSE(fs::exists(folder_ / "data" / "System.odn.tmp"));
 
   ClearEverything();
-  StartPlaceholderLog();
+  ResetWindowColor();
   ASSERT_TRUE(LoadSystemAndFlags());
-  EXPECT_EQ(PlaceholderCalls(), std::vector<std::string>{"InitWindowColor 200,100,50,180"});
+  EXPECT_EQ((std::array<int, 4>{GetWindowColorR(), GetWindowColorG(), GetWindowColorB(), GetWindowAlpha()}),
+            (std::array<int, 4>{200, 100, 50, 180}));
+  EXPECT_EQ(gSavedWindowColor, (WindowColor{200, 100, 50, 180}));
   EXPECT_EQ(gSoundLevel[1], 44);
   EXPECT_EQ(gSoundLevel[31], 31);
   EXPECT_EQ(gSoundOn[1], 1);

@@ -26,6 +26,7 @@
 #include "engine/screens/backlog_screen.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_screens.h"
+#include "engine/screens/window_color.h"
 #include "engine/script/choice_commands.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/interpreter.h"
@@ -195,6 +196,7 @@ int RunEngine() {
   ResetShellState();
   ResetPlayState();
   ResetFrameBuffers();
+  ResetWindowColor();  // a colour of an earlier run in this process must not pass for the player's
 
   ChooseGameFolder();
   if (!LoadScriptBanks()) return 1;

@@ -1,40 +1,91 @@
 #include "engine/screens/window_color.h"
 
-#include <array>
-#include <string>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 
-#include "engine/core/placeholder_calls.h"
+#include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
+#include "engine/screens/settings_screen.h"
+#include "engine/screens/window_layout.h"
+#include "engine/script/message_commands.h"
+
+WindowColor gSavedWindowColor{};
+WindowColor gDefaultWindowColor{};
 
 namespace {
 
-// An opaque window until a colour is given.
-std::array<int, 4> gPlaceholderColor{0, 0, 0, 255};
+// Components from scripts and damaged settings files are kept to a byte.
+int Byte(int v) { return std::clamp(v, 0, 255); }
+
+WindowColor Current() {
+  WindowColor c;
+  for (int i = 0; i < 4; ++i) c[size_t(i)] = gOptionParts[size_t(kOptionColourSliders + i)].value;
+  return c;
+}
+
+void SetCurrent(const WindowColor& c) {
+  for (int i = 0; i < 4; ++i) gOptionParts[size_t(kOptionColourSliders + i)].value = c[size_t(i)];
+}
+
+// Writes blue, green, red into pixels first down to last (inclusive) of a picture, pixel n at byte
+// 3n; pixels the picture does not hold are left out.
+void Paint(PixelBuffer& picture, int64_t first, int64_t last, const WindowColor& c) {
+  const int64_t pixels = int64_t(picture.size() / 3);
+  first = std::min(first, pixels - 1);
+  last = std::max<int64_t>(last, 0);
+  for (int64_t n = first; n >= last; --n) {
+    uint8_t* p = picture.data() + 3 * n;
+    p[0] = uint8_t(c[2]);
+    p[1] = uint8_t(c[1]);
+    p[2] = uint8_t(c[0]);
+  }
+}
 
 }  // namespace
 
-// Placeholder until the message-window colour is built: keeps the colour, so that writing the
-// settings file stores the player's colour again.
 void InitWindowColor(int& r, int& g, int& b, int& a) {
-  PlaceholderCall("InitWindowColor", 0,
-                  std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + "," + std::to_string(a));
-  gPlaceholderColor = {r, g, b, a};
+  const WindowColor c{Byte(r), Byte(g), Byte(b), Byte(a)};
+  SetCurrent(c);
+  gSavedWindowColor = c;
 }
 
-// Placeholder until the message-window colour is built.
-int GetWindowColorR() { return gPlaceholderColor[0]; }
-// Placeholder until the message-window colour is built.
-int GetWindowColorG() { return gPlaceholderColor[1]; }
-// Placeholder until the message-window colour is built.
-int GetWindowColorB() { return gPlaceholderColor[2]; }
-// Placeholder until the message-window colour is built: the kept colour's opacity.
-int GetWindowAlpha() { return PlaceholderCall("GetWindowAlpha", gPlaceholderColor[3]); }
+int GetWindowColorR() { return gOptionParts[kOptionColourSliders].value; }
+int GetWindowColorG() { return gOptionParts[kOptionColourSliders + 1].value; }
+int GetWindowColorB() { return gOptionParts[kOptionColourSliders + 2].value; }
+int GetWindowAlpha() { return gOptionParts[kOptionColourSliders + 3].value; }
 
-// Placeholder until the message-window colour is built.
-void FillWindowColor() { PlaceholderCall("FillWindowColor", 0); }
-
-// Placeholder until the message-window colour is built: keeps the colour.
 void SetWindowColor(int r, int g, int b, int a) {
-  PlaceholderCall("SetWindowColor", 0,
-                  std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + "," + std::to_string(a));
-  gPlaceholderColor = {r, g, b, a};
+  const WindowColor c{Byte(r), Byte(g), Byte(b), Byte(a)};
+  const WindowColor current = Current();
+  const bool none = current == WindowColor{};
+  if (!none && current != c) {
+    gDefaultWindowColor = c;
+    return;
+  }
+  SetCurrent(c);
+  gSavedWindowColor = c;
+  gDefaultWindowColor = c;
+}
+
+void FillWindowColor() {
+  const WindowColor c = Current();
+  const int64_t width = gFrameWidth;
+  // The sample lies in rows of 256 pixels from the sheet's bottom-left corner.
+  const OptionPart& sample = gOptionParts[kOptionWindowSample];
+  Paint(gScreenPartsImage, (int64_t(sample.h) + 1) * sample.w, 0, c);
+  if (gLayers[LayerBackgroundChange].image == 1) {
+    if (gWindowFrame.flags != 0)
+      Paint(gWindowImage, width * 599, 2, c);
+    else
+      Paint(gPartsImage, width * 166, 2, c);  // the plate in the sheet's bottom 166 rows
+  }
+  // The atlas's top 32 rows, less the first pixel of the lowest of them.
+  if (gNameTemplateLoaded) Paint(gNamePlateImage, width * 600 - 1, width * 568 + 1, c);
+}
+
+void ResetWindowColor() {
+  SetCurrent({});
+  gSavedWindowColor = {};
+  gDefaultWindowColor = {};
 }

@@ -1,6 +1,13 @@
 // The colour and opacity of the message window: the current colour that is drawn and stored in the
-// settings file.
+// settings file (the values of the settings screen's colour sliders), the colour the player last
+// confirmed, and the script's default.
 #pragma once
+#include <array>
+
+// R, G, B, A, each 0..255.
+using WindowColor = std::array<int, 4>;
+extern WindowColor gSavedWindowColor;
+extern WindowColor gDefaultWindowColor;
 
 // At start-up with the colour read from the settings file: current and saved colour = the given one.
 void InitWindowColor(int& r, int& g, int& b, int& a);
@@ -10,7 +17,11 @@ int GetWindowColorG();
 int GetWindowColorB();
 // The opacity of the current window colour, 0..255.
 int GetWindowAlpha();
-// Paints the current colour into the window plate pictures (and the name-plate atlas when loaded).
+// Paints the current colour into the settings screen's sample, the window plate picture in use and
+// the name-plate atlas when loaded; the masks give the shapes, the opacity is the compositor's.
 void FillWindowColor();
-// A new current colour and opacity from a script.
+// The script's colour: while the player has a different colour of their own, only the default
+// changes; otherwise current, saved and default colour all become this one.
 void SetWindowColor(int r, int g, int b, int a);
+// The state of this module as before a run: every colour 0.
+void ResetWindowColor();

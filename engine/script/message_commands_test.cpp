@@ -532,7 +532,7 @@ TEST_F(MessageCommandsTest, SetWindowBuildsTheStyle) {
     gLayers[LayerWindowHighlight].flags = 1;
     StartPlaceholderLog();
     EXPECT_EQ(Run("%SetWindow(0," + std::to_string(c.style) + ",33);"), CommandResultContinue);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"FillWindowColor", "SetDefaultWindowLayout"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetDefaultWindowLayout"}));
     const LayerState icons = gLayers[LayerWindowIcons];
     EXPECT_EQ(icons.image, c.image);
     const bool shown = c.style == 1 || c.style == 2 || c.style == 3 || c.style == 4 || c.quickSave;
@@ -577,9 +577,15 @@ TEST_F(MessageCommandsTest, SetWindowFadesInOrLeavesAShownWindow) {
   EXPECT_EQ(gScriptReady, 0);
   // Shown (or fading): only the colour is painted again.
   gLayers[LayerWindowIcons].image = 1;
+  gLayers[LayerBackgroundChange].image = 1;
+  int r = 30, g = 20, b = 10, a = 200;
+  InitWindowColor(r, g, b, a);
+  std::fill(gPartsImage.begin(), gPartsImage.begin() + 9, uint8_t(0));
   StartPlaceholderLog();
   EXPECT_EQ(Run("%SetWindow(0,2,0);"), CommandResultContinue);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"FillWindowColor"}));
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
+  EXPECT_EQ((std::vector<uint8_t>(gPartsImage.begin() + 6, gPartsImage.begin() + 9)),
+            (std::vector<uint8_t>{10, 20, 30}));
   EXPECT_EQ(gLayers[LayerWindowIcons].image, 1);
 }
 
@@ -708,7 +714,8 @@ TEST_F(MessageCommandsTest, WindowOptionColourAndLogCommands) {
   EXPECT_EQ(Run("%SetWindowColor(1,2,3,4);"), CommandResultContinue);
   EXPECT_EQ(Run("%SetFullLogMode(1700);"), CommandResultYield);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"ClearMenuButtonsAndObjects", "RunMenuScript 14,0",
-                                               "SetWindowColor 1,2,3,4", "InitBacklogScreen 1700"}));
+                                               "InitBacklogScreen 1700"}));
+  EXPECT_EQ(GetWindowAlpha(), 4);
   SetRecordText(gBacklog[5], "page");
   EXPECT_EQ(Run("%WriteLogFile(31,6);"), CommandResultYield);
   EXPECT_EQ(gBacklog[0].voice, 31);

@@ -17,6 +17,7 @@
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/window_color.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/choice_commands.h"
 #include "engine/script/frame_logic.h"
@@ -83,6 +84,7 @@ class MessageTest : public ::testing::Test {
     ResetLayerState();
     ResetTextRaster();
     ResetPresentationModuleState();
+    ResetWindowColor();
     SetDefaultSettings();
     SetDefaultFlags();
     gWindowLayout.fill(WindowLayoutItem{});

@@ -10,6 +10,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/shell.h"
 #include "engine/media/audio.h"
+#include "engine/screens/window_color.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -99,6 +100,9 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
     EXPECT_EQ(gGameMode, GameModeText);
     ExpectMusic(1);
     EXPECT_GT(MixLevel(), 150.0) << "the title music is not heard";
+    // The script's window colour, taken as the player's own while there is none yet.
+    EXPECT_EQ((WindowColor{GetWindowColorR(), GetWindowColorG(), GetWindowColorB(), GetWindowAlpha()}),
+              (WindowColor{20, 28, 60, 205}));
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title"));
     play.Click(kPageX, kPageY);
   });
