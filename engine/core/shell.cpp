@@ -195,6 +195,7 @@ int RunEngine() {
   ResetShellState();
   ResetPlayState();
   ResetFrameBuffers();
+  ResetConfirmBox();
 
   ChooseGameFolder();
   if (!LoadScriptBanks()) return 1;
