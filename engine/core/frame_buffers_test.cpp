@@ -1,4 +1,5 @@
 #include "engine/core/frame_buffers.h"
+#include "engine/screens/confirm_box.h"
 
 #include <gtest/gtest.h>
 
@@ -97,7 +98,7 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
       {57, "ComposeSaveScreen"},      {58, "ComposeChartScreen"},     {59, "ComposeChartScreen"},
       {60, "ComposeBacklogScreen"},   {61, "ComposeProcessScreen"},   {62, "ComposeProcessScreen"},
       {63, "ComposeCustomChoiceScreen"}, {64, "ComposeSaveScreen"},   {69, "ComposeSaveScreen"},
-      {70, "ComposeConfirmBox"},      {71, "ComposeSaveScreen"},      {1000, "ComposeSaveScreen"},
+      {70, nullptr},      {71, "ComposeSaveScreen"},      {1000, "ComposeSaveScreen"},
   };
   ASSERT_EQ(InitDirect3D(1, 800, 600, true), 0);
   ASSERT_TRUE(InitFrameBuffers(1));
@@ -112,6 +113,12 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     EXPECT_EQ(ComposeCalls(), want) << "mode " << c.mode;
     EXPECT_EQ(headless->presentCount(), presented + 1) << "mode " << c.mode;
   }
+  // Mode 70 shows the confirm box's frozen frame.
+  std::fill(gConfirmBoxFrame.begin(), gConfirmBoxFrame.end(), uint8_t(0x5A));
+  gGameMode = GameModeConfirm;
+  ASSERT_TRUE(RenderOneFrame().has_value());
+  EXPECT_EQ(gFrameBuffer[0], 0x5A);
+  EXPECT_EQ(gFrameBuffer[800 * 600 * 3 - 1], 0x5A);
   ReleaseDirect3D();
 }
 

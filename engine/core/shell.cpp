@@ -197,6 +197,7 @@ int RunEngine() {
   ResetPlayState();
   ResetFrameBuffers();
   ResetWindowColor();  // a colour of an earlier run in this process must not pass for the player's
+  ResetConfirmBox();
 
   ChooseGameFolder();
   if (!LoadScriptBanks()) return 1;

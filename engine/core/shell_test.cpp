@@ -297,12 +297,14 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   size_t callsBeforeQuit = 0;
   std::vector<std::string> deviceInLoop;
   bool filesInLoop = false;
+  size_t boxFrameInLoop = 0;
   platform::SoundBufferPtr lineAtQuit;
   h->After(1000, [&] {
     modeInLoop = gGameMode;
     readyInLoop = gScriptReady;
     fontInLoop = gMessageRasterizer && gMessageRasterizer->hasFont();
     callsBeforeQuit = Calls().size();
+    boxFrameInLoop = gConfirmBoxFrame.size();
     deviceInLoop = DeviceCalls(*h);
     // A first start writes the settings and flag files with their defaults at once.
     filesInLoop = fs::file_size(game / "data" / "System.odn") == 79 && fs::file_size(game / "data" / "Flag.odn") == 65'920;
@@ -319,8 +321,10 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   std::vector<std::string> startUp;
   for (size_t i = 0; i < callsBeforeQuit; ++i)
     if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
+  // The confirm box is made with the work images and freed with them.
+  EXPECT_GE(boxFrameInLoop, size_t(800 * 600 * 3));
+  EXPECT_TRUE(gConfirmBoxFrame.empty());
   const std::vector<std::string> kStartUp = {
-      "InitConfirmBox",
       // the game-state reset
       "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
       "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie", "ClearFakePoint",
@@ -337,8 +341,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
-      "RemoveKeyboardHook", "CloseJpegMovie",      "FreeSaveSystem",    "FreeConfirmBox",
-      "FreeBacklogScreen", "StopWindowMovie",
+      "RemoveKeyboardHook", "CloseJpegMovie", "FreeSaveSystem", "FreeBacklogScreen", "StopWindowMovie",
   };
   EXPECT_EQ(shutDown, kShutDown);
   // The character part pictures are freed with the work images.
@@ -739,28 +742,18 @@ struct ProcCase {
 TEST_F(ShellTest, WindowProcedureMessages) {
   const auto none = [](ShellTest&) {};
   const ProcCase kCases[] = {
-      // Until the drawn box exists the quit question is a system dialog; yes ends the loop, the window
-      // itself is never closed by the close box.
-      {"close box asks, yes quits", [](ShellTest&) { gGameMode = 0; }, platform::kMsgSysCommand, 0xF060, 0,
-       {"OpenConfirmBox 2,0"},
+      {"close box asks", [](ShellTest&) { gGameMode = 0; }, platform::kMsgSysCommand, 0xF060, 0,
+       {"UpdateSideMenu 0,0"},
        [](ShellTest& t) {
-         ASSERT_EQ(t.h->dialogs().size(), 1u);
-         EXPECT_EQ(t.h->dialogs()[0].caption, "確認");
-         EXPECT_EQ(t.h->dialogs()[0].style & 0x0F, platform::kMbYesNo);
-         EXPECT_EQ(gGameMode, 0);
+         EXPECT_EQ(gGameMode, GameModeConfirm);
+         EXPECT_EQ(gOverlayReturnMode, 0);
+         EXPECT_EQ(gConfirmAction, 2);
          EXPECT_TRUE(t.h->windowExists());
-         EXPECT_EQ(gQuitRequested, 1);
        }},
-      {"close from the keyboard asks, no plays on",
-       [](ShellTest& t) {
-         gGameMode = 12;
-         t.h->QueueDialogAnswer(platform::kIdNo);
-       },
-       platform::kMsgSysCommand, 0xF063, 0, {"OpenConfirmBox 2,0"},
-       [](ShellTest& t) {
-         EXPECT_EQ(t.h->dialogs().size(), 1u);
-         EXPECT_EQ(gGameMode, 12);
-         EXPECT_EQ(gQuitRequested, 0);
+      {"close from the keyboard asks", [](ShellTest&) { gGameMode = 12; }, platform::kMsgSysCommand, 0xF063, 0, {},
+       [](ShellTest&) {
+         EXPECT_EQ(gOverlayReturnMode, 12);
+         EXPECT_EQ(gConfirmAction, 2);
        }},
       {"close during the confirm box", [](ShellTest&) { gGameMode = 70; }, platform::kMsgSysCommand, 0xF060, 1, {},
        [](ShellTest& t) { EXPECT_TRUE(t.h->windowExists()); }},
@@ -768,7 +761,10 @@ TEST_F(ShellTest, WindowProcedureMessages) {
        [](ShellTest& t) { platform::ShowWindow(1, platform::ShowCommand::Minimize); }, platform::kMsgSysCommand,
        0xF060, 1, {}, nullptr},
       {"close during a skippable movie", [](ShellTest&) { gGameMode = 53; }, platform::kMsgSysCommand, 0xF060, 0,
-       {"OpenConfirmBox 2,0"}, [](ShellTest&) { EXPECT_EQ(gGameMode, 53); }},
+       {}, [](ShellTest&) {
+         EXPECT_EQ(gGameMode, 53);
+         EXPECT_EQ(gConfirmAction, 0);
+       }},
       // The clicks below land on a page that waits for one click: a click that reaches the handler
       // ends the page.
       {"left click while skipping only ends skip",

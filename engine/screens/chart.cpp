@@ -9,3 +9,6 @@ void ComposeChartScreen() { PlaceholderCall("ComposeChartScreen", 0); }
 
 // Placeholder until the scene chart is built.
 bool LoadChartScreen(int entry) { return PlaceholderCall("LoadChartScreen", 1, std::to_string(entry)) != 0; }
+
+// Placeholder until the scene chart is built.
+void SnapshotChartScreen() { PlaceholderCall("SnapshotChartScreen", 0); }

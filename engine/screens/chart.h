@@ -5,3 +5,5 @@
 void ComposeChartScreen();
 // Builds the chart screen of data06.odn entry `entry`; false when it cannot be read.
 bool LoadChartScreen(int entry);
+// Composes the chart into gBackgroundImage, for a return to the title from the chart.
+void SnapshotChartScreen();

@@ -10,6 +10,7 @@
 #include "engine/core/blit.h"
 #include "engine/core/scene_fades.h"
 #include "engine/media/sound_lines.h"
+#include "engine/screens/confirm_box.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/movie_commands.h"
@@ -18,6 +19,12 @@
 #include "platform/window.h"
 
 namespace {
+
+std::pair<int, int> CursorAt() {
+  int x = 0, y = 0;
+  platform::GetCursorClientPos(x, y);
+  return {x, y};
+}
 
 using frame_fixture::SetRecordText;
 using namespace platform;
@@ -120,8 +127,11 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
          gClickWait = 1;
        },
        {}, [] { EXPECT_EQ(gClickWait, 1); }},
-      {"Esc asks whether to quit", {kVkEscape}, none, {"OpenConfirmBox 2,0"},
-       [] { EXPECT_EQ(gQuitRequested, 1); }},
+      {"Esc asks whether to quit", {kVkEscape}, none, {},
+       [] {
+         EXPECT_EQ(gGameMode, GameModeConfirm);
+         EXPECT_EQ(gConfirmAction, 2);
+       }},
       {"Esc in the confirm box does nothing", {kVkEscape}, [] { gGameMode = GameModeConfirm; }, {}, none},
       {"Esc while minimised does nothing", {kVkEscape}, [] { ShowWindow(gMainWindow, ShowCommand::Minimize); }, {},
        none},
@@ -190,9 +200,12 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
          gGameMode = GameModeConfirm;
          gEnterRepeatDelay = 5;
        },
-       {"MoveCursorToConfirmButton 0"}, [] { EXPECT_EQ(gEnterRepeatDelay, 0); }},
-      {"Right in the confirm box goes to no", {kVkRight}, [] { gGameMode = GameModeConfirm; },
-       {"MoveCursorToConfirmButton 1"}, none},
+       {}, [] {
+         EXPECT_EQ(gEnterRepeatDelay, 0);
+         EXPECT_EQ(CursorAt(), (std::pair{295, 320}));
+       }},
+      {"Right in the confirm box goes to no", {kVkRight}, [] { gGameMode = GameModeConfirm; }, {},
+       [] { EXPECT_EQ(CursorAt(), (std::pair{503, 320})); }},
       {"Right elsewhere only clears the Enter delay", {kVkRight}, [] { gEnterRepeatDelay = 5; }, {},
        [] { EXPECT_EQ(gEnterRepeatDelay, 0); }},
       {"W clears the Enter delay and does not re-arm the latch", {'W'},
@@ -239,6 +252,7 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
     ResetPlayState();
     ResetPresentationModuleState();
     ResetKeyboardState();
+    ResetConfirmBox();
     gLayers.fill(LayerState{});
     gWindowLayout.fill(WindowLayoutItem{});
     gFullScreen = 0;
@@ -253,7 +267,10 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
     down_ = c.keys;
     for (int vk : down_) h_->SetKey(vk, true);
     PollKeyboard();
-    EXPECT_EQ(Calls(), c.want);
+    std::vector<std::string> calls = Calls();
+    // Opening the confirm box composes the screen behind it; those passes are not the point here.
+    if (gConfirmAction != 0) calls.clear();
+    EXPECT_EQ(calls, c.want);
     c.check();
   }
 }
@@ -628,7 +645,7 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
        },
        {"OpenConfirmBox 1,0"}, GameModeConfirm},
       {"title not over the temp movie", MenuCommandTitle, [] { gGameMode = GameModeTempMovie; }, {}, GameModeTempMovie},
-      {"quit", MenuCommandQuit, [] { gGameMode = GameModeMenu; }, {"OpenConfirmBox 2,0"}, GameModeMenu},
+      {"quit", MenuCommandQuit, [] { gGameMode = GameModeMenu; }, {"OpenConfirmBox 2,0"}, GameModeConfirm},
       {"settings", MenuCommandSettings, [] {}, {"StopAllSoundLines", "OpenOptionScreen"}, GameModeSettings},
       {"settings not in a click wait", MenuCommandSettings, [] { gGameMode = GameModeClickWait; }, {},
        GameModeClickWait},
@@ -680,6 +697,7 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
     SCOPED_TRACE(c.name);
     ResetPlayState();
     ResetKeyboardState();
+    ResetConfirmBox();
     gLayers.fill(LayerState{});
     gActiveLayer = 0;
     gSaveMenuClosed = 0;
@@ -698,7 +716,6 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
       ++callsSeen;
       return result;
     };
-    SetPlaceholderResult("OpenConfirmBox", [&] { return observe(0); });
     SetPlaceholderResult("OpenOptionScreen", [&] { return observe(0); });
     SetPlaceholderResult("StopWindowMovie", [&] { return observe(1); });
     SetPlaceholderResult("GetSaveScreenEntry", [&] { return observe(12); });
@@ -710,6 +727,9 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
     std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen", "StopWindowMovie",
                                               "GetSaveScreenEntry", "GetLoadScreenEntry", "OpenSaveScreen"});
     if (stoppedBefore >= 0) calls.insert(calls.begin() + stoppedBefore, "StopAllSoundLines");
+    // The box that opened, with its action and argument.
+    if (gGameMode == GameModeConfirm)
+      calls.push_back("OpenConfirmBox " + std::to_string(gConfirmAction) + "," + std::to_string(gConfirmArg));
     EXPECT_EQ(calls, c.want);
     // Stopped, not released.
     EXPECT_EQ(gSoundLines[0].buffer, line);

@@ -12,6 +12,7 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/shell.h"
+#include "engine/screens/confirm_box.h"
 #include "engine/script/message_fixture_for_tests.h"
 #include "platform/files.h"
 #include "tools/odnkit/archive_writer.h"
@@ -433,7 +434,11 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
       HandleLeftClick(300, 200);
     else
       ClickCentreOf(c.record);
-    EXPECT_EQ(SaveAndConfirmCalls(Calls()), c.calls);
+    std::vector<std::string> calls = SaveAndConfirmCalls(Calls());
+    // The box that opened, with its action and argument.
+    if (gGameMode == GameModeConfirm)
+      calls.push_back("OpenConfirmBox " + std::to_string(gConfirmAction) + "," + std::to_string(gConfirmArg));
+    EXPECT_EQ(calls, c.calls);
     EXPECT_EQ(gClickWait, c.counted ? kAwaitedClicks - 1 : kAwaitedClicks);
     c.check();
   }
@@ -867,11 +872,11 @@ TEST_F(MouseTest, ClicksAreMappedToTheGamePicture) {
 }
 
 TEST_F(MouseTest, MenusAndScreensAreHandedOn) {
-  for (int mode : {2, 4, 14, 17, 23, 27, 30, 40, 50, 52, 55, 59, 63, 70}) {
+  for (int mode : {2, 4, 14, 17, 23, 27, 30, 40, 50, 52, 55, 59, 63}) {
     gGameMode = mode;
     HandleLeftClick(5, 6);
   }
-  for (int mode : {3, 17, 24, 32, 51, 56, 60, 70}) {
+  for (int mode : {3, 17, 24, 32, 51, 56, 60}) {
     gGameMode = mode;
     HandleRightClick(5, 6);
   }
@@ -882,9 +887,16 @@ TEST_F(MouseTest, MenusAndScreensAreHandedOn) {
     HandleRightClick(5, 6);
   }
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 14);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 8);
-  EXPECT_EQ(calls.size(), 22u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 13);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 7);
+  EXPECT_EQ(calls.size(), 20u);
+  // The confirm box takes its own clicks: a right click anywhere is no.
+  gGameMode = GameModeConfirm;
+  gOverlayReturnMode = GameModeText;
+  gConfirmAction = 2;
+  HandleRightClick(5, 6);
+  EXPECT_EQ(gGameMode, GameModeText);
+  EXPECT_EQ(gConfirmAction, 0);
 }
 
 // ---- hover ---------------------------------------------------------------------------------------

@@ -116,11 +116,11 @@ class RandomPlayer {
     } else if (roll < 90) {
       h_.PostWheel(Draw(2) ? 120 : -120);
     } else if (roll < 120) {
-      // Esc is left out: the quit question it asks would end the game every few hundred ticks.
+      // Esc opens the quit box, which the random clicks and Left/Right then answer.
       static constexpr int kKeys[] = {platform::kVkReturn, platform::kVkSpace, platform::kVkPrior,
                                       platform::kVkNext,   platform::kVkBack,  platform::kVkLeft,
                                       platform::kVkUp,     platform::kVkRight, platform::kVkDown,
-                                      platform::kVkControl};
+                                      platform::kVkControl, platform::kVkEscape};
       const int key = kKeys[Draw(std::size(kKeys))];
       const uint64_t hold = key == platform::kVkControl ? 10 + Draw(90) : 1 + Draw(5);
       Press(key, tick + hold);

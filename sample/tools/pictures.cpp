@@ -283,9 +283,43 @@ Canvas DrawPartsSheet() {
   return c;
 }
 
+// The confirm box (picture 29): rows 0 to 95 are the box, drawn across the screen's middle with its
+// two buttons; rows 96 to 120 hold the lit buttons (yes at x 0, no at x 128); the questions are
+// 256 x 32 strips at y 88 + 32 k, k = the action's code mod 10.
+Canvas DrawConfirmBox() {
+  Canvas c(W, H, {0, 0, 0, 255});
+  c.VerticalGradient(0, 0, W, 96, {16, 20, 44, 255}, {34, 40, 84, 255});
+  c.FillRect(0, 0, W, 2, {170, 190, 250, 255});
+  c.FillRect(0, 94, W, 2, {170, 190, 250, 255});
+  const auto button = [&](int x, int y, const char* text, Rgba face, Rgba ink) {
+    c.FillRoundRect(x, y, 128, 24, 8, {170, 190, 250, 255});
+    c.FillRoundRect(x + 2, y + 2, 124, 20, 6, face);
+    c.PaintText(x + (128 - Canvas::TextWidth(text, 2)) / 2, y + 5, text, 2, ink);
+  };
+  // On the screen the box starts at row 252: the buttons lie at 305 to 329.
+  button(232, 53, "YES", {28, 38, 80, 255}, {220, 225, 245, 255});
+  button(440, 53, "NO", {28, 38, 80, 255}, {220, 225, 245, 255});
+  button(0, 96, "YES", {240, 170, 90, 255}, {40, 20, 10, 255});
+  button(128, 96, "NO", {240, 170, 90, 255}, {40, 20, 10, 255});
+  const char* const questions[10] = {"LOAD THE QUICK SAVE", "BACK TO THE TITLE", "END THE GAME",
+                                     "SAVE HERE",           "LOAD THIS SAVE",    "BACK TO THE TITLE",
+                                     "LOOK FOR THE DISC",   "BACK TO THE TITLE", nullptr, nullptr};
+  // Strip 0 would overlap the box and the lit buttons; no question uses it.
+  for (int k = 1; k < 10; ++k) {
+    if (!questions[k]) continue;
+    const int y = 88 + 32 * k;
+    c.VerticalGradient(0, y + 1, 256, 31, {16, 20, 44, 255}, {26, 30, 64, 255});
+    c.PaintText((256 - Canvas::TextWidth(questions[k], 2)) / 2, y + 10, questions[k], 2, {255, 238, 210, 255});
+  }
+  return c;
+}
+
 bool WritePictures(const fs::path& folder, std::string* error) {
   using Painter = std::function<Canvas()>;
-  const std::vector<Painter> screens = {DrawBlack, DrawTitle, DrawHill, DrawTown, DrawWhite};
+  std::vector<Painter> screens = {DrawBlack, DrawTitle, DrawHill, DrawTown, DrawWhite};
+  // Pictures 5 to 28 are not used; 29 is the confirm box.
+  screens.resize(29, DrawBlack);
+  screens.push_back(DrawConfirmBox);
   const std::vector<Painter> rules = {DrawSweepRule, DrawCircleRule, DrawBlindsRule};
   std::vector<Painter> sprites(12, DrawEmptySprite);
   sprites[1] = DrawPartsSheet;

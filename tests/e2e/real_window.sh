@@ -100,7 +100,7 @@ wait_for_page() {  # golden, tenths
 }
 
 click_game() {  # x, y in game coordinates
-  xdotool mousemove $((gx + $1)) $((gy + $2))
+  xdotool mousemove $((gx + $1 - 1)) $((gy + $2)) mousemove_relative 1 0
   sleep 0.2
   xdotool click 1
 }
@@ -131,23 +131,25 @@ fi
 rm -f "$out/real-after-ctrl-screen.png"
 kill -0 "$pid" 2>/dev/null || fail "the engine ended during the Ctrl fast-forward"
 
-# The close box asks whether to quit; the window stays until the player answers, and "yes" ends the
-# engine normally (exit code 0, settings and read marks written).
+# The close box asks whether to quit in the game's own box; the window stays until the player
+# answers, and "yes" ends the engine normally (exit code 0, settings and read marks written).
 rm -f "$game/data/System.odn"
 "$close_helper" "$wid" || fail "the close request could not be sent"
-box=
-for _ in $(seq 50); do
-  # xdotool's name search misses a UTF-8 title; the window tree lists it.
-  box=$(xwininfo -root -tree 2>/dev/null | grep -F '"確認"' | awk '{print $1}' | head -1)
-  [ -n "$box" ] && break
-  sleep 0.1
-done
-[ -n "$box" ] || fail "the close box asked nothing"
+sleep 1
 kill -0 "$pid" 2>/dev/null || fail "the engine ended on the close box before the answer"
 shot confirm
-if [ -n "$box" ]; then
-  xdotool windowfocus "$box" key Return
-fi
+# The box's top edge crosses the screen at game row 252, in the light blue of its frame.
+edge=$(convert "$out/real-confirm-screen.png" -format "%[pixel:p{$((gx + 10)),$((gy + 252))}]" info: 2>/dev/null)
+case "$edge" in
+  "srgb(170,190,250)") ;;
+  *) fail "the close box drew no confirm box (game row 252 is $edge)" ;;
+esac
+# Hovering yes lights it; clicking it quits. A warped pointer is not seen by SDL's pointer query until
+# the pointer moves by itself, hence the nudge.
+xdotool mousemove $((gx + 294)) $((gy + 317)) mousemove_relative 1 0
+sleep 0.5
+shot confirm-yes
+click_game 295 317
 status=
 for _ in $(seq 50); do
   kill -0 "$pid" 2>/dev/null || break

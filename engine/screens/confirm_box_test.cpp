@@ -1,0 +1,150 @@
+#include "engine/screens/confirm_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
+#include "engine/core/placeholder_calls.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/script/mouse.h"
+#include "engine/script/play_state.h"
+#include "platform/headless.h"
+#include "platform/input.h"
+
+namespace {
+
+constexpr int kW = 800, kH = 600;
+
+// Byte b of pixel (x, y), y down, of an 800 x 600 bottom-up picture.
+uint8_t At(const PixelBuffer& p, int x, int y, int b = 0) { return p[size_t(kH - 1 - y) * kW * 3 + size_t(x) * 3 + b]; }
+
+class ConfirmBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h_ = &platform::InstallHeadless();
+    ResetPlayState();
+    ResetLayerState();
+    ResetConfirmBox();
+    gScreenWidth = kW;
+    gScreenHeight = kH;
+    ASSERT_TRUE(InitFrameBuffers(1));
+    // The box picture: each pixel's first byte is its row (mod 256), the second its column / 4.
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) {
+        uint8_t* p = gDialogImage.data() + size_t(kH - 1 - y) * kW * 3 + size_t(x) * 3;
+        p[0] = uint8_t(y);
+        p[1] = uint8_t(x / 4);
+        p[2] = 0x33;
+      }
+    StartPlaceholderLog();
+  }
+  void TearDown() override {
+    StopPlaceholderLog();
+    ResetFrameBuffers();
+    ResetConfirmBox();
+  }
+  // The screen behind the box: 0x11 everywhere.
+  void OpenOverText(int action, int argument = 0) {
+    gGameMode = GameModeText;
+    SetPlaceholderResult("DrawAdventureObjects", [] {
+      std::memset(gFrameBuffer.data(), 0x11, size_t(kW) * kH * 3);
+      return 0;
+    });
+    OpenConfirmBox(action, argument);
+  }
+  void Compose() { ComposeConfirmBox(); }
+
+  platform::HeadlessBackend* h_ = nullptr;
+};
+
+TEST_F(ConfirmBoxTest, OpeningFreezesTheScreenWithTheBoxAndItsQuestion) {
+  struct StripCase {
+    int action, stripY;
+  };
+  for (const StripCase& c : {StripCase{1, 120}, StripCase{2, 152}, StripCase{13, 184}, StripCase{14, 216},
+                             StripCase{4, 216}, StripCase{24, 216}, StripCase{6, 280}}) {
+    SCOPED_TRACE(c.action);
+    ResetConfirmBox();
+    OpenOverText(c.action, 7);
+    EXPECT_EQ(gGameMode, GameModeConfirm);
+    EXPECT_EQ(gOverlayReturnMode, GameModeText);
+    EXPECT_EQ(gConfirmAction, c.action);
+    EXPECT_EQ(gConfirmArg, 7);
+    Compose();
+    // Above and below the box: the frozen screen.
+    EXPECT_EQ(At(gFrameBuffer, 10, 251), 0x11);
+    EXPECT_EQ(At(gFrameBuffer, 10, 348), 0x11);
+    // The box: picture rows 0 to 95 over screen rows 252 to 347, whole rows.
+    EXPECT_EQ(At(gFrameBuffer, 10, 252), 0);
+    EXPECT_EQ(At(gFrameBuffer, 799, 347), 95);
+    EXPECT_EQ(At(gFrameBuffer, 799, 347, 1), 799 / 4);
+    // The question: the 256 x 32 strip of the action at (274, 268).
+    EXPECT_EQ(At(gFrameBuffer, 274, 268), c.stripY % 256);
+    EXPECT_EQ(At(gFrameBuffer, 274, 268, 1), 0);
+    EXPECT_EQ(At(gFrameBuffer, 529, 299), (c.stripY + 31) % 256);
+    EXPECT_EQ(At(gFrameBuffer, 529, 299, 1), 255 / 4);
+    EXPECT_EQ(At(gFrameBuffer, 530, 299), 299 - 252);
+    gGameMode = GameModeText;
+  }
+}
+
+TEST_F(ConfirmBoxTest, HoverLightsTheButtonAndSoundsOncePerButton) {
+  OpenOverText(2);
+  ConfirmBoxMouseMove(295, 317);
+  Compose();
+  // The lit yes button: picture (0, 96) at (232, 305), 128 x 25.
+  EXPECT_EQ(At(gFrameBuffer, 232, 305), 96);
+  EXPECT_EQ(At(gFrameBuffer, 232, 305, 1), 0);
+  EXPECT_EQ(At(gFrameBuffer, 359, 329), 120);
+  EXPECT_EQ(gConfirmHoverState, 0);
+  ConfirmBoxMouseMove(300, 320);  // within the button: no new state
+  EXPECT_EQ(gConfirmHoverState, 0);
+  ConfirmBoxMouseMove(100, 100);
+  EXPECT_EQ(gConfirmHoverState, -1);
+  Compose();
+  EXPECT_EQ(At(gFrameBuffer, 232, 305), 305 - 252);
+  ConfirmBoxMouseMove(500, 310);
+  Compose();
+  EXPECT_EQ(gConfirmHoverState, 1);
+  EXPECT_EQ(At(gFrameBuffer, 440, 305, 1), 128 / 4);
+}
+
+TEST_F(ConfirmBoxTest, NoGoesBackAndYesQuits) {
+  gLayers[LayerMenuHighlight].flags = LayerEffectShown;
+  gLayers[LayerMenuHighlight].value0 = 42;
+  OpenOverText(2);
+  EXPECT_EQ(gLayers[LayerMenuHighlight].alpha, 0);
+  // Outside both buttons nothing happens.
+  ConfirmBoxClick(400, 300);
+  EXPECT_EQ(gGameMode, GameModeConfirm);
+  ConfirmBoxClick(441, 306);
+  EXPECT_EQ(gGameMode, GameModeText);
+  EXPECT_EQ(gConfirmAction, 0);
+  EXPECT_EQ(gOverlayReturnMode, 0);
+  EXPECT_EQ(gLayers[LayerMenuHighlight].value0, 42) << "the highlight of the screen behind comes back";
+  // (This folder has no sound archives: the box's sounds asked the engine to quit with their error.)
+  gQuitRequested = 0;
+
+  OpenOverText(2);
+  gQuitRequested = 0;
+  ConfirmBoxClick(232, 329);  // yes to quitting plays no sound: only the answer asks to quit
+  EXPECT_EQ(gQuitRequested, 1);
+  gQuitRequested = 0;
+}
+
+TEST_F(ConfirmBoxTest, TheKeysPutTheCursorOnTheButtons) {
+  MoveCursorToConfirmButton(0);
+  int x = 0, y = 0;
+  platform::GetCursorClientPos(x, y);
+  EXPECT_EQ(x, 295);
+  EXPECT_EQ(y, 320);
+  MoveCursorToConfirmButton(1);
+  platform::GetCursorClientPos(x, y);
+  EXPECT_EQ(x, 503);
+  EXPECT_EQ(y, 320);
+}
+
+}  // namespace
