@@ -211,6 +211,15 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
     EXPECT_TRUE(PageWaits(ScriptBankScenario, 0, 5));
     play.Click(kPageX, kPageY);
   });
+  play.Step("the town dissolves through the circle mask", [] { return gActiveLayer == LayerRuleWipe; }, 700, [&] {
+    // The circle mask lets the light in from the corners first: the sky's corner is already lighter
+    // than the sky above the middle, which is still the town's.
+    const platform::KeptFrame frame = play.LastFrame();
+    const auto pixel = [&](int x, int y) { return frame.bgra[(size_t(y) * size_t(frame.width) + size_t(x)) * 4]; };
+    EXPECT_GT(pixel(2, 2), pixel(400, 2) + 10) << "the corner is not lighter than the middle";
+    EXPECT_LT(pixel(400, 2), 250) << "the middle is white already";
+    EXPECT_TRUE(MatchesGolden(frame, "rule-wipe"));
+  });
   play.Step("the screen fades to black", [] { return gActiveLayer == LayerFade; }, 600,
             [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "fade-out")); });
   play.Step("the title again", [] { return PageWaits(ScriptBankSystem, 0, 0); }, kLook, [&] {
