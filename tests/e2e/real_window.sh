@@ -39,7 +39,8 @@ cleanup() {
   rm -rf "$game" "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do
+# A loaded machine (the sanitizer build runs its tests in parallel) can take seconds to start it.
+for _ in $(seq 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
@@ -51,7 +52,7 @@ cp -r "$game_source"/. "$game"/
 pid=$!
 
 wid=
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   kill -0 "$pid" 2>/dev/null || break
@@ -135,15 +136,16 @@ kill -0 "$pid" 2>/dev/null || fail "the engine ended during the Ctrl fast-forwar
 # answers, and "yes" ends the engine normally (exit code 0, settings and read marks written).
 rm -f "$game/data/System.odn"
 "$close_helper" "$wid" || fail "the close request could not be sent"
-sleep 1
-kill -0 "$pid" 2>/dev/null || fail "the engine ended on the close box before the answer"
-shot confirm
 # The box's top edge crosses the screen at game row 252, in the light blue of its frame.
-edge=$(convert "$out/real-confirm-screen.png" -format "%[pixel:p{$((gx + 10)),$((gy + 252))}]" info: 2>/dev/null)
-case "$edge" in
-  "srgb(170,190,250)") ;;
-  *) fail "the close box drew no confirm box (game row 252 is $edge)" ;;
-esac
+edge=
+for _ in $(seq 20); do
+  sleep 0.5
+  shot confirm
+  edge=$(convert "$out/real-confirm-screen.png" -format "%[pixel:p{$((gx + 10)),$((gy + 252))}]" info: 2>/dev/null)
+  [ "$edge" = "srgb(170,190,250)" ] && break
+done
+[ "$edge" = "srgb(170,190,250)" ] || fail "the close box drew no confirm box (game row 252 is $edge)"
+kill -0 "$pid" 2>/dev/null || fail "the engine ended on the close box before the answer"
 # Hovering yes lights it; clicking it quits. A warped pointer is not seen by SDL's pointer query until
 # the pointer moves by itself, hence the nudge.
 xdotool mousemove $((gx + 294)) $((gy + 317)) mousemove_relative 1 0
@@ -151,7 +153,7 @@ sleep 0.5
 shot confirm-yes
 click_game 295 317
 status=
-for _ in $(seq 50); do
+for _ in $(seq 100); do
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
