@@ -432,4 +432,38 @@ TEST_F(SceneFadesTest, EffectsOffEndsAtTheNextStepWithTheOverlayFull) {
   }
 }
 
+// ---- values from a save file or a stray id -------------------------------------------------------
+
+TEST_F(SceneFadesTest, OutOfRangeValuesStayInsideTheTables) {
+  // A saved random-effect count beyond the ten entries picks among the ten.
+  SetPlaceholderResult("LoadGameFromFile", [] {
+    gRandomSe.count = 1000;
+    return 1;
+  });
+  gLayers[LayerQuickSave].flags = LayerEffectLoad;
+  gFadeSpeed = 5000;
+  gLayerEffectStart = 0;
+  gActiveLayer = LayerQuickSave;
+  EXPECT_EQ(UpdateLayerEffect(), LayerStepRunning);
+  EXPECT_EQ(gFadeKind, LayerEffectFadeOutReturn);
+
+  // A movie scene end on a page number beyond the read marks marks nothing.
+  Start(LayerBackground, 0x800);
+  gScriptIndex = 100;
+  gMessageIndex = kReadMarkPages;
+  gLayerEffectStart = 0;
+  EXPECT_EQ(UpdateLayerEffect(), LayerStepRunning);
+  EXPECT_EQ(std::count(gReadMarks.begin(), gReadMarks.end(), 1), 0);
+
+  // An active id outside the layer table changes nothing.
+  for (int (*step)() : {StepSceneClear, StepScenePicture, StepSceneReveal, StepSwapPicture, StepLoadFade,
+                        StepTitleReturn, StepMovieSceneEnd}) {
+    gActiveLayer = LayerIdFreeParts;
+    gScriptReady = 0;
+    EXPECT_EQ(step(), LayerStepRunning);
+    EXPECT_EQ(gActiveLayer, LayerIdFreeParts);
+    EXPECT_EQ(gScriptReady, 0);
+  }
+}
+
 }  // namespace
