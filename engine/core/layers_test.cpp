@@ -258,20 +258,41 @@ TEST_F(LayersTest, DispatchOrder) {
        LayerStepRunning, nullptr, [] { EXPECT_EQ(gActiveLayer, LayerText); }},
       {"free-parts fade is not stepped here", [](LayersTest&) { gActiveLayer = LayerIdFreeParts; },
        LayerStepRunning, nullptr, [] { EXPECT_EQ(gActiveLayer, LayerIdFreeParts); }},
-      {"movie scene end", [](LayersTest& t) { t.Start(LayerBackground, 0x1000); }, -1, "StepMovieSceneEnd", [] {}},
-      {"script jump", [](LayersTest& t) { t.Start(LayerFade, LayerEffectScriptJump); }, -1, "StepScriptJump", [] {}},
+      {"movie scene end", [](LayersTest& t) {
+         t.Start(LayerBackground, 0x1000);
+         t.h_->Advance(1000);
+       }, LayerStepRunning, "SkipToEndSkip", [] { EXPECT_EQ(gCurrentBackground, 8); }},
+      {"script jump", [](LayersTest& t) {
+         t.Start(LayerFade, LayerEffectScriptJump);
+         gPendingScript = 3;
+       }, LayerStepRunning, nullptr, [] {
+         EXPECT_EQ(gScriptIndex, 3);
+         EXPECT_EQ(gActiveLayer, 0);
+       }},
       {"choice slide", [](LayersTest& t) { t.Start(LayerChoice, LayerEffectChoiceSlide); }, -1, "StepChoiceSlide",
        [] {}},
-      {"scene picture", [](LayersTest& t) { t.Start(LayerFade, LayerEffectScenePicture); }, -1, "StepScenePicture",
-       [] {}},
-      {"scene clear", [](LayersTest& t) { t.Start(LayerFade, LayerEffectSceneClear); }, -1, "StepSceneClear", [] {}},
-      {"scene reveal", [](LayersTest& t) { t.Start(LayerFade, LayerEffectSceneReveal); }, -1, "StepSceneReveal",
-       [] {}},
-      {"swap picture", [](LayersTest& t) { t.Start(LayerBackgroundChange, LayerEffectSwapPicture); }, -1,
-       "StepSwapPicture", [] {}},
-      {"load", [](LayersTest& t) { t.Start(LayerFade, LayerEffectLoad); }, -1, "StepLoadFade", [] {}},
-      {"title return, the sign bit", [](LayersTest& t) { t.Start(LayerFade, LayerEffectTitleReturn); }, -1,
-       "StepTitleReturn", [] {}},
+      {"scene reveal", [](LayersTest& t) {
+         t.Start(LayerFade, LayerEffectSceneReveal);
+         t.h_->Advance(1000);
+       }, LayerStepDone, nullptr, [] { EXPECT_EQ(gFadeKind, LayerEffectShown); }},
+      {"swap picture", [](LayersTest& t) {
+         t.Start(LayerBackgroundChange, LayerEffectSwapPicture);
+         t.h_->Advance(1000);
+       }, LayerStepDone, nullptr, [] {
+         EXPECT_EQ(gBackgroundImage[0], 0x22);
+         EXPECT_EQ(gClickWait, 1);
+       }},
+      {"load", [](LayersTest& t) {
+         t.Start(LayerFade, LayerEffectLoad);
+         t.h_->Advance(1000);
+       }, LayerStepDone, "LoadGameFromSlot 0", [] {}},
+      {"title return, the sign bit", [](LayersTest& t) {
+         t.Start(LayerFade, LayerEffectTitleReturn);
+         t.h_->Advance(50);
+       }, LayerStepRunning, nullptr, [] {
+         EXPECT_EQ(gFadeAlpha, 15);
+         EXPECT_EQ(gActiveLayer, LayerFade);
+       }},
   };
   for (const DispatchCase& c : kCases) {
     SCOPED_TRACE(c.name);

@@ -4,3 +4,6 @@
 
 // Placeholder until the skip interpreter is built: every statement stops the loop.
 int RunSkipCommand(int unused) { return PlaceholderCall("RunSkipCommand", SkipStepStop); }
+
+// Placeholder until the skip interpreter is built: the cursor stays where it is.
+void SkipToEndSkip() { PlaceholderCall("SkipToEndSkip", 0); }

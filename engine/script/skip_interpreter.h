@@ -7,3 +7,7 @@ inline constexpr int32_t SkipStepStop = 16;
 
 // One statement in its final state at once; the caller holds gEngineLock.
 int RunSkipCommand(int unused);
+
+// Moves the script cursor just past the next EndSkip command, running what lies between in its final
+// state; the caller holds gEngineLock.
+void SkipToEndSkip();

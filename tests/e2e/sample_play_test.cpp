@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "engine/core/layers.h"
 #include "engine/core/shell.h"
 #include "engine/media/audio.h"
+#include "engine/screens/confirm_box.h"
 #include "engine/screens/window_color.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
@@ -229,6 +231,47 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   });
 
   EXPECT_EQ(play.Run(180'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// The quit menu's "return to the title" in the middle of the scene: the screen fades to black and the
+// system bank starts again from its first byte. The sample has no system script 1, so the jump leaves
+// the cursor at the bank's start, which is the title page of script 0.
+TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
+  SamplePlay play("title-return");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 0, 0); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    OpenConfirmBox(1, 0);
+  });
+  play.Step("the box asks", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(295, 317); });
+  play.Step("the screen fades to black", [] { return gActiveLayer == LayerFade && gFadeKind == LayerEffectTitleReturn; },
+            300, [&] {
+              EXPECT_EQ(gGameMode, GameModeSceneChange);
+              EXPECT_EQ(gScriptReady, 0);
+              // 4500 per 10 s: about 135 after 300 ms, give or take a frame.
+              EXPECT_GT(gFadeAlpha, 100);
+              EXPECT_LT(gFadeAlpha, 180);
+              const platform::KeptFrame frame = play.LastFrame();
+              const uint8_t* p = &frame.bgra[(size_t(300) * size_t(frame.width) + 400) * 4];
+              EXPECT_LT(int(p[0]) + p[1] + p[2], 3 * 160) << "the frame is not darkening";
+            });
+  play.Step("the title again", [] { return gActiveBank == ScriptBankSystem && gMessageIndex == 0 && gClickWait > 0 &&
+                                           !gScriptReady && gActiveLayer == 0 &&
+                                           gLayers[LayerText].flags == LayerEffectShown; },
+            kLook, [&] {
+              EXPECT_EQ(gScriptIndex, 1);
+              EXPECT_EQ(gFadeKind, 0);
+              EXPECT_EQ(gGameMode, GameModeText);
+              EXPECT_FALSE(PageText(0).empty());
+              EXPECT_TRUE(PageText(1).empty()) << "the scene's pages are still in the log";
+              ExpectMusic(1);
+            });
+
+  EXPECT_EQ(play.Run(60'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
