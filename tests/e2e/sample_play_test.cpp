@@ -96,7 +96,7 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   if (!play.ready()) GTEST_FAIL() << play.error();
   platform::KeepHeadlessAudioOutput(platform::kAudioFrequency / 4);
 
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 0, 0); }, kLook, [&] {
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
     EXPECT_TRUE(play.backend().windowVisible());
     EXPECT_EQ(platform::SjisToUtf8(gWindowTitle.data()), "朝の散歩");
     EXPECT_EQ(gGameMode, GameModeText);
@@ -224,7 +224,7 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   });
   play.Step("the screen fades to black", [] { return gActiveLayer == LayerFade; }, 600,
             [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "fade-out")); });
-  play.Step("the title again", [] { return PageWaits(ScriptBankSystem, 0, 0); }, kLook, [&] {
+  play.Step("the title again", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
     for (int page = 0; page <= 5; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
     ExpectMusic(1);
     EXPECT_EQ(gWindowState, 1);
@@ -235,13 +235,12 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
 }
 
 // The quit menu's "return to the title" in the middle of the scene: the screen fades to black and the
-// system bank starts again from its first byte. The sample has no system script 1, so the jump leaves
-// the cursor at the bank's start, which is the title page of script 0.
+// game goes on at system script 1, the sample's title.
 TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
   SamplePlay play("title-return");
   if (!play.ready()) GTEST_FAIL() << play.error();
 
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 0, 0); }, kLook,
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
             [&] { play.Click(kPageX, kPageY); });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
     std::lock_guard<std::recursive_mutex> lock(gEngineLock);
@@ -259,10 +258,7 @@ TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
               const uint8_t* p = &frame.bgra[(size_t(300) * size_t(frame.width) + 400) * 4];
               EXPECT_LT(int(p[0]) + p[1] + p[2], 3 * 160) << "the frame is not darkening";
             });
-  play.Step("the title again", [] { return gActiveBank == ScriptBankSystem && gMessageIndex == 0 && gClickWait > 0 &&
-                                           !gScriptReady && gActiveLayer == 0 &&
-                                           gLayers[LayerText].flags == LayerEffectShown; },
-            kLook, [&] {
+  play.Step("the title again", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
               EXPECT_EQ(gScriptIndex, 1);
               EXPECT_EQ(gFadeKind, 0);
               EXPECT_EQ(gGameMode, GameModeText);
