@@ -34,6 +34,7 @@ enum FrameAnimationMode : int32_t {
 struct FrameAnimation {
   int32_t current = 0;    // index of the frame shown
   int32_t lastStep = 0;   // TimeMs() of the last step
+  int32_t entry = 0;      // screen-script entry that defined the frames
   int32_t mode = 0;       // 0 = stopped
   int32_t pause = 0;      // milliseconds of the current pause
   int32_t lastFrame = 0;  // index of the last frame
