@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/animations.h"
 #include "engine/core/blit.h"
 #include "engine/core/char_slots.h"
 #include "engine/core/layers.h"
@@ -336,19 +337,29 @@ TEST_F(CompositorTest, ACharacterInMotionHidesTheOtherSlotAndTheChange) {
 }
 
 TEST_F(CompositorTest, AnimeSlotsStepInTheirCharacterLayers) {
+  ClearAnimeSlots();
+  for (int slot = 0; slot < 2; ++slot) {
+    DefineAnimeFrame(slot, {7, 0, 1, {10 + slot, 0, 0, 0, 16, 8}});
+    DefineAnimeFrame(slot, {8, 1, 1, {20 + slot, 0, 0, 0, 16, 8}});
+    SetAnimeFrameCount(2, slot);
+  }
   gLayers[LayerChar0].flags = 0x4001;
   gLayers[LayerChar1].flags = 0x2001;
   Compose();
-  std::vector<std::string> ticks;
-  for (const std::string& c : Calls())
-    if (c.rfind("TickAnime", 0) == 0) ticks.push_back(c);
-  EXPECT_EQ(ticks, (std::vector<std::string>{"TickAnime 1", "TickAnime 0"}));
+  // Each slot stepped once for its own layer and buffers.
+  EXPECT_EQ(gLayers[LayerChar0].value0, 10);
+  EXPECT_EQ(gLayers[LayerChar1].value0, 11);
+  EXPECT_EQ(gLayers[LayerChar0].speed, 1);
+  EXPECT_EQ(gLayers[LayerChar1].speed, 1);
+  EXPECT_EQ(gAnimeDrawParams[0].colour, &gCharImage0);
+  EXPECT_EQ(gAnimeDrawParams[1].mask, &gCharMask1);
   // A character part slot that drew leaves the classic slots alone.
-  StartPlaceholderLog();
   AllocCharPartBuffers();
   gLayers[LayerCharEx0].flags = 1;
   Compose();
-  for (const std::string& c : Calls()) EXPECT_NE(c.rfind("TickAnime", 0), 0u) << c;
+  EXPECT_EQ(gLayers[LayerChar0].speed, 1);
+  EXPECT_EQ(gLayers[LayerChar1].value0, 11);
+  ClearAnimeSlots();
 }
 
 // ---- message window ---------------------------------------------------------------------------------------

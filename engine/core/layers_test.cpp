@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/scene_fades.h"
@@ -911,8 +912,12 @@ TEST_F(LayersTest, FinishRoutinesByKindForClickAndSkip) {
        }, erased, erased},
       {"character change", LayerCharChange, LayerEffectCharChange, [](LayerState& l) { l.image = 0; }, changed,
        changed},
-      {"anime wait", LayerAnimeWait, LayerEffectAnimeWait, [](LayerState& l) { l.speed = LayerChar1; },
-       {false, [](LayersTest& t) { EXPECT_TRUE(t.Called("GetAnimeLastFrame 1")); }},
+      {"anime wait", LayerAnimeWait, LayerEffectAnimeWait, [](LayerState& l) {
+         l.speed = LayerChar1;
+         ClearAnimeSlots();
+         SetAnimeFrameCount(5, 1);
+       },
+       {false, [](LayersTest&) { EXPECT_EQ(gLayers[LayerChar1].speed, 4); }},
        {false, [](LayersTest& t) { EXPECT_TRUE(t.Calls().empty()); }}},
       {"anime wait on a layer without a slot", LayerAnimeWait, LayerEffectAnimeWait,
        [](LayerState& l) { l.speed = 60; },
@@ -923,8 +928,12 @@ TEST_F(LayersTest, FinishRoutinesByKindForClickAndSkip) {
       {"scene reveal", LayerFade, LayerEffectSceneReveal, [](LayerState&) {}, kNothing, stampCleared},
       {"another kind", LayerFade, LayerEffectFadeOutReturn, [](LayerState&) {}, kNothing, kNothing},
       {"the click tests the anime wait last", LayerFade, LayerEffectAnimeWait | LayerEffectScenePicture,
-       [](LayerState& l) { l.speed = LayerChar0; },
-       {false, [](LayersTest& t) { EXPECT_FALSE(t.Called("GetAnimeLastFrame 0")); }},
+       [](LayerState& l) {
+         l.speed = LayerChar0;
+         ClearAnimeSlots();
+         SetAnimeFrameCount(5, 0);
+       },
+       {false, [](LayersTest&) { EXPECT_EQ(gLayers[LayerChar0].speed, 0); }},
        {false, [](LayersTest&) { EXPECT_NE(gLayerEffectStart, 0); }}},
       {"the skip tests the timed wait before the scene fades", LayerFade,
        LayerEffectTimedWait | LayerEffectSceneClear, [](LayerState&) {}, kNothing,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/animations.h"
 #include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/scene_fades.h"
@@ -72,6 +73,16 @@ const std::vector<StateRow>& Rows() {
        Column::Cleared, Column::Cleared},
       {"gBacklog, all 70 records", [] { gBacklog[0].charX[0] = 1; gBacklog[69].charLine[255] = 1; },
        [] { return gBacklog[0].charX[0] == 0 && gBacklog[69].charLine[255] == 0; }, Column::Cleared, Column::Kept},
+      {"gFrameAnimations, all five records", [] {
+         gFrameAnimations[0].mode = FrameAnimLoop;
+         gFrameAnimations[4].current = 3;
+         gFrameAnimations[4].frames[30].picture.assign(16, 1);
+       },
+       [] {
+         return gFrameAnimations[0].mode == 0 && gFrameAnimations[4].current == 0 &&
+                gFrameAnimations[4].frames[30].picture.empty();
+       },
+       Column::Cleared, Column::Cleared},
       {"gClickWait", [] { gClickWait = 2; }, [] { return gClickWait == 0; }, Column::Cleared, Column::Cleared},
       {"gSaveMenuClosed", [] { gSaveMenuClosed = 1; }, [] { return gSaveMenuClosed == 0; }, Column::Cleared,
        Column::Cleared},
@@ -137,12 +148,12 @@ struct ResetKindCase {
 TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
   const ResetKindCase kKinds[] = {
       {"ResetGameState", ResetGameState, true,
-       {"ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+       {"ClearMenuButtonsAndObjects",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie",
         "ClearFakePoint", "CloseJpegMovie"}},
       // Release keeps the log, the random movie and the open JPEG movie.
       {"ResetPresentationState", ResetPresentationState, false,
-       {"ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+       {"ClearMenuButtonsAndObjects",
         "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearFakePoint"}},
   };
   for (const ResetKindCase& kind : kKinds) {

@@ -50,9 +50,9 @@ namespace {
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
   // The per-frame logic and the adventure compositor show through the placeholder steps they call.
-  static const char* const kPerFrame[] = {"RestartSlot0PartTimer",   "TickFrameAnimations",
-                                          "Step",                 "DrawCharSlots",           "DrawAdventureObjects",
-                                          "DrawAdventureHighlights", "ApplyScreenEffect",    "GetWindowAlpha"};
+  static const char* const kPerFrame[] = {"RestartSlot0PartTimer",   "Step",              "DrawCharSlots",
+                                          "DrawAdventureObjects",    "DrawAdventureHighlights", "ApplyScreenEffect",
+                                          "GetWindowAlpha"};
   for (const char* name : kPerFrame)
     if (call.rfind(name, 0) == 0) return true;
   return false;
@@ -326,7 +326,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_TRUE(gConfirmBoxFrame.empty());
   const std::vector<std::string> kStartUp = {
       // the game-state reset
-      "ClearMenuButtonsAndObjects", "ClearFrameAnimations",
+      "ClearMenuButtonsAndObjects",
       "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie", "ClearFakePoint",
       "CloseJpegMovie",
       "InstallKeyboardHook",  // start-up

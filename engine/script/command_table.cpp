@@ -5,6 +5,7 @@
 #include "engine/script/character_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/message_commands.h"
+#include "engine/script/parts_commands.h"
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
@@ -133,10 +134,16 @@ constexpr CommandEntry kCommands[] = {
     {"SetCharaMode", CmdSetCharaMode},
     {"SetSpriteEx", CmdSetSpriteEx},
 
-    // Object parts, free parts and animation commands (parts_commands):
+    // Object parts, free parts and animation commands (parts_commands); not built yet:
     //   SetFreeParts EraseFreeParts SetObjParts SetObjPartsLst EraseObjParts MoveObjParts CreateFreeSpace
-    //   StartPatrsEffect StartObjectAnime EraseRoll LoadAnimeFile LoadAnimeBuffer StartAnime StopAnime
-    //   Anime_Setup Anime_Srart Anime_Wait
+    //   StartPatrsEffect StartObjectAnime EraseRoll
+    {"LoadAnimeFile", CmdLoadAnimeFile},
+    {"LoadAnimeBuffer", CmdLoadAnimeBuffer},
+    {"StartAnime", CmdStartAnime},
+    {"StopAnime", CmdStopAnime},
+    {"Anime_Setup", CmdAnimeSetup},
+    {"Anime_Srart", CmdAnimeSrart},
+    {"Anime_Wait", CmdAnimeWait},
 
     // Sound commands (sound_commands)
     {"SetBGM", CmdSetBGM},

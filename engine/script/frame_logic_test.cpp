@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <initializer_list>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/core/animations.h"
 #include "engine/core/blit.h"
 #include "engine/core/char_slots.h"
 #include "engine/media/sound_lines.h"
@@ -32,10 +34,17 @@ class FrameLogicTest : public frame_fixture::FrameTest {
   void At(uint32_t ms) { h_->Advance(t0_ + ms - TimeMs()); }
   // A timed effect starting now, as the commands stamp it.
   void StampEffect() { gLayerEffectStart = TimeMs(); }
+  // A looping frame animation that steps at every tick, so that the frame-animation step shows.
+  static void ArmFrameAnimation() {
+    ClearFrameAnimations();
+    gFrameAnimations[0].mode = FrameAnimLoop;
+    gFrameAnimations[0].lastFrame = kFrameAnimationFrames - 1;
+    gFrameAnimations[0].lastStep = int32_t(TimeMs());
+  }
+  static bool FrameAnimationStepped() { return gFrameAnimations[0].current == 1; }
   // The calls of the per-frame steps that are not built yet, and of the movies.
   std::vector<std::string> StepCalls() const {
-    static const std::set<std::string> kSteps = {"IsTextureMovieFinished", "StopTextureMovie",
-                                                 "TickFrameAnimations"};
+    static const std::set<std::string> kSteps = {"IsTextureMovieFinished", "StopTextureMovie"};
     std::vector<std::string> out;
     for (const std::string& call : Calls())
       if (kSteps.count(call) || call.rfind("PollWindowMovieEnd", 0) == 0) out.push_back(call);
@@ -182,6 +191,7 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
     gKeyReleaseLatch = 0;
     gMouseX = gMouseY = 0;
     h_->SetCursor(11, 22);
+    ArmFrameAnimation();
     c.setup(*this);
     EXPECT_EQ(UpdateFrameLogic(), c.result);
     EXPECT_EQ(gBgmFadeState, 0);
@@ -191,7 +201,12 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
     std::vector<std::string> calls = StepCalls();
     // The restart comes before every other step listed.
     if (gLayers[LayerCharEx0].flags == LayerEffectShown) calls.insert(calls.begin(), "RestartSlot0PartTimer");
-    EXPECT_EQ(calls, c.want);
+    // The frame-animation step shows by its animation, the other steps by their calls.
+    std::vector<std::string> want = c.want;
+    const auto animations = std::find(want.begin(), want.end(), "TickFrameAnimations");
+    EXPECT_EQ(FrameAnimationStepped(), animations != want.end());
+    if (animations != want.end()) want.erase(animations);
+    EXPECT_EQ(calls, want);
     c.check();
   }
 }
@@ -322,13 +337,14 @@ TEST_F(FrameLogicTest, PartsEffectBakesTheObjectsWhenAllAreDone) {
     gLayers[LayerObjects].flags = 1;
     gLayers[LayerObjects].speed = c.count;
     StartPlaceholderLog();
+    ArmFrameAnimation();
     UpdateFrameLogic();
     EXPECT_EQ(gGameMode, c.baked ? GameModeSceneChange : GameModePartsEffect);
     EXPECT_EQ(gScriptReady, c.baked ? 1 : 0);
     EXPECT_EQ(gLayers[LayerObjects].flags, c.baked ? 0 : 1);
     EXPECT_EQ(gScreenObjects[0].state, c.baked ? 0 : 1);
     // The frame's other steps wait for the next tick once the effect has ended.
-    EXPECT_EQ(Called("TickFrameAnimations"), !c.baked);
+    EXPECT_EQ(FrameAnimationStepped(), !c.baked);
     // Object 0 lies at (10, 10); the blends at 255 bring its picture nearly to full level.
     const size_t pixel = (size_t(600 - 1 - 11) * 800 + 11) * 3;
     if (c.baked && c.done > 0)

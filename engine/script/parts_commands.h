@@ -2,5 +2,16 @@
 #pragma once
 #include "engine/core/frame_buffers.h"
 
+struct ScriptCommand;
+
 // The object-parts overlay picture, value4 x value5 of LayerObjParts.
 extern PixelBuffer gObjPartsImage, gObjPartsMask;
+
+// The animation commands of this group, for the command table. Results as the interpreter returns them.
+int CmdLoadAnimeFile(const ScriptCommand& c);
+int CmdLoadAnimeBuffer(const ScriptCommand& c);
+int CmdStartAnime(const ScriptCommand& c);
+int CmdStopAnime(const ScriptCommand& c);
+int CmdAnimeSetup(const ScriptCommand& c);
+int CmdAnimeSrart(const ScriptCommand& c);
+int CmdAnimeWait(const ScriptCommand& c);
