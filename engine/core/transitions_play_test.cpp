@@ -1,7 +1,6 @@
 // The whole engine on a small generated game: a gradient rule wipe, a scroll from the top and two
 // rule wipes that a click meets, started by their script commands and checked on the composed frames.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +19,7 @@
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/background_commands.h"
+#include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -28,10 +28,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tools/odnkit/archive_writer.h"
-#include "tools/odnkit/file_io.h"
 #include "tools/odnkit/picture.h"
-#include "tools/odnkit/script_bank_writer.h"
-#include "tools/odnkit/system_ini_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -107,46 +104,12 @@ void WriteGame(const fs::path& folder, const std::string& script) {
                        .value());
   ASSERT_TRUE(screens.WriteFile(folder / "Data00.odn"));
   ASSERT_TRUE(rules.WriteFile(folder / "Data07.odn"));
-  odnkit::SystemIniContent ini;
-  ini.title = "Pim0738";
-  ASSERT_TRUE(odnkit::WriteSystemIni(folder / "System.ini", ini));
-  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(script);
-  ASSERT_TRUE(bank);
-  ASSERT_TRUE(odnkit::WriteFileBytes(folder / "data02.odn", *bank));
-  ASSERT_TRUE(odnkit::WriteFileBytes(folder / "data03.odn", *bank));
+  WriteIniAndScriptBanks(folder, script);
 }
 
-class TransitionsPlayTest : public ::testing::Test {
+class TransitionsPlayTest : public GameRunTest {
  public:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pim-transitions-play-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    h_ = &platform::InstallHeadless();
-    platform::SetGameFolder(folder_);
-    ResetAll();
-  }
-  void TearDown() override {
-    h_->SetIdleHook(nullptr);
-    ResetFrameBuffers();
-    ResetAll();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-  static void ResetAll() {
-    ResetShellState();
-    ResetPlayState();
-    ResetLayerState();
-    ResetBackgroundCommandState();
-    ResetGameVariables();
-    ResetPictureArchives();
-    ClearTestCommands();
-    ResetScriptBankState();
-    ResetSystemIni();
-    ResetPresentationModuleState();
-    gOptEffectsOff = 0;
-    gSkipForbidden = 0;
-  }
+  TransitionsPlayTest() : GameRunTest("transitions-play") {}
 
   // The frame at the samples, kept in step with the engine one composed frame at a time (the frame
   // buffer is not cleared between frames). The background comes from what gBackgroundImage holds,
@@ -231,8 +194,6 @@ class TransitionsPlayTest : public ::testing::Test {
     return std::nullopt;
   }
 
-  fs::path folder_;
-  platform::HeadlessBackend* h_ = nullptr;
   std::vector<std::pair<int32_t, uint32_t>> marks_;
   std::array<Bgr, kSamples> frame_{};
   std::array<int, kSamples> maskAt_{};  // the soft wipe's mask levels, stepped here

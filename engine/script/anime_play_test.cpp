@@ -1,7 +1,6 @@
 // The whole engine on a small generated game whose script plays an Anime slot once in the first
 // character layer and waits for it; the composed frames show each animation frame in turn.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -19,6 +18,7 @@
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/background_commands.h"
+#include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -27,10 +27,7 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tools/odnkit/archive_writer.h"
-#include "tools/odnkit/file_io.h"
 #include "tools/odnkit/picture.h"
-#include "tools/odnkit/script_bank_writer.h"
-#include "tools/odnkit/system_ini_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -48,35 +45,19 @@ odnkit::RgbaImage Flat(uint8_t tone) {
   return image;
 }
 
-class AnimePlayTest : public ::testing::Test {
+class AnimePlayTest : public GameRunTest {
  public:
+  AnimePlayTest() : GameRunTest("anime-play") {}
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pim-anime-play-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    h_ = &platform::InstallHeadless();
-    platform::SetGameFolder(folder_);
-    ResetAll();
+    GameRunTest::SetUp();
+    ResetAnimeState();
   }
   void TearDown() override {
-    h_->SetIdleHook(nullptr);
     StopPlaceholderLog();
-    ResetFrameBuffers();
-    ResetAll();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    GameRunTest::TearDown();
+    ResetAnimeState();
   }
-  static void ResetAll() {
-    ResetShellState();
-    ResetPlayState();
-    ResetLayerState();
-    ResetBackgroundCommandState();
-    ResetGameVariables();
-    ResetPictureArchives();
-    ClearTestCommands();
-    ResetScriptBankState();
-    ResetSystemIni();
-    ResetPresentationModuleState();
+  static void ResetAnimeState() {
     ResetCharSlotState();
     ClearAnimeSlots();
     ClearFrameAnimations();
@@ -88,19 +69,11 @@ class AnimePlayTest : public ::testing::Test {
     for (int n = 0; n < 5; ++n) sprites.AddEntry(odnkit::EncodeOdnPicture(Flat(SpriteTone(n)), odnkit::OdnPictureKind::kSprite).value());
     ASSERT_TRUE(screens.WriteFile(folder_ / "Data00.odn"));
     ASSERT_TRUE(sprites.WriteFile(folder_ / "data01.odn"));
-    odnkit::SystemIniContent ini;
-    ini.title = "Pim0738";
-    ASSERT_TRUE(odnkit::WriteSystemIni(folder_ / "System.ini", ini));
-    const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(script);
-    ASSERT_TRUE(bank);
-    ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "data02.odn", *bank));
-    ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "data03.odn", *bank));
+    WriteIniAndScriptBanks(folder_, script);
   }
   static uint8_t RedAt(const platform::KeptFrame& f, int x, int y) {
     return f.bgra[(size_t(y) * size_t(f.width) + size_t(x)) * 4 + 2];
   }
-  fs::path folder_;
-  platform::HeadlessBackend* h_ = nullptr;
 };
 
 TEST_F(AnimePlayTest, PlayOnceSlotShowsItsFramesAndTheWaitEndsWithIt) {

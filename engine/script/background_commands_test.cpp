@@ -20,6 +20,7 @@
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -188,18 +189,7 @@ class BackgroundCommandsTest : public ::testing::Test {
     ResetAll();
   }
   static void ResetAll() {
-    ResetShellState();
-    ResetPlayState();
-    ResetLayerState();
-    ResetBackgroundCommandState();
-    ResetGameVariables();
-    ResetPictureArchives();
-    ClearTestCommands();
-    ResetScriptBankState();
-    ResetSystemIni();
-    ResetPresentationModuleState();
-    gOptEffectsOff = 0;
-    gSkipForbidden = 0;
+    ResetForGameRun();
     gJpegClips.fill(0);
     gTempMovie = {};
   }
