@@ -82,8 +82,7 @@ void BM_AnimeSlotStep(benchmark::State& state) {
     benchmark::ClobberMemory();
   };
   for (auto _ : state) step();
-  std::vector<uint8_t> a(size_t(kW) * kH * 3), b(a.size(), 1);
-  state.counters["x_memcpy"] = TimesMemcpy(step, a.data(), b.data(), a.size());
+  state.counters["x_memcpy"] = TimesMemcpy(step, size_t(kW) * kH * 3);
 }
 BENCHMARK(BM_AnimeSlotStep)->Unit(benchmark::kMillisecond);
 
@@ -99,8 +98,7 @@ void BM_RawFrameAnimationStep(benchmark::State& state) {
     benchmark::ClobberMemory();
   };
   for (auto _ : state) step();
-  std::vector<uint8_t> x(size_t(kW) * kH * 3), y(x.size(), 1);
-  state.counters["x_memcpy"] = TimesMemcpy(step, x.data(), y.data(), x.size());
+  state.counters["x_memcpy"] = TimesMemcpy(step, size_t(kW) * kH * 3);
 }
 BENCHMARK(BM_RawFrameAnimationStep)->Unit(benchmark::kMillisecond);
 

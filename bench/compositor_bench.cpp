@@ -85,8 +85,7 @@ void ComposeHeavyAdventureFrame(benchmark::State& state) {
     benchmark::ClobberMemory();
   };
   for (auto _ : state) compose();
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  state.counters["x_memcpy"] = TimesMemcpy(compose, dst.data(), src.data(), kFrameBytes);
+  state.counters["x_memcpy"] = TimesMemcpy(compose, kFrameBytes);
 }
 
 // The same frame with one group of its layers alone, to see where the time goes.

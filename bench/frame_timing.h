@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 // Seconds per call of `step`, the best of a few runs of many calls.
 template <typename Step>
@@ -28,4 +29,11 @@ double TimesMemcpy(Step step, uint8_t* dst, const uint8_t* src, size_t bytes) {
     benchmark::ClobberMemory();
   });
   return SecondsPerCall(step) / copy;
+}
+
+// The same against a copy between two buffers of `bytes` made for it.
+template <typename Step>
+double TimesMemcpy(Step step, size_t bytes) {
+  std::vector<uint8_t> dst(bytes), src(bytes, 1);
+  return TimesMemcpy(step, dst.data(), src.data(), bytes);
 }

@@ -47,8 +47,7 @@ void RuleTransitionStep(benchmark::State& state) {
     benchmark::ClobberMemory();
   };
   for (auto _ : state) step();
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  state.counters["x_memcpy"] = TimesMemcpy(step, dst.data(), src.data(), kFrameBytes);
+  state.counters["x_memcpy"] = TimesMemcpy(step, kFrameBytes);
   state.SetLabel(kind == 0x2 ? "hard" : kind == 0x4 ? "soft" : "gradient");
 }
 
@@ -62,8 +61,7 @@ void ScrollStep(benchmark::State& state) {
     benchmark::ClobberMemory();
   };
   for (auto _ : state) step();
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  state.counters["x_memcpy"] = TimesMemcpy(step, dst.data(), src.data(), kFrameBytes);
+  state.counters["x_memcpy"] = TimesMemcpy(step, kFrameBytes);
 }
 
 // A screen effect on a composed frame: the shakes and the quake copy the frame twice and clear it.
@@ -78,8 +76,7 @@ void ScreenEffectStep(benchmark::State& state) {
     benchmark::ClobberMemory();
   };
   for (auto _ : state) step();
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  state.counters["x_memcpy"] = TimesMemcpy(step, dst.data(), src.data(), kFrameBytes);
+  state.counters["x_memcpy"] = TimesMemcpy(step, kFrameBytes);
   state.SetLabel(effect == 0x1000000 ? "vertical" : effect == 0x2000000 ? "horizontal" : effect == 0x4000000 ? "quake" : "negative");
 }
 
