@@ -98,10 +98,7 @@ TEST_F(AnimePlayTest, PlayOnceSlotShowsItsFramesAndTheWaitEndsWithIt) {
     markFrame = frame;
     return int(CommandResultContinue);
   });
-  SetTestCommand("Quit", [](const ScriptCommand&) {
-    gQuitRequested = 1;
-    return int(CommandResultYield);
-  });
+  AddQuitCommand();
   // The column each composed frame lights, -1 for none.
   std::vector<int> shown;
   size_t seen = 0;

@@ -953,10 +953,7 @@ class BackgroundEngineTest : public BackgroundCommandsTest {
       marks.push_back({c.n[0], platform::TimeMs()});
       return int(CommandResultContinue);
     });
-    SetTestCommand("Quit", [](const ScriptCommand&) {
-      gQuitRequested = 1;
-      return int(CommandResultYield);
-    });
+    AddQuitCommand();
     const uint32_t deadline = platform::TimeMs() + 60'000;
     size_t seen = 0;
     uint32_t tickTime = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
@@ -39,6 +40,14 @@ inline void ResetForGameRun() {
   ResetPresentationModuleState();
   gOptEffectsOff = 0;
   gSkipForbidden = 0;
+}
+
+// The test command Quit: the script ends the run with it.
+inline void AddQuitCommand() {
+  SetTestCommand("Quit", [](const ScriptCommand&) {
+    gQuitRequested = 1;
+    return int(CommandResultYield);
+  });
 }
 
 // System.ini of the title "Pim0738", and the script source as both banks.

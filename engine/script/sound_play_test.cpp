@@ -12,6 +12,7 @@
 #include "engine/core/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_fixtures_for_tests.h"
+#include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/mouse.h"
@@ -96,10 +97,7 @@ class SoundScenarioTest : public ::testing::Test {
       gGameMode = c.n[0];
       return int(CommandResultContinue);
     });
-    SetTestCommand("Quit", [](const ScriptCommand&) {
-      gQuitRequested = 1;
-      return int(CommandResultYield);
-    });
+    AddQuitCommand();
   }
   void TearDown() override {
     ClearTestCommands();
