@@ -4,6 +4,7 @@
 // --dialog: after two seconds the presenting thread asks a Yes/No question, as a worker of the
 // engine may, while the main thread runs its loop.
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,8 @@ intptr_t SmokeWindowProc(platform::WindowHandle window, uint32_t id, uintptr_t w
   return DefWindowProc(window, id, wParam, lParam);
 }
 
+volatile std::sig_atomic_t gTerminated = 0;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,8 +154,11 @@ int main(int argc, char** argv) {
     }
   });
 
+  // SIGTERM ends the run early but in order, so that a test done with its checks need not wait out
+  // the time it allowed a loaded machine.
+  std::signal(SIGTERM, [](int) { gTerminated = 1; });
   uint32_t end = TimeMs() + uint32_t(seconds * 1000);
-  while (int32_t(TimeMs() - end) < 0) {
+  while (int32_t(TimeMs() - end) < 0 && !gTerminated) {
     Message message;
     if (PeekMessage(message))
       DispatchMessage(message);

@@ -33,8 +33,8 @@ wait_for_line() {  # pattern, tenths of a second
   return 1
 }
 
-expect_line() {
-  wait_for_line "$1" 20 || fail "no line '$1' in the program's output"
+expect_line() {  # a loaded machine (a build beside the tests) can take seconds to deliver an event
+  wait_for_line "$1" 100 || fail "no line '$1' in the program's output"
 }
 
 pixel() {  # screenshot, x, y: prints RRGGBB
@@ -69,7 +69,8 @@ fi
 flags=()
 [ "$mode" = fullscreen ] && flags=(--wide-fullscreen)
 [ "$mode" = dialog ] && flags=(--dialog)
-"$smoke" 12 "${flags[@]}" >"$log" 2>&1 &
+# The program's time is only a bound: once the checks are done, SIGTERM ends it in order.
+"$smoke" 90 "${flags[@]}" >"$log" 2>&1 &
 pid=$!
 
 if ! wait_for_line '^window ' 100; then
@@ -177,7 +178,7 @@ root=$(xwininfo -root | awk '/Window id/ {print $4}')
 xdotool windowfocus "$root"
 expect_line '^activate active=0 minimized=0$'
 xdotool windowfocus "$wid"
-for _ in $(seq 20); do
+for _ in $(seq 100); do
   [ "$(grep -c '^activate active=1' "$log")" -ge 2 ] && break
   sleep 0.1
 done
@@ -191,6 +192,7 @@ if [ -n "$close_helper" ]; then
   kill -0 "$pid" 2>/dev/null || fail "the program ended on the close box"
 fi
 
+kill -TERM "$pid" 2>/dev/null
 wait "$pid"
 status=$?
 [ "$status" -eq 0 ] || fail "the program ended with $status"
