@@ -12,7 +12,9 @@ if [ "${1:-}" != --inside ]; then
   # A private runtime folder: the single-instance lock must not meet another run's.
   XDG_RUNTIME_DIR=$(mktemp -d)
   export XDG_RUNTIME_DIR
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
+  # A random first display number: xvfb-run -a takes the first free one from there, and two runs
+  # that start at once from the same number can both take it.
+  exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
 fi
 shift
 engine=$1 game_source=$2 goldens=$3 out=$4 compare=$5 close_helper=$6
