@@ -80,6 +80,11 @@ int ButtonAt(int x, int y) {
 
 size_t FrameBytes() { return ScreenBytes(); }
 
+// Both screen pictures of the box exist (not before the work images are made).
+bool FramesReady() {
+  return FrameBytes() > 0 && gConfirmBoxFrame.size() >= FrameBytes() && gFrameBuffer.size() >= FrameBytes();
+}
+
 void FillBytes(PixelBuffer& p, size_t bytes, uint8_t value) { std::fill_n(p.begin(), std::min(bytes, p.size()), value); }
 
 // The fade of a title return or a scene entry: from now, or ended at once with effects off.
@@ -108,7 +113,8 @@ void YesTitleReturn() {
       if (back == GameModeChartMain)
         SnapshotChartScreen();
       else
-        std::memcpy(gBackgroundImage.data(), gTransitionImage.data(), std::min({FrameBytes(), gBackgroundImage.size(), gTransitionImage.size()}));
+        std::copy_n(gTransitionImage.begin(), std::min({FrameBytes(), gBackgroundImage.size(), gTransitionImage.size()}),
+                    gBackgroundImage.begin());
       for (int32_t id : {int32_t(LayerChar0), int32_t(LayerChar1), int32_t(LayerWindow), int32_t(LayerObjParts)})
         gLayers[size_t(id)].flags = 0;
       gLayers[LayerWindow].alpha = 0;
@@ -275,8 +281,7 @@ void OpenConfirmBox(ConfirmAction action, int argument) {
   if (action == ConfirmAction::TitleEntry && gTitleConfirmVariant) action = ConfirmAction::TitleEntryVariant;
   UpdateMouseHover();
   if (const ScreenHandlers* screen = ScreenForMode(gGameMode); screen && screen->compose) screen->compose();
-  if (gConfirmBoxFrame.size() >= FrameBytes() && gFrameBuffer.size() >= FrameBytes())
-    std::memcpy(gConfirmBoxFrame.data(), gFrameBuffer.data(), FrameBytes());
+  if (FramesReady()) std::memcpy(gConfirmBoxFrame.data(), gFrameBuffer.data(), FrameBytes());
   const PixelView frame = ScreenView(gConfirmBoxFrame);
   const ConstPixelView picture = ScreenView(std::as_const(gDialogImage));
   const int dx = OffsetX(), dy = OffsetY();
@@ -292,7 +297,7 @@ void OpenConfirmBox(ConfirmAction action, int argument) {
 }
 
 void ComposeConfirmBox() {
-  if (gConfirmBoxFrame.size() < FrameBytes() || gFrameBuffer.size() < FrameBytes()) return;
+  if (!FramesReady()) return;
   std::memcpy(gFrameBuffer.data(), gConfirmBoxFrame.data(), FrameBytes());
   const LayerState& h = gLayers[LayerMenuHighlight];
   if (h.flags & LayerEffectShown)
