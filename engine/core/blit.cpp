@@ -104,6 +104,20 @@ void BlendRect(PixelView dst, int x, int y, int w, int h, const BlitSource& sour
   }
 }
 
+void CopyRect(PixelView dst, int dx, int dy, ConstPixelView src, int sx, int sy, int w, int h) {
+  if (!dst.data || !src.data || w <= 0 || h <= 0) return;
+  int64_t r0 = 0, r1 = h, c0 = 0, c1 = w;
+  ClipRange(dy, dst.height, r0, r1);
+  ClipRange(sy, src.height, r0, r1);
+  ClipRange(dx, dst.width, c0, c1);
+  ClipRange(sx, src.width, c0, c1);
+  if (r0 >= r1 || c0 >= c1) return;
+  const size_t bytes = size_t(c1 - c0) * 3;
+  for (int64_t r = r0; r < r1; ++r)
+    std::memcpy(dst.data + PixelOffset(dst.width, dst.height, int(dx + c0), int(dy + r)),
+                src.data + PixelOffset(src, int(sx + c0), int(sy + r)), bytes);
+}
+
 void BlendRectMasked(PixelView dst, int x, int y, int w, int h, ConstPixelView colour, ConstPixelView mask,
                      int srcX, int srcY, int alpha) {
   // Without its mask a masked picture is not drawn at all, rather than drawn opaque.

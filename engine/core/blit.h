@@ -51,6 +51,10 @@ void BlendRectMasked(PixelView dst, int x, int y, int w, int h, ConstPixelView c
 void BlendRectPlain(PixelView dst, int x, int y, int w, int h, ConstPixelView colour, int srcX, int srcY,
                     int alpha);
 
+// Copies a w x h rectangle of src at (sx, sy) to dst at (dx, dy), screen rows, unblended; the part
+// that lies inside both pictures is copied and nothing outside them is read or written.
+void CopyRect(PixelView dst, int dx, int dy, ConstPixelView src, int sx, int sy, int w, int h);
+
 // Blends the first `bytes` bytes of src into dst (whole screens, bottom rows of a sheet); nothing
 // when either buffer is shorter.
 void BlendBuffer(PixelBuffer& dst, const PixelBuffer& src, size_t bytes, int alpha);

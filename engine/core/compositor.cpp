@@ -12,6 +12,7 @@
 #include "engine/core/char_slots.h"
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/screen_effects.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
@@ -43,14 +44,6 @@ constexpr int kGlyphsPerLine = 26;
 ConstPixelView Screen(const PixelBuffer& buffer) { return ScreenView(buffer); }
 ConstPixelView TextImage() { return TextView(gTextImage); }
 ConstPixelView TextAlpha() { return TextView(gTextAlpha); }
-
-bool CtrlUp() { return (platform::GetKeyState(platform::kVkControl) & 0x8000) == 0; }
-
-// The record the message window shows: the live page, or the one browsed in the in-window log.
-const MessageRecord& ShownRecord() {
-  const int32_t index = gBacklogIndex;
-  return gBacklog[index >= 0 && index < int32_t(gBacklog.size()) ? size_t(index) : 0];
-}
 
 // Layout records and the window-button highlight cover the rows y + 1 to y + h, from the source rows
 // srcY + 1 to srcY + h.
@@ -188,10 +181,6 @@ int WindowPlateLevel(bool store) {
   return level;
 }
 
-bool IsChoiceMode(int32_t mode) {
-  return mode == 9 || mode == 10 || mode == 11 || mode == 33 || mode == 34 || mode == 35;
-}
-
 void DrawWindowButtons(PixelView dst, int32_t mode, int level) {
   const bool customFrame = gWindowFrame.flags != 0;
   if (!(gLayers[LayerWindowIcons].flags & LayerEffectShown) && !customFrame) return;
@@ -202,7 +191,7 @@ void DrawWindowButtons(PixelView dst, int32_t mode, int level) {
   };
   const bool voice = ShownRecord().voice != 0;
   draw(9, 0, voice ? (customFrame ? layout[9].height : 26) : 0);
-  draw(7, 0, !customFrame && (gClickWait != 0 || IsChoiceMode(mode)) ? 26 : 0);
+  draw(7, 0, !customFrame && (gClickWait != 0 || IsBoxChoiceMode(mode)) ? 26 : 0);
   const int32_t style = gLayers[LayerWindowIcons].image;
   if (style == 0 || style == 2 || style == 3 || style == 4 || style == 5) return;
   draw(10, gAutoMode && !customFrame ? 68 : 0, 0);
@@ -307,7 +296,7 @@ void DrawNamePlate(PixelView dst, int32_t mode, bool still) {
     if (namePosition && previous != 0) {
       cellOf(previous);
       width = cellW;
-    } else if ((gClickWait != 0 || mode > 1) && mode != GameModeWait) {
+    } else if ((gClickWait != 0 || mode > GameModeTextReplay) && mode != GameModeWait) {
       return;
     } else {
       cellOf(previous);
@@ -362,7 +351,7 @@ void DrawMessageText(PixelView dst, int32_t mode) {
   const LayerState text = gLayers[LayerText];
   if (text.flags == 0 || mode == GameModeWindowHidden || gLayers[LayerTelop].flags != 0 || text.speed <= 0) return;
   const int count = std::min<int32_t>(text.speed, kMaxGlyphs);
-  const bool shadow = gOptTextShadow == 1 && CtrlUp();
+  const bool shadow = gOptTextShadow == 1 && !CtrlHeld();
   const int top = gFrameHeight - text.value1 - gGlyphRows - 2;
   for (int i = 0; i < count; ++i) {
     const int j = i % kGlyphsPerLine, l = i / kGlyphsPerLine;
@@ -410,7 +399,7 @@ void DrawFade() {
       BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), gFadeAlpha);
     else
       BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
-  } else if (gLayers[LayerQuickSave].flags & 0x40000000) {
+  } else if (gLayers[LayerQuickSave].flags & LayerEffectLoad) {
     BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
   }
 }
@@ -455,7 +444,7 @@ void DrawStill640(PixelView dst, int32_t mode) {
                     plate.value3, window.alpha);
   const LayerState text = gLayers[LayerText];
   if (text.flags == 0 || mode == GameModeWindowHidden) return;
-  const bool shadow = gOptTextShadow == 1 && CtrlUp();
+  const bool shadow = gOptTextShadow == 1 && !CtrlHeld();
   const int count = std::clamp<int32_t>(text.speed, 0, kMaxGlyphs);
   for (int i = 0; i < count; ++i) {
     const int j = i % kGlyphsPerLine, l = i / kGlyphsPerLine;

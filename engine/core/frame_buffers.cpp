@@ -10,15 +10,9 @@
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
+#include "engine/core/screen_registry.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
-#include "engine/screens/backlog_screen.h"
-#include "engine/screens/chart.h"
-#include "engine/screens/confirm_box.h"
-#include "engine/screens/custom_choice.h"
-#include "engine/screens/process_screens.h"
-#include "engine/screens/save_screens.h"
-#include "engine/screens/settings_drawing.h"
 #include "engine/script/play_state.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -72,26 +66,9 @@ void SetLayoutConstants(int w) {
   gGlyphRows = narrow ? 20 : 32;
 }
 
+// The screen table decides; a mode without a composer (the skippable movie) leaves the frame as it was.
 void ComposeForMode(int mode) {
-  if (mode < 50) {
-    ComposeAdventureFrame();
-  } else if (mode == GameModeSettings) {
-    RenderOptionScreen();
-  } else if (mode == GameModeMovieSkippable) {
-    // The movie alone is presented over the previous frame.
-  } else if (mode == 54 || mode == 55 || mode == 56 || mode == 58 || mode == 59) {
-    ComposeChartScreen();
-  } else if (mode == GameModeBacklog) {
-    ComposeBacklogScreen();
-  } else if (mode == 61 || mode == 62) {
-    ComposeProcessScreen();
-  } else if (mode == GameModeCustomChoice) {
-    ComposeCustomChoiceScreen();
-  } else if (mode == GameModeConfirm) {
-    ComposeConfirmBox();
-  } else {
-    ComposeSaveScreen();
-  }
+  if (const ScreenHandlers* screen = RegisteredScreen(mode); screen && screen->compose) screen->compose();
 }
 
 void SleepRestOfFrame(uint32_t t0) {
@@ -154,7 +131,7 @@ bool InitFrameBuffers(platform::WindowHandle window) {
     gRenderThreadStop = false;
     gRenderThread = std::thread(RenderThreadProc);
   }
-  InitConfirmBox();
+  InitScreensWithFrameBuffers();
   return true;
 }
 
@@ -179,7 +156,7 @@ void ResetFrameBuffers() {
 void ReleaseFrameBuffers(platform::WindowHandle window) {
   ResetFrameBuffers();
   FreeCompositorBuffers();
-  FreeConfirmBox();
+  FreeScreensWithFrameBuffers();
 }
 
 std::optional<uint32_t> RenderOneFrame() {

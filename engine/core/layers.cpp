@@ -384,19 +384,17 @@ int StepScroll(int32_t id, LayerState& layer) {
 
 int StepChoice(int32_t, LayerState&) { return StepChoiceSlide(); }
 
-constexpr int kSoundLines = 5;
-
 int StepLineWait(int32_t id, LayerState& layer) {
   const int32_t line = layer.image;
   // A line outside the table has no buffer: it counts as stopped.
-  if (line >= 0 && line < kSoundLines && GetSoundLinePosition(line) != 0) return LayerStepRunning;
+  if (line >= 0 && line < kSoundLineCount && GetSoundLinePosition(line) != 0) return LayerStepRunning;
   layer.flags = 0;
   layer.alpha = 0;
   layer.speed = 0;
   EndEffect();
   gClickWait = 0;
   const int32_t marked = gLayers[LayerScreenEffect].image;
-  if (marked >= 0 && marked < kSoundLines) ClearSoundLineMark(marked);
+  if (marked >= 0 && marked < kSoundLineCount) ClearSoundLineMark(marked);
   return LayerStepDone;
 }
 

@@ -108,7 +108,7 @@ int QuickLoad() {
   if (gReturnMode == GameModeLinkMenu) {
     gGameMode = GameModeLinkMenu;
     gClickWait = 0;
-  } else if (gReturnMode == 0) {
+  } else if (gReturnMode == GameModeText) {
     gLayers[LayerText].flags = 0;
   }
   AfterLoadCharsAndSound();

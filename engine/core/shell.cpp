@@ -14,6 +14,7 @@
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/keyboard_hook.h"
 #include "engine/core/layers.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/presentation.h"
 #include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
@@ -70,8 +71,6 @@ constexpr const char* kInstallDiscText =
     "CD-ROM\x83\x68\x83\x89\x83\x43\x83\x75\x82\xA9\x82\xE7\x8B\x4E\x93\xAE\x82\xCD\x82\xC5\x82\xAB\x82\xDC\x82\xB9"
     "\x82\xF1\x81\x42";
 constexpr const char* kInstallDiscCaption = "\x8A\x6D\x94\x46";
-
-bool CtrlHeld() { return (platform::GetKeyState(platform::kVkControl) & 0x80) != 0; }
 
 void SleepRestOfFrame(uint32_t t0) {
   int32_t rest = int32_t(t0 + 33u - platform::TimeMs());
@@ -307,7 +306,7 @@ void RunFrameTick() {
   UpdateFrameLogic();
   if (gOptEffectsOff == 1) FinishLayerEffectForSkip();
   const bool ctrl = CtrlHeld();
-  if (gGameMode > 1 || !ctrl) {
+  if (gGameMode > GameModeTextReplay || !ctrl) {
     RunScriptStep();
   } else {
     const bool readable = gGameMode == GameModeTextReplay || IsCurrentPageRead() || gOptSkipReadOnly != 1;
@@ -364,7 +363,7 @@ void ShutdownEngine(platform::WindowHandle window) {
     std::lock_guard lock(gEngineLock);
     CloseJpegMovie();
     FreeSaveSystem();
-    for (int line = 0; line < 5; ++line) StopSoundLine(line);
+    for (int line = 0; line < kSoundLineCount; ++line) StopSoundLine(line);
     ReleaseAudio();
     SaveSystemAndFlags();
     ReleaseFrameBuffers(window);
@@ -398,10 +397,10 @@ intptr_t MainWindowProc(platform::WindowHandle window, uint32_t message, uintptr
       HandleMenuCommand(window, int(wParam));
       break;
     case platform::kMsgSysCommand:
-      if (wParam != 0xF060 && wParam != 0xF063) break;
+      if (wParam != platform::kScClose && wParam != 0xF063) break;
       // The close box never closes the window: it asks first.
       if (gGameMode == GameModeConfirm || platform::IsMinimized(window)) return 1;
-      OpenConfirmBox(2, 0);
+      OpenConfirmBox(ConfirmAction::Quit, 0);
       return 0;
     case platform::kMsgLButtonDown:
     case platform::kMsgRButtonDown:

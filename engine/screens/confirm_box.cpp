@@ -4,8 +4,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
-#include "engine/core/compositor.h"
+#include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/keyboard_hook.h"
 #include "engine/core/layers.h"
@@ -19,12 +20,9 @@
 #include "engine/media/sound_lines.h"
 #include "engine/media/texture_movie.h"
 #include "engine/media/window_movie.h"
-#include "engine/screens/backlog_screen.h"
 #include "engine/screens/chart.h"
-#include "engine/screens/custom_choice.h"
-#include "engine/screens/process_screens.h"
-#include "engine/screens/save_screens.h"
-#include "engine/screens/settings_drawing.h"
+#include "engine/screens/screen_objects.h"
+#include "engine/screens/screen_table.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/mouse.h"
@@ -48,56 +46,43 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// The box works on 800-pixel rows only.
-constexpr int kW = 800, kH = 600;
-constexpr size_t kRowBytes = size_t(kW) * 3;
-constexpr size_t kFrameBytes = kRowBytes * kH;  // 1,440,000
+// The box is laid out for an 800 x 600 screen; on another screen every place moves with the
+// screen's centre, so the box, its question and its buttons stay whole and the game never waits
+// behind a box it cannot see. The picture is screen-sized like every screen picture.
+constexpr int kLayoutW = 800, kLayoutH = 600;
 constexpr int kBoxTop = 252, kBoxRows = 96;
 constexpr int kStripX = 274, kStripY = 268, kStripW = 256, kStripH = 32;
-struct Button {
-  int x0, y0, x1, y1;  // both edges included
-  int sourceX;
-  int hoverState;
-};
-constexpr Button kYes{232, 305, 360, 329, 0, 0};
-constexpr Button kNo{440, 305, 568, 329, 128, 1};
 constexpr int kButtonSourceY = 96, kButtonW = 128, kButtonH = 24;
+// The buttons in table order, yes first: the rectangle, its highlight's source x and cursor target.
+struct Button {
+  ScreenRect rect;
+  int sourceX;
+  int cursorX, cursorY;
+};
+constexpr Button kButtons[] = {{{232, 305, kButtonW, kButtonH}, 0, 295, 320},
+                               {{440, 305, kButtonW, kButtonH}, 128, 503, 320}};
+constexpr int kYes = 0, kNo = 1;
 
-bool On(const Button& b, int x, int y) { return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1; }
+int OffsetX() { return (gFrameWidth - kLayoutW) / 2; }
+int OffsetY() { return (gFrameHeight - kLayoutH) / 2; }
 
-// Copies w x h pixels of an 800 x 600 bottom-up picture from (sx, sy) to (dx, dy), y down, the
-// rectangle cut to both pictures.
-void CopyRect(const PixelBuffer& src, int sx, int sy, PixelBuffer& dst, int dx, int dy, int w, int h) {
-  if (src.size() < kFrameBytes || dst.size() < kFrameBytes) return;
-  for (int r = 0; r < h; ++r) {
-    const int from = sy + r, to = dy + r;
-    if (from < 0 || from >= kH || to < 0 || to >= kH) continue;
-    const int left = std::max({0, -sx, -dx});
-    const int width = std::min({w - left, kW - (sx + left), kW - (dx + left)});
-    if (width <= 0) continue;
-    std::memcpy(dst.data() + size_t(kH - 1 - to) * kRowBytes + size_t(dx + left) * 3,
-                src.data() + size_t(kH - 1 - from) * kRowBytes + size_t(sx + left) * 3, size_t(width) * 3);
-  }
+ScreenRect ButtonRect(int which) {
+  ScreenRect r = kButtons[which].rect;
+  r.x += OffsetX();
+  r.y += OffsetY();
+  return r;
 }
 
-void ComposeCurrentScreen() {
-  const int32_t mode = gGameMode;
-  if (mode == 54 || mode == 55 || mode == 56 || mode == 58 || mode == 59)
-    ComposeChartScreen();
-  else if (mode == 60)
-    ComposeBacklogScreen();
-  else if (mode < 50)
-    ComposeAdventureFrame();
-  else if (mode == 61 || mode == 62)
-    ComposeProcessScreen();
-  else if (mode == 63)
-    ComposeCustomChoiceScreen();
-  else if (mode == GameModeConfirm)
-    ComposeConfirmBox();
-  else if (mode == 50)
-    RenderOptionScreen();
-  else
-    ComposeSaveScreen();
+int ButtonAt(int x, int y) {
+  const ScreenRect rects[] = {ButtonRect(kYes), ButtonRect(kNo)};
+  return FirstHit(rects, x, y);
+}
+
+size_t FrameBytes() { return ScreenBytes(); }
+
+// Both screen pictures of the box exist (not before the work images are made).
+bool FramesReady() {
+  return FrameBytes() > 0 && gConfirmBoxFrame.size() >= FrameBytes() && gFrameBuffer.size() >= FrameBytes();
 }
 
 void FillBytes(PixelBuffer& p, size_t bytes, uint8_t value) { std::fill_n(p.begin(), std::min(bytes, p.size()), value); }
@@ -115,24 +100,27 @@ void StartFade(int32_t kind, int32_t speed) {
 }
 
 void StopLines() {
-  for (int line = 0; line < 5; ++line) StopSoundLine(line);
+  for (int line = 0; line < kSoundLineCount; ++line) StopSoundLine(line);
 }
 
 void YesTitleReturn() {
   {
     Lock lock(gEngineLock);
     const int32_t back = gOverlayReturnMode;
-    if (back == 55 || back >= 51) {
-      if (back == 55)
+    // The system screens (the chart among them) leave their picture as the scene's background.
+    const bool fromScreen = back >= GameModeSaveScreen;
+    if (fromScreen) {
+      if (back == GameModeChartMain)
         SnapshotChartScreen();
       else
-        std::memcpy(gBackgroundImage.data(), gTransitionImage.data(), std::min({kFrameBytes, gBackgroundImage.size(), gTransitionImage.size()}));
+        std::copy_n(gTransitionImage.begin(), std::min({FrameBytes(), gBackgroundImage.size(), gTransitionImage.size()}),
+                    gBackgroundImage.begin());
       for (int32_t id : {int32_t(LayerChar0), int32_t(LayerChar1), int32_t(LayerWindow), int32_t(LayerObjParts)})
         gLayers[size_t(id)].flags = 0;
       gLayers[LayerWindow].alpha = 0;
       for (size_t id = 40; id <= 45; ++id) gLayers[id].flags = 0;
     }
-    if (back == 55 || back >= 51 || back == 0) {
+    if (fromScreen || back == GameModeText) {
       gLayers[LayerText].flags = 0;
       gLayers[LayerNamePlate].flags = 0;
     }
@@ -145,8 +133,8 @@ void YesTitleReturn() {
     gOverlayReturnMode = 0;
     gClickWait = 0;
     gRandomSe.count = 0;
-    FillBytes(gTransitionImage, kFrameBytes, 0);
-    FillBytes(gTransitionMask, kFrameBytes, 255);
+    FillBytes(gTransitionImage, FrameBytes(), 0);
+    FillBytes(gTransitionMask, FrameBytes(), 255);
     gScriptReady = 0;
     gLayers[LayerBackground].flags = 1;
     gCurrentBackground = 8;
@@ -154,7 +142,7 @@ void YesTitleReturn() {
     for (int32_t id : {int32_t(LayerChar0), int32_t(LayerChar1)})
       if (gLayers[size_t(id)].flags != 0) gLayers[size_t(id)].flags = 1;
     gBacklogIndex = 0;
-    StartFade(int32_t(0x80000000u), 4500);
+    StartFade(LayerEffectTitleReturn, 4500);
   }
   StopLines();
   StopSoundChannels(110);
@@ -168,8 +156,8 @@ void YesSceneEntry() {
     gActiveLayer = LayerFade;
     gStatementCount = 0;
     gClickWait = 0;
-    FillBytes(gTransitionImage, kFrameBytes, 0);
-    FillBytes(gTransitionMask, kFrameBytes, 255);
+    FillBytes(gTransitionImage, FrameBytes(), 0);
+    FillBytes(gTransitionMask, FrameBytes(), 255);
     gLayers[LayerBackground].flags = 1;
     gCurrentBackground = 8;
     for (int32_t id : {int32_t(LayerWindow), int32_t(LayerNamePlate), int32_t(LayerText), int32_t(LayerChar1),
@@ -180,7 +168,7 @@ void YesSceneEntry() {
     gLayers[LayerChar1].image = 0;
     gLayers[LayerChar0].image = 0;
     gAuxLayers[20] = LayerState{};
-    StartFade(0x4000, 4500);
+    StartFade(LayerEffectScriptJump, 4500);
     gBacklogIndex = 0;
     gRandomSe.count = 0;
     gScriptReady = 0;
@@ -205,9 +193,9 @@ void YesQuickLoad() {
     gGameMode = GameModeSceneChange;
     gActiveLayer = LayerQuickSave;
     gClickWait = 0;
-    FillBytes(gTransitionImage, kFrameBytes, 0);
-    FillBytes(gTransitionMask, size_t(kW) * kH * 4, 0);
-    gLayers[LayerQuickSave].flags = 0x40000000;
+    FillBytes(gTransitionImage, FrameBytes(), 0);
+    FillBytes(gTransitionMask, FrameBytes() / 3 * 4, 0);
+    gLayers[LayerQuickSave].flags = LayerEffectLoad;
     gLayers[LayerFade].alpha = 0;
     gLayers[LayerFade].speed = 5000;
     gLayerEffectStart = platform::TimeMs();
@@ -221,40 +209,39 @@ void YesQuickLoad() {
 void AnswerNo() {
   Lock lock(gEngineLock);
   PlaySoundByKind(SoundKindClickSound, 9);
-  gGameMode = gOverlayReturnMode;
+  LeaveScreenMode(gOverlayReturnMode);
   gConfirmAction = 0;
-  gOverlayReturnMode = 0;
   if (gConfirmStoppedMovie && gD3DSprite != 0) SetKeyLock(1);
   gLayers[LayerMenuHighlight] = gConfirmSavedHighlight;
   gConfirmSavedHighlight = LayerState{};
 }
 
 void AnswerYes() {
-  const int32_t action = gConfirmAction;
-  if (action != 2) PlaySoundByKind(SoundKindClickSound, 9);
+  const ConfirmAction action = ConfirmAction(int32_t(gConfirmAction));
+  if (action != ConfirmAction::Quit) PlaySoundByKind(SoundKindClickSound, 9);
   switch (action) {
-    case 1:
+    case ConfirmAction::TitleReturn:
       YesTitleReturn();
       break;
-    case 2:
+    case ConfirmAction::Quit:
       gQuitRequested = 1;
       platform::Sleep(100);
       break;
-    case 5:
-    case 7:
+    case ConfirmAction::TitleEntry:
+    case ConfirmAction::TitleEntryVariant:
       YesSceneEntry();
       break;
-    case 24:
-    case 30:
+    case ConfirmAction::QuickLoad:
+    case ConfirmAction::QuickLoadUncalled:
       YesQuickLoad();
       break;
-    case 4:
-    case 6:
-    case 13:
-    case 14:
+    case ConfirmAction::LoadMenuSlot:
+    case ConfirmAction::RetryDisc:
+    case ConfirmAction::SaveSlot:
+    case ConfirmAction::LoadSlot:
       // Placeholder until the load menus, the disc folder and the save and load screens are built:
       // none of them can open the box yet, and yes does nothing more.
-      PlaceholderCall("ConfirmBoxYes", 0, std::to_string(action));
+      PlaceholderCall("ConfirmBoxYes", 0, std::to_string(int32_t(action)));
       break;
     default:
       break;
@@ -264,9 +251,9 @@ void AnswerYes() {
 }  // namespace
 
 void InitConfirmBox() {
-  gConfirmBoxFrame.assign(kFrameBytes + 8, 0);
+  gConfirmBoxFrame.assign(ScreenImageBytes(gFrameWidth, gFrameHeight), 0);
   // Without the archive the box stays blank: the first picture the game shows reports it missing.
-  if (gFrameWidth == kW && gFrameHeight == kH && platform::GameFileExists("Data00.odn"))
+  if (gFrameWidth > 0 && gFrameHeight > 0 && platform::GameFileExists("Data00.odn"))
     LoadScreenImage(gDialogImage, 0, 29);
 }
 
@@ -275,7 +262,7 @@ void FreeConfirmBox() {
   gConfirmBoxFrame.shrink_to_fit();
 }
 
-void OpenConfirmBox(int action, int argument) {
+void OpenConfirmBox(ConfirmAction action, int argument) {
   // A box opened over a box would record 70 as the mode to go back to, and "no" could never leave it.
   if (gGameMode == GameModeMovieSkippable || gGameMode == GameModeConfirm) return;
   Lock lock(gEngineLock);
@@ -290,59 +277,72 @@ void OpenConfirmBox(int action, int argument) {
     gConfirmStoppedMovie = 1;
     gLayers[LayerMovie].flags = 0;
   }
-  if (action == 6) gLayers[LayerMenuHighlight].flags = 0;
-  if (action == 5 && gTitleConfirmVariant) action = 7;
+  if (action == ConfirmAction::RetryDisc) gLayers[LayerMenuHighlight].flags = 0;
+  if (action == ConfirmAction::TitleEntry && gTitleConfirmVariant) action = ConfirmAction::TitleEntryVariant;
   UpdateMouseHover();
-  ComposeCurrentScreen();
-  // The box is drawn on 800 x 600 only; on another screen it opens and answers undrawn.
-  if (gConfirmBoxFrame.size() >= kFrameBytes && gFrameBuffer.size() >= kFrameBytes)
-    std::memcpy(gConfirmBoxFrame.data(), gFrameBuffer.data(), kFrameBytes);
-  CopyRect(gDialogImage, 0, 0, gConfirmBoxFrame, 0, kBoxTop, kW, kBoxRows);
-  CopyRect(gDialogImage, 0, 88 + 32 * (action % 10), gConfirmBoxFrame, kStripX, kStripY, kStripW, kStripH);
-  gConfirmAction = action;
-  gOverlayReturnMode = gGameMode;
+  if (const ScreenHandlers* screen = ScreenForMode(gGameMode); screen && screen->compose) screen->compose();
+  if (FramesReady()) std::memcpy(gConfirmBoxFrame.data(), gFrameBuffer.data(), FrameBytes());
+  const PixelView frame = ScreenView(gConfirmBoxFrame);
+  const ConstPixelView picture = ScreenView(std::as_const(gDialogImage));
+  const int dx = OffsetX(), dy = OffsetY();
+  CopyRect(frame, 0, kBoxTop + dy, picture, 0, 0, gFrameWidth, kBoxRows);
+  const int code = int(action);
+  CopyRect(frame, kStripX + dx, kStripY + dy, picture, 0, 88 + 32 * (code % 10), kStripW, kStripH);
+  gConfirmAction = code;
   gConfirmArg = argument;
-  gGameMode = GameModeConfirm;
+  EnterScreenMode(GameModeConfirm, gOverlayReturnMode);
   gLayers[LayerMenuHighlight].alpha = 0;
   PlaySoundByKind(SoundKindSe, 4);
   UpdateMouseHover();
 }
 
 void ComposeConfirmBox() {
-  if (gConfirmBoxFrame.size() < kFrameBytes || gFrameBuffer.size() < kFrameBytes) return;
-  std::memcpy(gFrameBuffer.data(), gConfirmBoxFrame.data(), kFrameBytes);
+  if (!FramesReady()) return;
+  std::memcpy(gFrameBuffer.data(), gConfirmBoxFrame.data(), FrameBytes());
   const LayerState& h = gLayers[LayerMenuHighlight];
   if (h.flags & LayerEffectShown)
-    CopyRect(gDialogImage, h.value2, h.value3, gFrameBuffer, h.value0, h.value1, h.value4, h.value5 + 1);
+    CopyRect(ScreenView(gFrameBuffer), h.value0, h.value1, ScreenView(std::as_const(gDialogImage)), h.value2, h.value3,
+             h.value4, h.value5 + 1);
 }
 
 void ConfirmBoxMouseMove(int x, int y) {
-  for (const Button* b : {&kYes, &kNo}) {
-    if (!On(*b, x, y)) continue;
-    Lock lock(gEngineLock);
-    LayerState& h = gLayers[LayerMenuHighlight];
-    SetLayerRect(h, b->x0, b->y0, b->sourceX, kButtonSourceY, kButtonW, kButtonH);
-    h.flags = LayerEffectShown;
-    h.alpha = 255;
-    if (gConfirmHoverState != b->hoverState) {
-      PlaySoundByKind(SoundKindHoverSound, 7);
-      gConfirmHoverState = b->hoverState;
-    }
+  const int which = ButtonAt(x, y);
+  if (which < 0) {
+    gConfirmHoverState = -1;
+    gLayers[LayerMenuHighlight].flags = 0;
     return;
   }
-  gConfirmHoverState = -1;
-  gLayers[LayerMenuHighlight].flags = 0;
+  Lock lock(gEngineLock);
+  const ScreenRect r = ButtonRect(which);
+  ShowHighlight(gLayers[LayerMenuHighlight], r.x, r.y, kButtons[which].sourceX, kButtonSourceY, kButtonW, kButtonH);
+  HoverSoundOnChange(gConfirmHoverState, which);
 }
 
-void ConfirmBoxClick(int x, int y) {
-  if (On(kNo, x, y))
+bool ConfirmBoxClick(int x, int y) {
+  const int which = ButtonAt(x, y);
+  if (which == kNo)
     AnswerNo();
-  else if (On(kYes, x, y))
+  else if (which == kYes)
     AnswerYes();
+  return true;
+}
+
+bool ConfirmBoxRightClick(int, int) {
+  const ScreenRect no = ButtonRect(kNo);
+  return ConfirmBoxClick(no.x + 1, no.y + 1);
+}
+
+bool ConfirmBoxKey(int vk) {
+  if (vk == platform::kVkLeft || vk == platform::kVkRight) {
+    MoveCursorToConfirmButton(vk == platform::kVkLeft ? kYes : kNo);
+    return true;
+  }
+  return vk == platform::kVkEscape;
 }
 
 void MoveCursorToConfirmButton(int which) {
-  int x = which == 0 ? 295 : 503, y = 320;
+  const Button& b = kButtons[which == kYes ? kYes : kNo];
+  int x = b.cursorX + OffsetX(), y = b.cursorY + OffsetY();
   GameToWindowCoords(x, y);
   platform::SetCursorClientPos(x, y);
 }

@@ -53,7 +53,7 @@ class ConfirmBoxTest : public ::testing::Test {
       std::memset(gFrameBuffer.data(), 0x11, size_t(kW) * kH * 3);
       return 0;
     });
-    OpenConfirmBox(action, argument);
+    OpenConfirmBox(ConfirmAction(action), argument);
   }
   void Compose() { ComposeConfirmBox(); }
 
@@ -145,6 +145,66 @@ TEST_F(ConfirmBoxTest, TheKeysPutTheCursorOnTheButtons) {
   platform::GetCursorClientPos(x, y);
   EXPECT_EQ(x, 503);
   EXPECT_EQ(y, 320);
+}
+
+// Another screen size: the box keeps its layout around the screen's centre, so it is drawn whole and
+// answered where it is drawn (on 640 x 480 everything moves 80 pixels left and 60 up).
+TEST_F(ConfirmBoxTest, ASmallerScreenShowsTheBoxAroundItsCentre) {
+  constexpr int w = 640, h = 480;
+  ResetFrameBuffers();
+  gScreenWidth = w;
+  gScreenHeight = h;
+  ASSERT_TRUE(InitFrameBuffers(1));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint8_t* p = gDialogImage.data() + size_t(h - 1 - y) * w * 3 + size_t(x) * 3;
+      p[0] = uint8_t(y);
+      p[1] = uint8_t(x / 4);
+    }
+  const auto at = [&](int x, int y, int b = 0) { return gFrameBuffer[size_t(h - 1 - y) * w * 3 + size_t(x) * 3 + b]; };
+  gGameMode = GameModeText;
+  SetPlaceholderResult("DrawAdventureObjects", [] {
+    std::memset(gFrameBuffer.data(), 0x11, size_t(w) * h * 3);
+    return 0;
+  });
+  OpenConfirmBox(ConfirmAction::Quit, 0);
+  ASSERT_EQ(gGameMode, GameModeConfirm);
+  ComposeConfirmBox();
+  // The box: picture rows 0 to 95 over screen rows 192 to 287, whole rows.
+  EXPECT_EQ(at(10, 191), 0x11);
+  EXPECT_EQ(at(10, 192), 0);
+  EXPECT_EQ(at(639, 287), 95);
+  EXPECT_EQ(at(639, 287, 1), 639 / 4);
+  EXPECT_EQ(at(10, 288), 0x11);
+  // The question: the quit strip (picture row 152) at (194, 208).
+  EXPECT_EQ(at(194, 208), 152);
+  EXPECT_EQ(at(194, 208, 1), 0);
+  EXPECT_EQ(at(449, 239), 152 + 31);
+  EXPECT_EQ(at(450, 239), 239 - 192);
+  // The yes button lies at (152, 245) to (280, 269).
+  ConfirmBoxMouseMove(151, 250);
+  EXPECT_EQ(gConfirmHoverState, -1);
+  ConfirmBoxMouseMove(152, 250);
+  EXPECT_EQ(gConfirmHoverState, 0);
+  ComposeConfirmBox();
+  EXPECT_EQ(at(152, 245), 96);
+  EXPECT_EQ(at(279, 269), 120);
+  // The keys put the cursor on the buttons where they are drawn.
+  MoveCursorToConfirmButton(1);
+  int x = 0, y = 0;
+  platform::GetCursorClientPos(x, y);
+  EXPECT_EQ(x, 503 - 80);
+  EXPECT_EQ(y, 320 - 60);
+  // No, at (360, 245) to (488, 269), goes back; so does a right click anywhere.
+  ConfirmBoxClick(489, 250);
+  EXPECT_EQ(gGameMode, GameModeConfirm);
+  ConfirmBoxClick(488, 269);
+  EXPECT_EQ(gGameMode, GameModeText);
+  gQuitRequested = 0;
+  OpenConfirmBox(ConfirmAction::Quit, 0);
+  ConfirmBoxRightClick(5, 5);
+  EXPECT_EQ(gGameMode, GameModeText);
+  gQuitRequested = 0;
 }
 
 }  // namespace

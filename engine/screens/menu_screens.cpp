@@ -2,8 +2,6 @@
 
 #include "engine/core/placeholder_calls.h"
 
-std::array<ScreenObject, 48> gScreenObjects{};
-
 // Placeholder until the menu screens are built.
 void ClearMenuButtonsAndObjects() { PlaceholderCall("ClearMenuButtonsAndObjects", 0); }
 

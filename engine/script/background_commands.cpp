@@ -9,6 +9,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -30,7 +31,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 constexpr int kScreenBank = 0;
 constexpr int kRuleBank = 1;
 
-bool CtrlHeld() { return (platform::GetKeyState(platform::kVkControl) & 0x8000) != 0; }
 bool EffectsOff() { return gOptEffectsOff == 1; }
 bool Skipping() { return gSkipMode != 0; }
 

@@ -8,6 +8,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/script/background_commands.h"
@@ -36,7 +37,6 @@ LayerState& ClassicLayer(int32_t s) { return gLayers[size_t(LayerChar0 + s)]; }
 LayerState& BodyLayer(int32_t s) { return gLayers[size_t(LayerCharEx0 + s)]; }
 LayerState& PartsLayer(int32_t s) { return gLayers[size_t(LayerCharExParts0 + s)]; }
 
-bool CtrlHeld() { return (platform::GetKeyState(platform::kVkControl) & 0x8000) != 0; }
 bool AtOnce() { return gOptEffectsOff == 1 || CtrlHeld() || gSkipMode != 0; }
 
 void Stamp() { gLayerEffectStart = int64_t(platform::TimeMs()); }

@@ -11,6 +11,7 @@
 #include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
@@ -62,7 +63,10 @@ constexpr int32_t kTelopGlyphFadeIn = 0x200;
 
 bool KeyDown(int vk) { return (platform::GetKeyState(vk) & 0x80) != 0; }
 
-bool CountdownMode(int32_t mode) { return mode == 9 || mode == 10 || mode == 33 || mode == 34; }
+bool CountdownMode(int32_t mode) {
+  return mode == GameModeChoice2 || mode == GameModeChoice3 || mode == GameModeReplayChoice2 ||
+         mode == GameModeReplayChoice3;
+}
 
 // A step or a cycle length from a script: a cycle of no pictures wraps to 0 instead of dividing by 0.
 int32_t Wrap(int64_t i, int32_t n) {
@@ -571,11 +575,7 @@ void StepTimedChoice() {
 
 }  // namespace
 
-int ChoiceBoxCount(int mode) {
-  if (mode >= GameModeChoice2 && mode <= GameModeChoice4) return mode - 7;
-  if (mode >= GameModeReplayChoice2 && mode <= GameModeReplayChoice4) return mode - 31;
-  return 0;
-}
+int ChoiceBoxCount(int mode) { return IsBoxChoiceMode(mode) ? ChoiceItemCount(mode) : 0; }
 
 bool UpdateFrameLogic() {
   UpdateBgmFade();

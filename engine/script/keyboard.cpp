@@ -10,6 +10,7 @@
 #include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/presentation.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
@@ -23,6 +24,7 @@
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/save_screens.h"
+#include "engine/screens/screen_table.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/message_commands.h"
@@ -56,15 +58,6 @@ constexpr int kLiveTextRecord = 66;
 constexpr std::array<uint8_t, 3> kLogColour = {115, 232, 253};
 
 bool KeyDown(int vk) { return (platform::GetKeyState(vk) & 0x8000) != 0; }
-
-bool ClickAwaited() { return gClickWait > 0; }
-
-bool IsTextMode(int32_t mode) { return mode == GameModeText || mode == GameModeTextReplay || mode == GameModeTextAlt; }
-
-// Box choices and the single choice: the modes whose live page is record 1.
-bool IsChoiceMode(int32_t mode) { return ChoiceBoxCount(mode) != 0 || mode == GameModeSingleChoice; }
-
-bool WindowShown() { return gWindowState != 0; }
 
 // ---- keys ---------------------------------------------------------------------------------------
 
@@ -120,7 +113,7 @@ void PressSpace(int32_t mode) {
 
 void PressBackspace(int32_t mode) {
   const bool voiceMode =
-      mode == GameModeText || mode == GameModeTextReplay || mode == GameModeBacklogView || ChoiceBoxCount(mode) != 0;
+      mode == GameModeText || mode == GameModeTextReplay || mode == GameModeBacklogView || IsBoxChoiceMode(mode);
   if (voiceMode && !gSkipMode) ReplayBacklogVoice();
 }
 
@@ -142,8 +135,8 @@ void MoveChoiceCursor(int32_t mode, bool up) {
     if (up || graphics) PlaceCursorOnChoice(0, 400, ChoiceObjectY(0) + 10);
     return;
   }
-  const int n = ChoiceBoxCount(mode);
-  if (n == 0) return;
+  if (!IsBoxChoiceMode(mode)) return;
+  const int n = ChoiceItemCount(mode);
   const int k = std::max<int32_t>(gChoiceKeyCursor, -1);
   int next = 0;
   if (up) {
@@ -235,7 +228,7 @@ bool BrowsesFrom(int32_t mode, bool awaited) {
   if (mode == GameModeBacklogView || mode == GameModeSingleChoice || mode == GameModeCustomChoice) return true;
   if (awaited)
     return mode == GameModeText || mode == GameModeTextReplay || mode == GameModeChoice2 || mode == GameModeChoice3;
-  return ChoiceBoxCount(mode) != 0;
+  return IsBoxChoiceMode(mode);
 }
 
 bool LogBack() {
@@ -307,7 +300,7 @@ bool ReturnToTitle() {
   const int32_t mode = gGameMode;
   if (mode == GameModeTempMovie) return true;
   if (mode != GameModeSaveScreen && mode != GameModeLoadScreen && gActiveLayer != 0) return true;
-  OpenConfirmBox(gSaveMenuClosed ? 5 : 1, 0);
+  OpenConfirmBox(gSaveMenuClosed ? ConfirmAction::TitleEntry : ConfirmAction::TitleReturn, 0);
   return true;
 }
 
@@ -379,7 +372,8 @@ bool PollKeyboard() {
     return true;
   }
   if (KeyDown(platform::kVkEscape)) {
-    if (mode != GameModeConfirm && !platform::IsMinimized(gMainWindow)) OpenConfirmBox(2, 0);
+    if (!ScreenTakesKey(mode, platform::kVkEscape) && !platform::IsMinimized(gMainWindow))
+      OpenConfirmBox(ConfirmAction::Quit, 0);
     return true;
   }
   if (KeyDown(platform::kVkF1)) return true;
@@ -392,7 +386,7 @@ bool PollKeyboard() {
     return true;
   }
   if (KeyDown(platform::kVkLeft) || KeyDown(platform::kVkRight)) {
-    if (mode == GameModeConfirm) MoveCursorToConfirmButton(KeyDown(platform::kVkLeft) ? 0 : 1);
+    ScreenTakesKey(mode, KeyDown(platform::kVkLeft) ? platform::kVkLeft : platform::kVkRight);
     gEnterRepeatDelay = 0;
     return true;
   }
@@ -422,7 +416,7 @@ bool HandleMenuCommand(platform::WindowHandle window, int id) {
     case MenuCommandTitle:
       return ReturnToTitle();
     case MenuCommandQuit:
-      OpenConfirmBox(2, 0);
+      OpenConfirmBox(ConfirmAction::Quit, 0);
       return true;
     case MenuCommandSettings:
       return OpenSettings(window);
@@ -438,9 +432,8 @@ bool HandleMenuCommand(platform::WindowHandle window, int id) {
 void AdvanceAsClick() { HandleLeftClick((gFullScreen && gD3DScaled) ? int(gD3DOffsetX) : 0, 0); }
 
 void ReplayBacklogVoice() {
-  const int32_t index = gBacklogIndex;
-  if (gSystemLock || index < 0 || index >= int32_t(gBacklog.size())) return;
-  const MessageRecord& record = gBacklog[size_t(index)];
+  if (gSystemLock) return;
+  const MessageRecord& record = ShownRecord();
   if (record.voice == 0) return;
   const int32_t character = record.voiceCharacter, voice = record.voice;
   PlayReplayedVoice(int32_t(uint32_t(SoundKindVoiceEx) + uint32_t(character)), voice);

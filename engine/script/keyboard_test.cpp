@@ -111,8 +111,12 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
          gD3DOffsetX = 160.0f;
        },
        {}, hidden},
-      {"Ctrl in a click wait", {kVkControl}, [] { gGameMode = GameModeClickWait; },
-       {"HandleMenuAndScreenLeftClick 0,0"}, none},
+      {"Ctrl in a click wait", {kVkControl},
+       [] {
+         gGameMode = GameModeClickWait;
+         gClickWait = 2;
+       },
+       {}, [] { EXPECT_EQ(gClickWait, 1); }},
       {"Ctrl in a menu does nothing", {kVkControl}, [] { gGameMode = GameModeMenu; }, {}, none},
       {"Ctrl in caption mode", {kVkControl},
        [] {

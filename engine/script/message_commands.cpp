@@ -8,6 +8,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/text_raster.h"
@@ -49,8 +50,6 @@ constexpr const char* kNoTextCaption = "\x95\xB6\x8E\x9A\x90\x94\x83\x47\x83\x89
 constexpr size_t kCellLineBytes = 54;
 
 bool NarrowLayout() { return gFrameWidth == 640; }
-
-bool CtrlHeld() { return (platform::GetKeyState(platform::kVkControl) & 0x8000) != 0; }
 
 int32_t Now32() { return int32_t(platform::TimeMs()); }
 
@@ -143,7 +142,10 @@ void ArmAutoAdvance() {
   if (gAutoAdvanceFrom == 0) gAutoAdvanceFrom = Now32();
 }
 
-bool IsTextPlayIconMode(int32_t mode) { return mode == 0 || mode == 1 || mode == 12 || mode == 13; }
+bool IsTextPlayIconMode(int32_t mode) {
+  return mode == GameModeText || mode == GameModeTextReplay || mode == GameModePictureView ||
+         mode == GameModePictureViewPlain;
+}
 
 void PutCell(size_t& o, char first, char second) {
   if (o + 1 >= gMessageCells.size()) {
@@ -679,8 +681,8 @@ int CmdMoveAll(const ScriptCommand& c) {
     gClickWait = 0;
   }
   if (!gSkipMode && !CtrlHeld()) return CommandResultPageEnd;
-  if (mode > 1) return CommandResultYield;
-  if (mode == 1) return CommandResultPageEnd;
+  if (mode > GameModeTextReplay) return CommandResultYield;
+  if (mode == GameModeTextReplay) return CommandResultPageEnd;
   return !IsCurrentPageRead() && gOptSkipReadOnly == 1 ? CommandResultStopSkip : CommandResultPageEnd;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/presentation.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
@@ -18,13 +19,14 @@
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/save_file.h"
+#include "engine/screens/screen_objects.h"
+#include "engine/screens/screen_table.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/choice_commands.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
-#include "engine/script/mouse_screens.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/system_commands.h"
@@ -59,18 +61,6 @@ enum WindowButton : int {
 
 // ---- geometry -------------------------------------------------------------------------------------
 
-// A highlight shows its picture's w x h part at (sx, sy) on the screen at (x, y), opaque.
-void ShowHighlight(LayerState& highlight, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_t w, int32_t h) {
-  SetLayerRect(highlight, x, y, sx, sy, w, h);
-  highlight.alpha = 255;
-  highlight.flags = LayerEffectShown;
-}
-
-// Buttons, records and rectangles include all four edges.
-bool Hit(int x, int y, int64_t left, int64_t top, int64_t width, int64_t height) {
-  return x >= left && x <= left + width && y >= top && y <= top + height;
-}
-
 // The boxes of the choice graphics need the point strictly inside.
 bool HitInside(int x, int y, const ScreenObject& box) {
   return x > box.x && x < int64_t(box.x) + box.width && y > box.y && y < int64_t(box.y) + box.height;
@@ -102,19 +92,9 @@ bool OnFixedVoiceArea(int x, int y) { return Hit(x, y, 743, 454, 24, 20); }
 
 bool IconsShown() { return (gLayers[LayerWindowIcons].flags & LayerEffectShown) != 0; }
 bool WindowStyleSet() { return gLayers[LayerWindowIcons].image != 0; }
-bool WindowShown() { return gWindowState != 0; }
 bool QuickSaveEnabled() { return gLayers[LayerQuickSave].flags != 0; }
 bool QuickSaveExists() { return gLayers[LayerQuickSave].image != 0; }
-bool ClickAwaited() { return gClickWait >= 1; }
 bool ChoiceGraphicsOn() { return gLayers[LayerChoice].flags != 0; }
-
-bool IsTextRowChoiceMode(int32_t mode) { return (mode >= 9 && mode <= 11) || (mode >= 33 && mode <= 35); }
-bool IsChoiceMode(int32_t mode) { return IsTextRowChoiceMode(mode) || mode == GameModeSingleChoice; }
-
-// The record the message window shows: the live page, or the one browsed in the in-window log.
-const MessageRecord& ShownRecord() {
-  return gBacklog[size_t(std::clamp<int32_t>(gBacklogIndex, 0, int32_t(gBacklog.size()) - 1))];
-}
 
 // ---- button actions -------------------------------------------------------------------------------
 
@@ -253,7 +233,7 @@ bool TextPlayButtons(int32_t mode, int x, int y) {
     return true;
   }
   if (quick && OnRecord(ButtonQuickLoad, x, y)) {
-    if (!locked && WindowShown() && QuickSaveExists()) OpenConfirmBox(24, 0);
+    if (!locked && WindowShown() && QuickSaveExists()) OpenConfirmBox(ConfirmAction::QuickLoad, 0);
     return true;
   }
   if (WindowShown() && OnRecord(ButtonOption, x, y)) {
@@ -324,12 +304,6 @@ void ShowSkipIndicator() {
   ShowHighlight(gLayers[LayerWindowHighlight], 552 + b, 353 + d, 136, gLayers[LayerWindowIcons].value3, 24, 24);
 }
 
-int ChoiceItemCount(int32_t mode) {
-  if (mode >= 9 && mode <= 11) return mode - 7;
-  if (mode >= 33 && mode <= 35) return mode - 31;
-  return 1;
-}
-
 bool OnClickRow(int32_t mode, int k, int x, int y) {
   const bool single = mode == GameModeSingleChoice || mode == GameModeSingleChoiceReplay;
   if (NarrowLayout() && !single) return Hit(x, y, 60, 393 + 24 * k, 526, 21);
@@ -347,17 +321,17 @@ void SlideChoiceOut(int32_t mode, int n, int item) {
   choice.image = single ? 0 : n - 2;
   choice.flags = LayerEffectChoiceSlide;
   if (!single) SkipPastChar(BranchMarker, item);
-  if (mode >= 9 && mode <= 11) ForgetLastVoiceEx();
+  if (mode >= GameModeChoice2 && mode <= GameModeChoice4) ForgetLastVoiceEx();
   gScreenObjects[0].state = 4;
   gReturnMode = mode;
   gGameMode = GameModeAnimating;
   ResetIconStrip();
-  if (mode < 33) gScreenObjects[4].state = 0;
+  if (mode < GameModeReplayChoice2) gScreenObjects[4].state = 0;
 }
 
 void TakeChoice(int32_t mode, int n, int item, bool object) {
   const bool single = mode == GameModeSingleChoice || mode == GameModeSingleChoiceReplay;
-  const bool replay = mode >= 33 && mode <= 35;
+  const bool replay = mode >= GameModeReplayChoice2 && mode <= GameModeReplayChoice4;
   if (object) {
     SetBacklogIndex(0);
     PlaySoundByKind(SoundKindClickSound, 9);
@@ -390,8 +364,8 @@ void TakeChoice(int32_t mode, int n, int item, bool object) {
 bool ChooseAt(int32_t mode, int x, int y) {
   const int n = ChoiceItemCount(mode);
   bool objects = ChoiceGraphicsOn();
-  if (mode >= 9 && mode <= 11) objects = !NarrowLayout() && ChoiceGraphicsOn();
-  if (mode >= 33 && mode <= 35) objects = !NarrowLayout();
+  if (mode >= GameModeChoice2 && mode <= GameModeChoice4) objects = !NarrowLayout() && ChoiceGraphicsOn();
+  if (mode >= GameModeReplayChoice2 && mode <= GameModeReplayChoice4) objects = !NarrowLayout();
   for (int k = 0; k < n; ++k) {
     const bool hit = objects ? HitInside(x, y, gScreenObjects[size_t(k)]) : OnClickRow(mode, k, x, y);
     if (!hit) continue;
@@ -437,7 +411,7 @@ bool ChoiceClick(int32_t mode, int x, int y) {
   if (QuickSaveEnabled() && OnRecord(ButtonQuickSave, x, y)) {
     QuickSave();
   } else if (QuickSaveEnabled() && OnRecord(ButtonQuickLoad, x, y) && QuickSaveExists()) {
-    OpenConfirmBox(24, 0);
+    OpenConfirmBox(ConfirmAction::QuickLoad, 0);
     return true;
   } else if (!(QuickSaveEnabled() && OnRecord(ButtonQuickLoad, x, y))) {
     ChoiceModeButtons(mode, x, y);
@@ -567,20 +541,53 @@ bool RevealWaitClick() {
   return true;
 }
 
-bool IsMenuOrScreenClickMode(int32_t m) {
-  return (m >= 2 && m <= 4) || (m >= 14 && m <= 17) || (m >= 23 && m <= 25) || m == 27 || m == 30 || m == 32 ||
-         m == 40 || m == 41 || (m >= 50 && m <= 52) || m == 55 || m == 56 || (m >= 59 && m <= 61) || m == 63 ||
-         m == 70;
+// ---- waits ----------------------------------------------------------------------------------------
+
+// A click of a click wait (mode 24); with no click left to wait for it finishes the running effect.
+bool ClickWaitClick() {
+  if (!ClickAwaited()) {
+    FinishLayerEffect();
+    return true;
+  }
+  if (CountClick()) {
+    gActiveLayer = 0;
+    gScriptReady = 1;
+  }
+  return true;
 }
 
-bool IsMenuOrScreenRightClickMode(int32_t m) {
-  return (m >= 2 && m <= 4) || m == 17 || (m >= 23 && m <= 25) || m == 32 || (m >= 50 && m <= 52) || m == 55 ||
-         m == 56 || m == 59 || m == 60 || m == 70;
+// The right click of a click wait or of a window movie counts only while a click is awaited: below 0
+// the count would show the wait icon with nothing to wait for.
+bool ClickWaitRightClick() {
+  if (ClickAwaited() && CountClick()) {
+    gActiveLayer = 0;
+    gScriptReady = 1;
+  }
+  return true;
 }
 
-bool IsMenuOrScreenHoverMode(int32_t m) {
-  return (m >= 2 && m <= 4) || (m >= 14 && m <= 17) || m == 40 || m == 41 || (m >= 50 && m <= 52) || m == 55 ||
-         m == 56 || (m >= 59 && m <= 61) || m == 63 || m == 70;
+// A click of a window movie's wait (mode 25): the last one lets the script go on and rendering resume.
+bool MovieWaitClick() {
+  if (ClickAwaited() && CountClick()) {
+    gScriptReady = 1;
+    gRenderEnabled = 1;
+  }
+  return true;
+}
+
+// A click of SetWait's wait (mode 27): the last one ends the waiting effect and goes back.
+bool SetWaitClick() {
+  if (!ClickAwaited() || !CountClick()) return true;
+  const int32_t active = gActiveLayer;
+  // The active layer may be a pseudo layer (free parts, character motions) with no record here.
+  if (active >= 0 && active < int32_t(gLayers.size())) {
+    gLayers[size_t(active)].alpha = 0;
+    gLayers[size_t(active)].flags = 0;
+  }
+  gActiveLayer = 0;
+  gGameMode = gReturnMode;
+  gScriptReady = 1;
+  return false;
 }
 
 // ---- hover ----------------------------------------------------------------------------------------
@@ -655,9 +662,7 @@ void HighlightChoice(int k, int32_t x, int32_t y, int32_t sx, int32_t sy, int32_
     ShowHighlight(highlight, x, y, sx, sy, w, h);
     highlight.speed = k;
   }
-  if (k == gLastHoverItem) return;
-  PlaySoundByKind(SoundKindHoverSound, 7);
-  gLastHoverItem = k;
+  HoverSoundOnChange(gLastHoverItem, k);
 }
 
 void NoChoiceHovered() {
@@ -667,7 +672,7 @@ void NoChoiceHovered() {
 
 void HoverChoiceRows(int32_t mode, int x, int y) {
   const int n = ChoiceItemCount(mode);
-  const bool replay = mode >= 33;
+  const bool replay = mode >= GameModeReplayChoice2;
   for (int k = 0; k < n; ++k) {
     if (ChoiceGraphicsOn()) {
       const ScreenObject& box = gScreenObjects[size_t(k)];
@@ -753,7 +758,7 @@ bool UpdateMouseHover() {
       HoverChoices(mode, kReplayChoiceHover, x, y);
       break;
     default:
-      if (IsMenuOrScreenHoverMode(mode)) UpdateMenuAndScreenHover(x, y);
+      if (const ScreenHandlers* screen = ScreenForMode(mode); screen && screen->hover) screen->hover(x, y);
       break;
   }
   return true;
@@ -794,8 +799,15 @@ bool HandleLeftClick(int x, int y) {
     case GameModeReplayChoice3:
     case GameModeReplayChoice4:
       return ReplayChoiceClick(mode, x, y);
+    case GameModeClickWait:
+      return ClickWaitClick();
+    case GameModeMovie:
+      return MovieWaitClick();
+    case GameModeWait:
+      return SetWaitClick();
     default:
-      if (IsMenuOrScreenClickMode(mode)) return HandleMenuAndScreenLeftClick(x, y);
+      if (const ScreenHandlers* screen = ScreenForMode(mode); screen && screen->leftClick)
+        return screen->leftClick(x, y);
       return true;
   }
 }
@@ -836,8 +848,13 @@ bool HandleRightClick(int x, int y) {
         HideWindow(mode);
       }
       return true;
+    case GameModeClickWait:
+      return ClickWaitRightClick();
+    case GameModeMovie:
+      return MovieWaitClick();
     default:
-      if (IsMenuOrScreenRightClickMode(mode)) return HandleMenuAndScreenRightClick(x, y);
+      if (const ScreenHandlers* screen = ScreenForMode(mode); screen && screen->rightClick)
+        return screen->rightClick(x, y);
       return true;
   }
 }

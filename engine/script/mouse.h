@@ -1,6 +1,7 @@
 // Mouse clicks and hover on the adventure screen: text play with the message-window buttons, the
-// click wait and the page end, the choices, the hidden window, the in-window log and the picture
-// view. The menus, waits and system screens are handed on to mouse_screens.
+// click wait and the page end, the choices, the hidden window, the in-window log, the picture view
+// and the waits of modes 24, 25 and 27. The menus and system screens take the point through their
+// rows of the screen table.
 #pragma once
 #include <cstdint>
 

@@ -871,12 +871,131 @@ TEST_F(MouseTest, ClicksAreMappedToTheGamePicture) {
                                                "HandleMenuAndScreenRightClick 200,50"}));
 }
 
+// ---- waits ----------------------------------------------------------------------------------------
+
+struct WaitCase {
+  const char* name;
+  int mode;
+  bool right;
+  int clicks;  // gClickWait before the click
+  std::function<void()> setup;
+  bool result;
+  std::function<void()> check;
+};
+
+// Modes 24, 25 and 27 wait for clicks: each one counts down and the last lets the script go on.
+TEST_F(MouseTest, WaitsCountClicksAndTheLastOneGoesOn) {
+  const uint8_t rendering = gRenderEnabled;
+  const auto released = [](int clicksLeft) {
+    return [clicksLeft] {
+      EXPECT_EQ(gClickWait, clicksLeft);
+      EXPECT_EQ(gScriptReady, clicksLeft == 0 ? 1 : 0);
+    };
+  };
+  const auto fadeActive = [] {
+    gLayers[LayerFade].flags = LayerEffectFadeIn;
+    gActiveLayer = LayerFade;
+  };
+  const auto setWait = [] {
+    gReturnMode = GameModeTextReplay;
+    gLayers[LayerScreenEffect].flags = LayerEffectTimedWait;
+    gLayers[LayerScreenEffect].alpha = 77;
+    gActiveLayer = LayerScreenEffect;
+  };
+  const WaitCase kCases[] = {
+      {"a click wait counts down", GameModeClickWait, false, 2, fadeActive, true,
+       [&] {
+         released(1)();
+         EXPECT_EQ(gActiveLayer, LayerFade);
+       }},
+      {"its last click drops the effect and goes on", GameModeClickWait, false, 1, fadeActive, true,
+       [&] {
+         released(0)();
+         EXPECT_EQ(gActiveLayer, 0);
+         EXPECT_EQ(gGameMode, GameModeClickWait);
+       }},
+      {"with no click left a click finishes the effect", GameModeClickWait, false, 0, fadeActive, true,
+       [] {
+         EXPECT_EQ(gLayers[LayerFade].flags, LayerEffectShown);
+         EXPECT_EQ(gClickWait, 0);
+       }},
+      {"a right click counts a click wait down too", GameModeClickWait, true, 1, fadeActive, true,
+       [&] {
+         released(0)();
+         EXPECT_EQ(gActiveLayer, 0);
+       }},
+      {"a right click with no click left does nothing", GameModeClickWait, true, 0, fadeActive, true,
+       [] {
+         EXPECT_EQ(gClickWait, 0);
+         EXPECT_EQ(gActiveLayer, LayerFade);
+       }},
+      {"a movie wait counts down", GameModeMovie, false, 2, [] { gRenderEnabled = 0; }, true,
+       [&] {
+         released(1)();
+         EXPECT_EQ(gRenderEnabled, 0);
+       }},
+      {"its last click turns rendering back on", GameModeMovie, false, 1, [] { gRenderEnabled = 0; }, true,
+       [&] {
+         released(0)();
+         EXPECT_EQ(gRenderEnabled, 1);
+       }},
+      {"so does its last right click", GameModeMovie, true, 1, [] { gRenderEnabled = 0; }, true,
+       [&] {
+         released(0)();
+         EXPECT_EQ(gRenderEnabled, 1);
+       }},
+      {"a movie click with no click awaited does nothing", GameModeMovie, false, 0, [] { gRenderEnabled = 0; },
+       true, [] { EXPECT_EQ(gRenderEnabled, 0); }},
+      {"SetWait counts down", GameModeWait, false, 2, setWait, true,
+       [&] {
+         released(1)();
+         EXPECT_EQ(gGameMode, GameModeWait);
+         EXPECT_EQ(gLayers[LayerScreenEffect].flags, LayerEffectTimedWait);
+       }},
+      {"its last click ends the effect and goes back", GameModeWait, false, 1, setWait, false,
+       [&] {
+         released(0)();
+         EXPECT_EQ(gGameMode, GameModeTextReplay);
+         EXPECT_EQ(gActiveLayer, 0);
+         EXPECT_EQ(gLayers[LayerScreenEffect].flags, 0);
+         EXPECT_EQ(gLayers[LayerScreenEffect].alpha, 0);
+       }},
+      {"a pseudo layer active has no record to clear", GameModeWait, false, 1,
+       [] {
+         gReturnMode = GameModeText;
+         gActiveLayer = LayerIdCharMotion;
+       },
+       false,
+       [&] {
+         released(0)();
+         EXPECT_EQ(gGameMode, GameModeText);
+       }},
+      {"SetWait takes no right click", GameModeWait, true, 1, setWait, true,
+       [] {
+         EXPECT_EQ(gClickWait, 1);
+         EXPECT_EQ(gGameMode, GameModeWait);
+       }},
+  };
+  for (const WaitCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    gGameMode = c.mode;
+    gScriptReady = 0;
+    gClickWait = c.clicks;
+    c.setup();
+    EXPECT_EQ(c.right ? HandleRightClick(400, 300) : HandleLeftClick(400, 300), c.result);
+    c.check();
+    EXPECT_TRUE(Calls().empty()) << "a wait is no menu: nothing is handed on";
+  }
+  gRenderEnabled = rendering;
+}
+
 TEST_F(MouseTest, MenusAndScreensAreHandedOn) {
-  for (int mode : {2, 4, 14, 17, 23, 27, 30, 40, 50, 52, 55, 59, 63}) {
+  for (int mode : {2, 4, 14, 17, 23, 30, 40, 50, 52, 55, 59, 63}) {
     gGameMode = mode;
     HandleLeftClick(5, 6);
   }
-  for (int mode : {3, 17, 24, 32, 51, 56, 60}) {
+  for (int mode : {3, 17, 23, 32, 51, 56, 60}) {
     gGameMode = mode;
     HandleRightClick(5, 6);
   }
@@ -887,9 +1006,9 @@ TEST_F(MouseTest, MenusAndScreensAreHandedOn) {
     HandleRightClick(5, 6);
   }
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 13);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 12);
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 7);
-  EXPECT_EQ(calls.size(), 20u);
+  EXPECT_EQ(calls.size(), 19u);
   // The confirm box takes its own clicks: a right click anywhere is no.
   gGameMode = GameModeConfirm;
   gOverlayReturnMode = GameModeText;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
@@ -19,8 +20,6 @@ RandomSeRecord gRandomSe;
 namespace {
 
 constexpr int32_t kBgmFadeBits = 1 | 2;
-
-bool CtrlHeld() { return (platform::GetKeyState(platform::kVkControl) & 0x8000) != 0; }
 
 // Voices exist only for the characters that have voice settings; any other character would reach
 // another sound kind or a missing archive.

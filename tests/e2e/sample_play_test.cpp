@@ -244,7 +244,7 @@ TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
             [&] { play.Click(kPageX, kPageY); });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
     std::lock_guard<std::recursive_mutex> lock(gEngineLock);
-    OpenConfirmBox(1, 0);
+    OpenConfirmBox(ConfirmAction::TitleReturn, 0);
   });
   play.Step("the box asks", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(295, 317); });
   play.Step("the screen fades to black", [] { return gActiveLayer == LayerFade && gFadeKind == LayerEffectTitleReturn; },

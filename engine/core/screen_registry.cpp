@@ -1,0 +1,20 @@
+#include "engine/core/screen_registry.h"
+
+namespace {
+// Constant-initialised, so that a registration made while the program starts finds it ready.
+constinit ScreenRegistration gRegistration{};
+}  // namespace
+
+void RegisterScreens(const ScreenRegistration& registration) { gRegistration = registration; }
+
+const ScreenHandlers* RegisteredScreen(int32_t mode) {
+  return gRegistration.screenForMode ? gRegistration.screenForMode(mode) : nullptr;
+}
+
+void InitScreensWithFrameBuffers() {
+  if (gRegistration.initWithFrameBuffers) gRegistration.initWithFrameBuffers();
+}
+
+void FreeScreensWithFrameBuffers() {
+  if (gRegistration.freeWithFrameBuffers) gRegistration.freeWithFrameBuffers();
+}

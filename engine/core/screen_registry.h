@@ -1,0 +1,30 @@
+// How the core reaches the screens without knowing them: the screen table of engine/screens
+// registers its lookup here when the program starts, and the render step composes through it.
+#pragma once
+#include <cstdint>
+
+// One screen: the game modes it owns and its handlers, any of which may be missing (the mode then
+// composes nothing, or ignores that input). Points are game coordinates; a click's result is what
+// the mouse returns (callers ignore it).
+struct ScreenHandlers {
+  int32_t firstMode = 0, lastMode = 0;  // both included
+  void (*compose)() = nullptr;         // render thread, under gEngineLock
+  bool (*leftClick)(int x, int y) = nullptr;
+  bool (*rightClick)(int x, int y) = nullptr;
+  void (*hover)(int x, int y) = nullptr;
+  // A key the keyboard offers (Esc, Left, Right); true when the screen took it.
+  bool (*key)(int vk) = nullptr;
+};
+
+struct ScreenRegistration {
+  const ScreenHandlers* (*screenForMode)(int32_t mode) = nullptr;
+  // Loads and frees what the screens keep beside the work images (the confirm box's picture).
+  void (*initWithFrameBuffers)() = nullptr;
+  void (*freeWithFrameBuffers)() = nullptr;
+};
+
+void RegisterScreens(const ScreenRegistration& registration);
+// The screen that owns the mode; null when none does or no table is registered.
+const ScreenHandlers* RegisteredScreen(int32_t mode);
+void InitScreensWithFrameBuffers();
+void FreeScreensWithFrameBuffers();

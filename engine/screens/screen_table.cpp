@@ -1,0 +1,90 @@
+#include "engine/screens/screen_table.h"
+
+#include <limits>
+#include <string>
+
+#include "engine/core/compositor.h"
+#include "engine/core/placeholder_calls.h"
+#include "engine/screens/backlog_screen.h"
+#include "engine/screens/chart.h"
+#include "engine/screens/confirm_box.h"
+#include "engine/screens/custom_choice.h"
+#include "engine/screens/process_screens.h"
+#include "engine/screens/save_screens.h"
+#include "engine/screens/settings_drawing.h"
+#include "engine/script/play_state.h"
+
+namespace {
+
+void ComposeAdventure() { ComposeAdventureFrame(); }
+
+std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
+
+// Placeholders until the menus and the system screens take their rows: their input is recorded.
+bool UnbuiltLeftClick(int x, int y) { return PlaceholderCall("HandleMenuAndScreenLeftClick", 1, Point(x, y)) != 0; }
+bool UnbuiltRightClick(int x, int y) {
+  return PlaceholderCall("HandleMenuAndScreenRightClick", 1, Point(x, y)) != 0;
+}
+void UnbuiltHover(int x, int y) { PlaceholderCall("UpdateMenuAndScreenHover", 1, Point(x, y)); }
+
+constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
+constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
+
+// {first mode, last mode, compose, left click, right click, hover, key}
+constexpr ScreenHandlers kScreens[] = {
+    // Menus of the screen scripts over the adventure frame.
+    {GameModeMenu, GameModeLoadMenu, ComposeAdventure, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover, nullptr},
+    {GameModeFlagMenu, GameModeFlagMenuAlt, ComposeAdventure, UnbuiltLeftClick, nullptr, UnbuiltHover, nullptr},
+    {GameModeOmakeMenu, GameModeOmakeMenu, ComposeAdventure, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
+     nullptr},
+    {GameModeViewer, GameModeViewer, ComposeAdventure, UnbuiltLeftClick, UnbuiltRightClick, nullptr, nullptr},
+    {GameModeLinkMenu, GameModeLinkMenu, ComposeAdventure, UnbuiltLeftClick, nullptr, nullptr, nullptr},
+    {GameModeLinkMenuAlt, GameModeLinkMenuAlt, ComposeAdventure, UnbuiltLeftClick, UnbuiltRightClick, nullptr,
+     nullptr},
+    {GameModeTempMovie, GameModeTempMovieAlt, ComposeAdventure, UnbuiltLeftClick, nullptr, UnbuiltHover, nullptr},
+    // Every other mode below 50 is the adventure screen.
+    {kLowest, GameModeSettings - 1, ComposeAdventure, nullptr, nullptr, nullptr, nullptr},
+    // The system screens.
+    {GameModeSettings, GameModeSettings, RenderOptionScreen, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
+     nullptr},
+    {GameModeSaveScreen, GameModeLoadScreen, ComposeSaveScreen, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
+     nullptr},
+    // The movie alone is presented over the previous frame.
+    {GameModeMovieSkippable, GameModeMovieSkippable, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {GameModeChart, GameModeChart, ComposeChartScreen, nullptr, nullptr, nullptr, nullptr},
+    {GameModeChartMain, GameModeChartSelect, ComposeChartScreen, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
+     nullptr},
+    {GameModeChartTransition, GameModeChartTransition, ComposeChartScreen, nullptr, nullptr, nullptr, nullptr},
+    {GameModeChartBrowse, GameModeChartBrowse, ComposeChartScreen, UnbuiltLeftClick, UnbuiltRightClick,
+     UnbuiltHover, nullptr},
+    {GameModeBacklog, GameModeBacklog, ComposeBacklogScreen, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
+     nullptr},
+    {GameModeProcessMenu, GameModeProcessMenu, ComposeProcessScreen, UnbuiltLeftClick, nullptr, UnbuiltHover,
+     nullptr},
+    {GameModeProcessMenuAlt, GameModeProcessMenuAlt, ComposeProcessScreen, nullptr, nullptr, nullptr, nullptr},
+    {GameModeCustomChoice, GameModeCustomChoice, ComposeCustomChoiceScreen, UnbuiltLeftClick, nullptr,
+     UnbuiltHover, nullptr},
+    {GameModeConfirm, GameModeConfirm, ComposeConfirmBox, ConfirmBoxClick, ConfirmBoxRightClick,
+     ConfirmBoxMouseMove, ConfirmBoxKey},
+    // 57, 64 to 69 and 71 and above draw like the save and load screen and take no input.
+    {GameModeSettings + 1, kHighest, ComposeSaveScreen, nullptr, nullptr, nullptr, nullptr},
+};
+
+void InitScreens() { InitConfirmBox(); }
+void FreeScreens() { FreeConfirmBox(); }
+
+// Registered before main runs; the input links this file in through ScreenForMode.
+[[maybe_unused]] const bool kRegistered = (RegisterScreens({ScreenForMode, InitScreens, FreeScreens}), true);
+
+}  // namespace
+
+const ScreenHandlers* ScreenForMode(int32_t mode) {
+  for (const ScreenHandlers& screen : kScreens)
+    if (mode >= screen.firstMode && mode <= screen.lastMode) return &screen;
+  return nullptr;
+}
+
+bool ScreenTakesKey(int32_t mode, int vk) {
+  const ScreenHandlers* screen = ScreenForMode(mode);
+  return screen && screen->key && screen->key(vk);
+}
