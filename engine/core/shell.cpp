@@ -354,6 +354,8 @@ void RunScriptStep() {
       default:
         break;
     }
+    // Skipping is for text play: a statement that opened a screen or a menu ends the loop.
+    if (gGameMode > 1) return;
   }
 }
 
