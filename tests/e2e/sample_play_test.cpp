@@ -234,6 +234,27 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
+// Ctrl held from the title for seconds, as a player holds it to skip: the pages go by while it is down,
+// each marked read, and the scene's effects end at once.
+TEST(SamplePlay, HoldingCtrlPlaysThroughThePages) {
+  SamplePlay play("ctrl-held");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  constexpr uint32_t kHold = 4000;
+  uint32_t releasedAt = 0;
+
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
+    releasedAt = play.Elapsed() + kHold;
+    play.HoldKey(platform::kVkControl, kHold);
+  });
+  play.Step("the scene's pages have gone by", [] { return Read(0, 4); }, 0, [&] {
+    EXPECT_LT(play.Elapsed(), releasedAt) << "the pages went by only after Ctrl was released";
+    for (int page = 0; page <= 4; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
+  });
+
+  EXPECT_EQ(play.Run(30'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
 // The quit menu's "return to the title" in the middle of the scene: the screen fades to black and the
 // game goes on at system script 1, the sample's title.
 TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
