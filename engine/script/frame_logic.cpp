@@ -187,7 +187,8 @@ void NextUnlockedRandom(LayerState& show) {
   const int32_t n = show.value0;
   int32_t r = FirstUnlockedFrom(show, RandomIndex(n));
   if (r < 0) return;
-  if (SumOf(r, show.value3) == show.value2) r = FirstUnlockedFrom(show, Wrap(int64_t(r) + 1, n));
+  // value2 holds the index shown, not its unlock flag: the offset plays no part in this test.
+  if (r == show.value2) r = FirstUnlockedFrom(show, Wrap(int64_t(r) + 1, n));
   show.value2 = r;
   LoadSlideshowPicture(show, r);
 }
