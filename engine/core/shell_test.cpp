@@ -474,7 +474,7 @@ TEST_F(ShellTest, CtrlFastForward) {
       {"mode 22 never fast-forwards", 22, true, true, 1, 0, 120, Outcome::Step},
       {"read page", 0, true, true, 1, 1, 120, Outcome::Skip},
       {"unread page, skip-read-only off", 0, true, true, 0, 0, 120, Outcome::Skip},
-      {"unread page with skip-read-only neither skips nor clicks", 0, true, true, 0, 1, 120, Outcome::Nothing},
+      {"unread page with skip-read-only runs the ordinary step", 0, true, true, 0, 1, 120, Outcome::Step},
       {"replay mode ignores the marks", 1, true, true, 0, 1, 120, Outcome::Skip},
       {"waiting read page", 0, true, false, 1, 1, 120, Outcome::Click},
       {"waiting unread page", 0, true, false, 0, 1, 120, Outcome::Nothing},
@@ -496,18 +496,25 @@ TEST_F(ShellTest, CtrlFastForward) {
     // The mark the lookup would hit if it wrapped: it must not count.
     gReadMarks[5] = 1;
     gOptSkipReadOnly = uint8_t(c.skipReadOnly);
-    gClickWait = kWaitingClicks;
+    // A page that waits for its click holds the script; a ready script has no click wait.
+    gClickWait = c.ready ? 0 : kWaitingClicks;
     gSkipMode = 1;
     RunFrameTick();
     const std::vector<std::string> calls = Calls();
     auto has = [&](const char* call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
     EXPECT_FALSE(has("RunSkipCommand"));
     EXPECT_EQ(has("Step"), c.want == Outcome::Step || c.want == Outcome::Skip);
-    if (c.want == Outcome::Skip) EXPECT_EQ(gSkipMode, 0);
+    if (c.want == Outcome::Skip || c.want == Outcome::Step) {
+      EXPECT_EQ(gSkipMode, c.want == Outcome::Skip ? 0 : 1);
+    }
     // Each click counts the waiting page down by one. The keyboard poll at the start of the tick
     // clicks for Ctrl in text play as well.
     const bool keyClick = c.ctrl && (c.mode == 0 || c.mode == 1 || c.mode == 22);
-    EXPECT_EQ(kWaitingClicks - gClickWait, int(keyClick) + int(c.want == Outcome::Click));
+    if (c.ready) {
+      EXPECT_EQ(gClickWait, 0);
+    } else {
+      EXPECT_EQ(kWaitingClicks - gClickWait, int(keyClick) + int(c.want == Outcome::Click));
+    }
   }
 }
 
