@@ -1,6 +1,6 @@
 // The sample game played headless from start to end, as a player would: the title page, the scene in
 // the scenario bank with its cross-fade and its wipe, named and voiced pages, sound effects, music that
-// fades, the wheel, a right click, Ctrl, and the way back to the title; checked at every page against
+// fades, the wheel, a right click, and the way back to the title; checked at every page against
 // the engine's state, the sound channels and a golden frame.
 #include <gtest/gtest.h>
 
@@ -193,7 +193,8 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
       EXPECT_EQ(gLayers[size_t(id)].image, 0);
     }
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-4"));
-    play.HoldKey(platform::kVkControl, 150);  // Ctrl ends the waiting page
+    // Not Ctrl: held for even a tick it runs on through the pages (HoldingCtrlPlaysThroughThePages).
+    play.Click(kPageX, kPageY);
   });
   play.Step("Sora at the bakery", [] { return PageWaits(ScriptBankScenario, 0, 4); }, kLook, [&] {
     EXPECT_TRUE(Read(0, 3));
