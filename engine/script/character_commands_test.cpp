@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/char_slots.h"
 #include "engine/script/frame_fixture_for_tests.h"
+#include "platform/backend.h"
+#include "platform/headless.h"
 #include "platform/input.h"
 #include "tools/odnkit/name_list_writer.h"
 
@@ -197,20 +202,52 @@ TEST_F(CharacterCommandsTest, EraseCharaAllErasesBothSlotsWhateverTheSlot) {
   }
 }
 
-// A change at once (code 0) shows the new picture in the new place, on an empty and on an occupied slot.
-TEST_F(CharacterCommandsTest, AChangeAtOnceShowsTheNewPictureInItsPlace) {
-  for (const char* statement : {"%ChangeCharactor(6,40,30,0,0,320,560,0,0);", "%ChangeCharactor(7,90,30,0,0,320,560,0,0);",
-                                "%SetCharactor(8,10,30,0,0,320,560,0,0);"}) {
-    SCOPED_TRACE(statement);
-    EXPECT_EQ(RunStatementText(statement), CommandResultContinue);
-    const LayerState& layer = gLayers[LayerChar0];
-    EXPECT_EQ(layer.flags, LayerEffectShown);
-    EXPECT_EQ(layer.alpha, 255);
-    EXPECT_EQ(gCharImage0[0], PictureTone(layer.image));
-    EXPECT_EQ(gScriptReady, 1);
+// The headless backend that runs a test's check when a message box comes up: a missing archive raises
+// its box in the middle of a picture load.
+class BoxWatchingBackend : public platform::HeadlessBackend {
+ public:
+  std::function<void()> onBox;
+  int MessageBox(bool owned, const std::string& text, const std::string& caption, uint32_t style) override {
+    if (onBox) onBox();
+    return HeadlessBackend::MessageBox(owned, text, caption, style);
   }
-  EXPECT_EQ(gLayers[LayerChar0].image, 8);
-  EXPECT_EQ(gLayers[LayerChar0].value0, 10);
+};
+
+// A change at once (code 0) shows the slot in its new place only with its new picture: while the picture
+// is still being read (here its archive is gone, and the box comes up in the middle of the load) the
+// slot must not yet stand in the new place, where a composed frame would show the old picture.
+TEST_F(CharacterCommandsTest, AChangeAtOnceShowsTheSlotOnlyWithItsPicture) {
+  auto owned = std::make_unique<BoxWatchingBackend>();
+  BoxWatchingBackend& backend = *owned;
+  platform::InstallBackend(std::move(owned));
+  h_ = &backend;
+  platform::SetGameFolder(folder_);
+  platform::RegisterWindowClass("Pim0738", MainWindowProc);
+  gMainWindow = platform::CreateGameWindow("Pim0738", "Pim0738", 0, 0, 0, 806, 625);
+
+  ASSERT_EQ(RunStatementText("%ChangeCharactor(6,40,30,0,0,320,560,0,0);"), CommandResultContinue);
+  EXPECT_EQ(gCharImage0[0], PictureTone(6));
+  std::filesystem::remove(folder_ / "data01.odn");
+  struct Case {
+    const char* statement;
+    int slot;
+  };
+  for (const Case& c : {Case{"%ChangeCharactor(7,90,30,0,0,320,560,0,0);", 0},
+                        Case{"%SetCharactor(8,10,30,0,0,320,560,0,1);", 1}}) {
+    SCOPED_TRACE(c.statement);
+    const LayerState before = gLayers[size_t(LayerChar0 + c.slot)];
+    bool boxed = false;
+    backend.onBox = [&] {
+      boxed = true;
+      const LayerState& during = gLayers[size_t(LayerChar0 + c.slot)];
+      EXPECT_EQ(during.value0, before.value0) << "the slot moved before its picture was read";
+      EXPECT_EQ(during.image, before.image);
+      EXPECT_EQ(during.flags, before.flags);
+    };
+    RunStatementText(c.statement);
+    EXPECT_TRUE(boxed);
+  }
+  backend.onBox = nullptr;
 }
 
 TEST_F(CharacterCommandsTest, ListCommandsTakeThePictureFromTheNameList) {
