@@ -236,6 +236,35 @@ TEST_F(ScreenEffectsTest, EveryMotionEndsInItsPlace) {
   }
 }
 
+// An unrolling entry whose width is no multiple of its step ends its unrolling exactly unrolled: the left
+// entry's source x, the right entry's x, snapped with the width, so the slide starts in place.
+TEST_F(ScreenEffectsTest, UnrollingEndsExactlyUnrolled) {
+  struct Case {
+    const char* name;
+    int32_t state, slide;
+    LayerState layer;
+    int32_t x, sourceX;  // the layer's x and source x when the slide begins
+  };
+  const Case kCases[] = {
+      {"from the left", 0x1, 0x2, LayerState{.value2 = 260, .flags = 0x8001}, 0, 10},
+      {"from the right", 0x10, 0x20, LayerState{.value0 = 800, .value2 = 10, .flags = 0x8001}, 800 - 250, 10},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh(800, 600);
+    gCharMotions[0] = Target(c.state);
+    gCharMotions[0].value4 = 250;
+    gLayers[LayerChar0] = c.layer;
+    gActiveLayer = LayerIdCharMotion;
+    for (int k = 0; k < 100 && gCharMotions[0].flags == c.state; ++k) StepCharEffects();
+    ASSERT_EQ(gCharMotions[0].flags, c.slide);
+    const LayerState& l = gLayers[LayerChar0];
+    EXPECT_EQ(l.value4, 250);
+    EXPECT_EQ(l.value0, c.x);
+    EXPECT_EQ(l.value2, c.sourceX);
+  }
+}
+
 // Two motions end together when the first arrives: the second keeps its state and place.
 TEST_F(ScreenEffectsTest, FirstMotionToEndEndsBoth) {
   gCharMotions[0] = Target(0x400);

@@ -311,14 +311,11 @@ void RunFrameTick() {
   } else {
     const bool readable = gGameMode == GameModeTextReplay || IsCurrentPageRead() || gOptSkipReadOnly != 1;
     if (gScriptReady) {
-      if (readable) {
-        std::lock_guard lock(gEngineLock);
-        gSkipMode = 0;
-        while (RunSkipCommand(0) != SkipStepStop) {
-        }
-      } else {
-        RunScriptStep();
-      }
+      // Until the skip interpreter is built, Ctrl runs the ordinary step, whose own loop finishes each
+      // effect at once and ends each page with a click: its placeholder would stop at once and hold the
+      // script for as long as Ctrl is down.
+      if (readable) gSkipMode = 0;
+      RunScriptStep();
     } else if (readable) {
       AdvanceAsClick();
     }
@@ -353,6 +350,8 @@ void RunScriptStep() {
       default:
         break;
     }
+    // Skipping is for text play: a statement that opened a screen or a menu ends the loop.
+    if (gGameMode > 1) return;
   }
 }
 

@@ -14,7 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
@@ -453,6 +452,7 @@ TEST_F(ShellTest, RenderThreadPresentsAndStopsAtShutDown) {
 
 // ---- frame tick -------------------------------------------------------------------------------
 
+// Skip: Ctrl fast-forwards, the step runs with skip mode ended (Ctrl takes over from it).
 enum class Outcome { Skip, Step, Click, Nothing };
 
 struct CtrlCase {
@@ -474,7 +474,7 @@ TEST_F(ShellTest, CtrlFastForward) {
       {"mode 22 never fast-forwards", 22, true, true, 1, 0, 120, Outcome::Step},
       {"read page", 0, true, true, 1, 1, 120, Outcome::Skip},
       {"unread page, skip-read-only off", 0, true, true, 0, 0, 120, Outcome::Skip},
-      {"unread page with skip-read-only neither skips nor clicks", 0, true, true, 0, 1, 120, Outcome::Nothing},
+      {"unread page with skip-read-only runs the ordinary step", 0, true, true, 0, 1, 120, Outcome::Step},
       {"replay mode ignores the marks", 1, true, true, 0, 1, 120, Outcome::Skip},
       {"waiting read page", 0, true, false, 1, 1, 120, Outcome::Click},
       {"waiting unread page", 0, true, false, 0, 1, 120, Outcome::Nothing},
@@ -496,16 +496,25 @@ TEST_F(ShellTest, CtrlFastForward) {
     // The mark the lookup would hit if it wrapped: it must not count.
     gReadMarks[5] = 1;
     gOptSkipReadOnly = uint8_t(c.skipReadOnly);
-    gClickWait = kWaitingClicks;
+    // A page that waits for its click holds the script; a ready script has no click wait.
+    gClickWait = c.ready ? 0 : kWaitingClicks;
+    gSkipMode = 1;
     RunFrameTick();
     const std::vector<std::string> calls = Calls();
     auto has = [&](const char* call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
-    EXPECT_EQ(has("RunSkipCommand"), c.want == Outcome::Skip);
-    EXPECT_EQ(has("Step"), c.want == Outcome::Step);
+    EXPECT_FALSE(has("RunSkipCommand"));
+    EXPECT_EQ(has("Step"), c.want == Outcome::Step || c.want == Outcome::Skip);
+    if (c.want == Outcome::Skip || c.want == Outcome::Step) {
+      EXPECT_EQ(gSkipMode, c.want == Outcome::Skip ? 0 : 1);
+    }
     // Each click counts the waiting page down by one. The keyboard poll at the start of the tick
     // clicks for Ctrl in text play as well.
     const bool keyClick = c.ctrl && (c.mode == 0 || c.mode == 1 || c.mode == 22);
-    EXPECT_EQ(kWaitingClicks - gClickWait, int(keyClick) + int(c.want == Outcome::Click));
+    if (c.ready) {
+      EXPECT_EQ(gClickWait, 0);
+    } else {
+      EXPECT_EQ(kWaitingClicks - gClickWait, int(keyClick) + int(c.want == Outcome::Click));
+    }
   }
 }
 
@@ -531,24 +540,26 @@ TEST_F(ShellTest, CtrlClickLandsOnThePictureInScaledFullScreen) {
   EXPECT_EQ(gClickWait, 4);
 }
 
-TEST_F(ShellTest, SkipLoopRunsUnderTheLockUntilStop) {
+// Ctrl on a read page runs the step's own loop: every statement up to the one that yields runs in
+// the same tick, effects finished at once.
+TEST_F(ShellTest, CtrlRunsTheStepLoop) {
   h->SetKey(platform::kVkControl, true);
   gGameMode = 0;
   gScriptReady = 1;
   gSkipMode = 1;
-  const int kResults[] = {0, 1, 0, 16};
+  const int kResults[] = {1, 1, 0};
   int n = 0;
-  bool lockHeld = true;
-  SetPlaceholderResult("RunSkipCommand", [&] {
-    if (AnotherThreadCanTakeEngineLock()) lockHeld = false;
-    if (gSkipMode != 0) lockHeld = false;  // cleared before the loop
+  SetPlaceholderResult("Step", [&] {
+    gScriptReady = 0;  // each starts an effect
+    gActiveLayer = LayerFade;
+    gFadeKind = LayerEffectFadeIn;
     return kResults[n++];
   });
   RunFrameTick();
-  EXPECT_EQ(n, 4);
-  EXPECT_TRUE(lockHeld);
-  EXPECT_TRUE(gEngineLock.try_lock());
-  gEngineLock.unlock();
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(gSkipMode, 0);
+  EXPECT_EQ(gScriptReady, 1);
+  EXPECT_EQ(gActiveLayer, 0);
 }
 
 TEST_F(ShellTest, FrameTickPacing) {

@@ -87,7 +87,7 @@ TEST_F(AnimePlayTest, PlayOnceSlotShowsItsFramesAndTheWaitEndsWithIt) {
       "%Mark(1);\n"
       "%Quit();\n");
   // Screen-script entry 5 defines four frames, each two composed frames long: frame f shows sprite
-  // f in a 96-pixel column (blends run in blocks of 8 pixels) at x = 200 f. Anime_Srart starts the run at frame 1.
+  // f in a 96-pixel column (blends run in blocks of 8 pixels) at x = 200 f. Anime_Srart starts the run at frame 0.
   StartPlaceholderLog();
   SetPlaceholderResult("RunMenuScript", [] {
     for (int f = 0; f < 4; ++f) DefineAnimeFrame(0, {f, f, 2, {200 * f, 0, 0, 0, 96, 600}});
@@ -109,7 +109,7 @@ TEST_F(AnimePlayTest, PlayOnceSlotShowsItsFramesAndTheWaitEndsWithIt) {
       ++frame;
       const platform::KeptFrame f = h_->frames().back();
       int lit = -1;
-      for (int c = 1; c < 4; ++c)
+      for (int c = 0; c < 4; ++c)
         if (Near(RedAt(f, 50 + 200 * c, 300), SpriteTone(c))) lit = c;
       if (lit >= 0) {
         for (int c = 0; c < 4; ++c)
@@ -133,9 +133,9 @@ TEST_F(AnimePlayTest, PlayOnceSlotShowsItsFramesAndTheWaitEndsWithIt) {
   std::vector<int> lit;
   for (int c : shown)
     if (c >= 0) lit.push_back(c);
-  ASSERT_GE(lit.size(), 5u);
-  EXPECT_EQ(std::vector<int>(lit.begin(), lit.begin() + 5), (std::vector<int>{1, 1, 2, 2, 3}));
-  for (size_t i = 5; i < lit.size(); ++i) EXPECT_EQ(lit[i], 3);
+  ASSERT_GE(lit.size(), 7u);
+  EXPECT_EQ(std::vector<int>(lit.begin(), lit.begin() + 7), (std::vector<int>{0, 0, 1, 1, 2, 2, 3}));
+  for (size_t i = 7; i < lit.size(); ++i) EXPECT_EQ(lit[i], 3);
   EXPECT_EQ(gLayers[LayerChar0].flags, 0x60000);
   // The waiting script went on right after the frame that showed the last animation frame and ended
   // the run (markFrame counts the frames composed before the Mark).

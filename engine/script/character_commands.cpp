@@ -55,22 +55,28 @@ void LoadClassicSprite(int32_t s, int32_t picture) {
 // Shows picture p in an empty classic slot: at once for code 0, else fading in while the script waits.
 void ShowClassic(int32_t p, const Rect& r, int32_t code, int32_t s) {
   LayerState& layer = ClassicLayer(s);
+  if (code == 0) {
+    // Loaded and shown in one hold of the lock: the render thread never sees the slot in its new place
+    // with the picture it held before.
+    Lock lock(gEngineLock);
+    LoadClassicSprite(s, p);
+    Place(layer, r);
+    layer.flags = LayerEffectShown;
+    layer.alpha = 255;
+    layer.image = p;
+    return;
+  }
   {
     Lock lock(gEngineLock);
     layer.flags = LayerEffectFadeIn;
     layer.alpha = 0;
     Place(layer, r);
-    if (code == 0) {
-      layer.flags = LayerEffectShown;
-      layer.alpha = 255;
-    } else {
-      layer.speed = SpeedCodeRate(code);
-      Stamp();
-    }
+    layer.speed = SpeedCodeRate(code);
+    Stamp();
     layer.image = p;
   }
   LoadClassicSprite(s, p);
-  if (layer.alpha == 0) Wait(LayerChar0 + s);
+  Wait(LayerChar0 + s);
 }
 
 int SetCharactor(int32_t p, const Rect& r, int32_t code, int32_t s) {
@@ -87,13 +93,12 @@ int ChangeCharactor(int32_t p, const Rect& r, int32_t code, int32_t s) {
     return CommandResultContinue;
   }
   if (code == 0) {
-    {
-      Lock lock(gEngineLock);
-      layer.flags = LayerEffectShown;
-      Place(layer, r);
-      layer.image = p;
-    }
+    // One hold of the lock, the picture first: no frame shows the old picture in the new place.
+    Lock lock(gEngineLock);
     LoadClassicSprite(s, p);
+    layer.flags = LayerEffectShown;
+    Place(layer, r);
+    layer.image = p;
     return CommandResultContinue;
   }
   {
@@ -203,12 +208,14 @@ int CmdEraseCharaAll(const ScriptCommand& c) {
     }
     return CommandResultContinue;
   }
-  if (!ClassicSlot(s)) return CommandResultContinue;
-  LayerState& layer = ClassicLayer(s);
+  // The effect step fades both classic slots whichever carries the effect, so the slot only picks the
+  // carrier; one that names neither takes slot 0 rather than erasing nothing.
+  const int32_t carrier = ClassicSlot(s) ? s : 0;
+  LayerState& layer = ClassicLayer(carrier);
   layer.flags = LayerEffectEraseChars;
   layer.speed = SpeedCodeRate(code);
   Stamp();
-  Wait(LayerChar0 + s);
+  Wait(LayerChar0 + carrier);
   return CommandResultContinue;
 }
 
@@ -234,10 +241,13 @@ int CmdSetCharEffect(const ScriptCommand& c) {
     gScriptReady = 0;
     gActiveLayer = LayerIdCharMotion;
     // Without a motion kind no step would ever end the wait: an unknown mode stands at once.
+    // The record's flags go too: the motion step would end the stale record first, and its end would
+    // cut the next real motion short.
     if (AtOnce() || !slide) {
       Place(layer, final);
       layer.alpha = 255;
       layer.flags = LayerEffectShown;
+      motion.flags = 0;
       gScriptReady = 1;
       gActiveLayer = 0;
     }
@@ -263,6 +273,7 @@ int CmdEraseCharEffect(const ScriptCommand& c) {
   // Without a motion kind no step would ever end the wait: an unknown mode leaves at once.
   if (AtOnce() || !known) {
     layer.flags = 0;
+    motion.flags = 0;  // no stale record for the motion step to end
     gScriptReady = 1;
     gActiveLayer = 0;
   }
@@ -359,6 +370,9 @@ int CmdShowCharactorParts(const ScriptCommand& c) {
   LayerState& effect = gLayers[LayerCharExEffect];
   LayerState& parts = PartsLayer(s);
   parts.flags = 0;
+  // The staged frame count goes to the parts layer before the fade's rate takes its field; the layer
+  // stays hidden until the change ends, so the blink plays the new sheet's count from then on.
+  parts.speed = effect.speed;
   effect.flags = 2;
   effect.alpha = 0;
   StartStagedFade(effect, code);

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/char_slots.h"
 #include "engine/script/frame_fixture_for_tests.h"
+#include "platform/backend.h"
+#include "platform/headless.h"
 #include "platform/input.h"
 #include "tools/odnkit/name_list_writer.h"
 
@@ -173,6 +178,78 @@ TEST_F(CharacterCommandsTest, EraseCharaAllFadesBothSlotsOrClearsThemWhenSkippin
   EXPECT_EQ(gScriptReady, 1);
 }
 
+// Whatever slot it names, the erase fades both classic slots out; a slot that is neither picks slot 0's
+// layer to carry the effect.
+TEST_F(CharacterCommandsTest, EraseCharaAllErasesBothSlotsWhateverTheSlot) {
+  for (int32_t named : {0, 1, 2, -1, 9}) {
+    SCOPED_TRACE(named);
+    for (int32_t slot : {0, 1}) {
+      LayerState& layer = gLayers[size_t(LayerChar0 + slot)];
+      layer.flags = LayerEffectShown;
+      layer.alpha = 255;
+      layer.image = 3 + slot;
+    }
+    gScriptReady = 1;
+    RunStatementText("%EraseCharaAll(2," + std::to_string(named) + ");");
+    EXPECT_EQ(gScriptReady, 0);
+    RunEffects(1200);
+    for (int32_t id : {LayerChar0, LayerChar1}) {
+      EXPECT_EQ(gLayers[size_t(id)].flags, 0) << id;
+      EXPECT_EQ(gLayers[size_t(id)].image, 0) << id;
+    }
+    EXPECT_EQ(gScriptReady, 1);
+    EXPECT_EQ(gActiveLayer, 0);
+  }
+}
+
+// The headless backend that runs a test's check when a message box comes up: a missing archive raises
+// its box in the middle of a picture load.
+class BoxWatchingBackend : public platform::HeadlessBackend {
+ public:
+  std::function<void()> onBox;
+  int MessageBox(bool owned, const std::string& text, const std::string& caption, uint32_t style) override {
+    if (onBox) onBox();
+    return HeadlessBackend::MessageBox(owned, text, caption, style);
+  }
+};
+
+// A change at once (code 0) shows the slot in its new place only with its new picture: while the picture
+// is still being read (here its archive is gone, and the box comes up in the middle of the load) the
+// slot must not yet stand in the new place, where a composed frame would show the old picture.
+TEST_F(CharacterCommandsTest, AChangeAtOnceShowsTheSlotOnlyWithItsPicture) {
+  auto owned = std::make_unique<BoxWatchingBackend>();
+  BoxWatchingBackend& backend = *owned;
+  platform::InstallBackend(std::move(owned));
+  h_ = &backend;
+  platform::SetGameFolder(folder_);
+  platform::RegisterWindowClass("Pim0738", MainWindowProc);
+  gMainWindow = platform::CreateGameWindow("Pim0738", "Pim0738", 0, 0, 0, 806, 625);
+
+  ASSERT_EQ(RunStatementText("%ChangeCharactor(6,40,30,0,0,320,560,0,0);"), CommandResultContinue);
+  EXPECT_EQ(gCharImage0[0], PictureTone(6));
+  std::filesystem::remove(folder_ / "data01.odn");
+  struct Case {
+    const char* statement;
+    int slot;
+  };
+  for (const Case& c : {Case{"%ChangeCharactor(7,90,30,0,0,320,560,0,0);", 0},
+                        Case{"%SetCharactor(8,10,30,0,0,320,560,0,1);", 1}}) {
+    SCOPED_TRACE(c.statement);
+    const LayerState before = gLayers[size_t(LayerChar0 + c.slot)];
+    bool boxed = false;
+    backend.onBox = [&] {
+      boxed = true;
+      const LayerState& during = gLayers[size_t(LayerChar0 + c.slot)];
+      EXPECT_EQ(during.value0, before.value0) << "the slot moved before its picture was read";
+      EXPECT_EQ(during.image, before.image);
+      EXPECT_EQ(during.flags, before.flags);
+    };
+    RunStatementText(c.statement);
+    EXPECT_TRUE(boxed);
+  }
+  backend.onBox = nullptr;
+}
+
 TEST_F(CharacterCommandsTest, ListCommandsTakeThePictureFromTheNameList) {
   EXPECT_EQ(RunStatementText("%SetCharactorLst(40,30,0,0,320,560,0,0,\"sora\");"), CommandResultContinue);
   EXPECT_EQ(gLayers[LayerChar0].image, 11);
@@ -259,6 +336,25 @@ TEST_F(CharacterCommandsTest, EraseCharEffectPicksTheMotionOut) {
   EXPECT_EQ(gLayers[LayerChar1].flags, 0);
   EXPECT_EQ(gScriptReady, 1);
   EXPECT_EQ(gActiveLayer, 0);
+}
+
+// A motion done at once (Ctrl held) leaves no motion behind: the next real motion, on the other slot,
+// runs to its end instead of being ended by the stale one.
+TEST_F(CharacterCommandsTest, AMotionDoneAtOnceLeavesNoneBehind) {
+  for (const char* instant : {"%SetCharEffect(100,40,320,560,16,0,0,2,6,0);", "%EraseCharEffect(0,2,0);"}) {
+    SCOPED_TRACE(instant);
+    gLayers[LayerChar0] = LayerState{};
+    gLayers[LayerChar0].flags = LayerEffectShown;
+    gLayers[LayerChar1] = LayerState{};
+    h_->SetKey(platform::kVkControl, true);
+    RunStatementText(instant);
+    EXPECT_EQ(gCharMotions[0].flags, 0);
+    h_->SetKey(platform::kVkControl, false);
+    RunStatementText("%SetCharEffect(400,40,320,560,16,0,0,2,7,1);");
+    for (int tick = 0; tick < 200 && gScriptReady == 0; ++tick) RunEffects(33);
+    EXPECT_EQ(gScriptReady, 1);
+    ExpectValues(gLayers[LayerChar1], {400, 40, 16, 0, 320, 560});
+  }
 }
 
 TEST_F(CharacterCommandsTest, SlotsOutsideTheirLayersChangeNothing) {
@@ -375,6 +471,38 @@ TEST_F(CharacterCommandsTest, AnExtendedChangeFadesTheStagedCharacterInAndCommit
   EXPECT_EQ(gScriptReady, 1);
   EXPECT_EQ(parts.value0, 1);
   EXPECT_EQ(parts.flags, LayerEffectShown);
+}
+
+// A change to a parts sheet with another number of frames blinks with the new count, after a parts change
+// and after a whole-slot change alike; the whole-slot change also restarts the blink, whose frame could
+// lie past the new sheet's last.
+TEST_F(CharacterCommandsTest, AChangedPartsSheetBlinksWithItsOwnFrameCount) {
+  RunStatementText("%SetCharaMode();");
+  RunStatementText("%SetCharactorEx(4,5,300,20,320,560,0,0,0);");
+  RunStatementText("%SetCharaPartsEx(4,100,80,48,24,0,10,0);");
+  RunStatementText("%ShowCharactor(0,0,1,3,0,0);");
+  const LayerState& parts = gLayers[LayerCharExParts0];
+  ASSERT_EQ(parts.speed, 4);
+
+  RunStatementText("%ChangeCharaPartsEx(6,100,80,48,24,0,10,0);");
+  RunStatementText("%ShowCharactorParts(0,2,1,3,0,0);");
+  for (int tick = 0; tick < 100 && gScriptReady == 0; ++tick) RunEffects(33);
+  ASSERT_EQ(gScriptReady, 1);
+  EXPECT_EQ(parts.flags, LayerEffectShown);
+  EXPECT_EQ(parts.speed, 6) << "after a parts change";
+
+  RunStatementText("%ChangeCharactorEx(8,9,360,24,320,560,0,0,0);");
+  RunStatementText("%ChangeCharaPartsEx(3,30,40,48,24,0,10,0);");
+  gBlinkState[0] = 1;
+  gBlinkFrame[0] = 5;
+  gBlinkTick[0] = 2;
+  RunStatementText("%ShowCharactorChange(0,2,1,3,0,0);");
+  for (int tick = 0; tick < 100 && gScriptReady == 0; ++tick) RunEffects(33);
+  ASSERT_EQ(gScriptReady, 1);
+  EXPECT_EQ(parts.speed, 3) << "after a whole-slot change";
+  EXPECT_EQ(gBlinkState[0], 0);
+  EXPECT_EQ(gBlinkFrame[0], 0);
+  EXPECT_EQ(gBlinkTick[0], 0);
 }
 
 TEST_F(CharacterCommandsTest, ExtendedCharactersAreErasedOneOrAll) {

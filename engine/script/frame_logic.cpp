@@ -191,7 +191,8 @@ void NextUnlockedRandom(LayerState& show) {
   const int32_t n = show.value0;
   int32_t r = FirstUnlockedFrom(show, RandomIndex(n));
   if (r < 0) return;
-  if (SumOf(r, show.value3) == show.value2) r = FirstUnlockedFrom(show, Wrap(int64_t(r) + 1, n));
+  // value2 holds the index shown, not its unlock flag: the offset plays no part in this test.
+  if (r == show.value2) r = FirstUnlockedFrom(show, Wrap(int64_t(r) + 1, n));
   show.value2 = r;
   LoadSlideshowPicture(show, r);
 }
@@ -466,6 +467,11 @@ void StepCharExChange() {
     effect.flags = 0;
     CopyValues(change, slot);
     CopyValues(effect, parts);
+    // The new parts sheet's frame count, staged by ChangeCharaPartsEx; and a blink of the old sheet
+    // must not run on in the new one (it may have fewer frames), so the timer restarts as it does
+    // after a parts change.
+    parts.speed = effect.speed;
+    ResetCharSlotTimer(target - LayerCharExParts0);
     gScriptReady = 1;
   }
 }

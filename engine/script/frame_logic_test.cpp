@@ -751,6 +751,28 @@ TEST_F(SlideshowTest, RandomUnlockedWipePicksOnlyUnlockedPictures) {
   EXPECT_EQ(Show().value2, before);
 }
 
+// With the pictures' unlock flags further into the page, a change still never shows the picture shown.
+TEST_F(SlideshowTest, RandomUnlockedWipeNeverRepeatsWithAnUnlockOffset) {
+  WriteScreenPictures(6);
+  SeedRandom(5);
+  gOmakeFlags[1][11] = 1;
+  gOmakeFlags[1][13] = 1;
+  StartShow(0x200, 1, 4, 0, 1000);
+  Show().value1 = 1;
+  Show().value3 = 10;
+  std::vector<int> picks;
+  for (int i = 0; i < 20; ++i) {
+    h_->Advance(1);
+    UpdateTimedEffects();
+    picks.push_back(Show().value2);
+    EXPECT_EQ(Incoming(), PictureTone(1 + Show().value2));
+  }
+  for (size_t i = 1; i < picks.size(); ++i) {
+    EXPECT_TRUE(picks[i] == 1 || picks[i] == 3) << picks[i];
+    EXPECT_NE(picks[i], picks[i - 1]) << "change " << i;
+  }
+}
+
 TEST_F(SlideshowTest, AStoppedSlideshowLeavesTheOtherTimedEffectsRunning) {
   gScreenLayerOn = 0;
   StartShow(2, 0, 3, 0, 2800);

@@ -96,11 +96,12 @@ CommandHandler FindScriptCommand(std::string_view name) {
 }
 
 int RunScriptCommand() {
+  if (gStatementsThisTick >= kStatementBudget) return CommandResultYield;
+  // A refused call spends budget too, so a command looping over statements ends with the tick; the
+  // screens' own modes spend it as well, or a skip loop that entered one would go on for ever.
+  ++gStatementsThisTick;
   const int mode = gGameMode;
   if (mode >= GameModeSettings && mode <= GameModeLoadScreen) return CommandResultContinue;
-  if (gStatementsThisTick >= kStatementBudget) return CommandResultYield;
-  // A refused call spends budget too, so a command looping over statements ends with the tick.
-  ++gStatementsThisTick;
   if (gStatementNesting >= kStatementNestingLimit) return CommandResultYield;
   const NestingGuard nesting;
   ScriptCommand command;

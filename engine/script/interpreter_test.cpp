@@ -243,6 +243,30 @@ TEST_F(InterpreterTest, SelfJumpingScriptSpendsTheTickBudgetAndYields) {
   EXPECT_EQ(log.marks.size(), size_t(kStatementBudget));
 }
 
+// A skip loop that enters a save or load screen's mode ends there; the calls in those modes spend the
+// tick's budget like any other, so no caller can loop on them for ever.
+TEST_F(InterpreterTest, ScreenModesEndTheSkipLoopAndSpendTheBudget) {
+  for (int mode : {GameModeSettings, GameModeSaveScreen, GameModeLoadScreen}) {
+    SCOPED_TRACE(mode);
+    ResetScriptTestState();
+    MarkLog log;
+    InstallBankSource(ScriptBankSystem, "@script 0\n%Mark(1);\n%SetMode(" + std::to_string(mode) +
+                                            ");\n%Mark(2);\n%SetFlag(1);\n");
+    SelectScriptBank(ScriptBankSystem);
+    gGameMode = GameModeText;
+    gSkipMode = 1;
+    RunScriptStep();
+    EXPECT_EQ(log.marks, std::vector<int>{1});
+    EXPECT_EQ(gGameMode, mode);
+    EXPECT_TRUE(StatementBudgetLeft()) << "the loop ran on in the screen's mode";
+    ResetStatementBudget();
+    for (int i = 0; i < kStatementBudget; ++i) ASSERT_EQ(RunScriptCommand(), CommandResultContinue);
+    EXPECT_EQ(RunScriptCommand(), CommandResultYield);
+    EXPECT_FALSE(StatementBudgetLeft());
+    EXPECT_EQ(log.marks, std::vector<int>{1}) << "a statement ran in the screen's mode";
+  }
+}
+
 TEST_F(InterpreterTest, StatementsRunFromCommandsNestOnlySoDeep) {
   // ReadScript reads SetScriptPos, which jumps back to the ReadScript: each pass nests one level deeper.
   InstallBankSource(ScriptBankSystem, "@script 0\n%ReadScript(2);\n%SetScriptPos(0);\n");

@@ -641,6 +641,8 @@ int CmdAddMessage(const ScriptCommand& c) {
   text.flags = LayerEffectTextReveal;
   gActiveLayer = LayerText;
   gScriptReady = 0;
+  // The read marks are the scenario's: as for SetMessage, a system script's page of the same number
+  // is not read, or a page SetMessage revealed slowly would have its added text shown at once.
   if (gSkipMode || (gOptFontFlag == 0 && PageReadInScenario())) {
     text.value2 = 1;
     text.speed = n;

@@ -296,6 +296,27 @@ TEST_F(MessageCommandsTest, AddMessageWhileSkippingShowsTheWholePage) {
   EXPECT_EQ(Text().value2, 1);
 }
 
+// The read rule of AddMessage is SetMessage's: the marks are the scenario's, so a system script's page
+// of the same number added to is not taken as read.
+TEST_F(MessageCommandsTest, AddMessageTakesOnlyAScenarioPageAsRead) {
+  for (const bool scenario : {true, false}) {
+    SCOPED_TRACE(scenario ? "scenario bank" : "system bank");
+    Clean();
+    CreateMessageFont(1);
+    InstallBankSource(ScriptBankSystem, "@script 2\n%Mark(0);\n");
+    InstallBankSource(ScriptBankScenario, "@script 2\n%Mark(0);\n");
+    SelectScriptBank(scenario ? ScriptBankScenario : ScriptBankSystem);
+    gScriptIndex = 2;
+    gMessageIndex = 3;
+    SetReadMark(2, 3);
+    gOptFontFlag = 0;
+    SetRecordText(gBacklog[0], kSjisA);
+    Run("%AddMessage(\"" + kSjisI + kSjisU + "\");");
+    EXPECT_EQ(Text().value2, scenario ? 1 : 6);
+    EXPECT_EQ(Text().speed, scenario ? 3 : 0);
+  }
+}
+
 // ---- MoveAll -------------------------------------------------------------------------------------
 
 struct MoveAllCase {

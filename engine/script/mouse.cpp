@@ -350,7 +350,8 @@ void TakeChoice(int32_t mode, int n, int item, bool object) {
     PlaySoundByKind(SoundKindClickSound, 9);
   }
   if (!single) SkipPastChar(BranchMarker, item);
-  // The replayed single choice answers into replayed text, as its boxes do at the slide's end.
+  // The replayed single choice answers into replayed text, not mode 0: its slide-out ends there too, and
+  // mode 29 is the single choice of replayed scenes, whose answer returns to replayed text.
   gGameMode = replay || mode == GameModeSingleChoiceReplay ? GameModeTextReplay : GameModeText;
   gScriptReady = 1;
   gTimedChoice.flags = 0;
@@ -492,7 +493,10 @@ bool PictureViewClick(int x, int y) {
     FinishLayerEffect();
     return true;
   }
-  if (OnLayer(gLayers[LayerPictureButton], x, y)) {
+  // Only a shown button: the plain view has none, and its rectangle may be empty at (0, 0), where the
+  // clicks of Ctrl and the wheel land, or left behind by a view before.
+  const LayerState& button = gLayers[LayerPictureButton];
+  if (button.flags != 0 && OnLayer(button, x, y)) {
     // The list has eight entries; a list without its 0 end stops after the last one.
     int32_t& position = gPendingScript;
     const bool inList = position >= 0 && position < int32_t(gPictureList.size());

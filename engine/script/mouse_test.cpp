@@ -776,6 +776,34 @@ TEST_F(PictureViewTest, TheButtonStepsThroughTheListAndBack) {
   EXPECT_TRUE(h->dialogs().empty());
 }
 
+// In the plain view the button is not shown: neither its empty rectangle at (0, 0), where the clicks
+// of Ctrl and the wheel land, nor the one a picture view before left behind may take a click.
+TEST_F(PictureViewTest, AButtonNotShownTakesNoClick) {
+  struct Case {
+    const char* name;
+    LayerState button;
+    int x, y;
+  };
+  const Case kCases[] = {
+      {"never set, clicked at (0, 0)", LayerState{}, 0, 0},
+      {"left behind by the view before", LayerState{30, 30, 0, 200, 120, 30, 255, 0, 0, 0}, 150, 60},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    gGameMode = GameModePictureViewPlain;
+    gLayers[LayerPictureButton] = c.button;
+    gLayers[LayerBackgroundChange] = LayerState{};
+    gActiveLayer = 0;
+    gScriptIndex = 50;
+    gMessageIndex = 4;
+    WaitForClicks(1);
+    HandleLeftClick(c.x, c.y);
+    EXPECT_EQ(gLayers[LayerBackgroundChange].flags, 0) << "the button changed the picture";
+    EXPECT_EQ(gMessageIndex, 5) << "the click did not end the page";
+    EXPECT_EQ(gScriptReady, 1);
+  }
+}
+
 TEST_F(PictureViewTest, PagesOfThePictureViewAdvanceTwoNumbers) {
   struct Case {
     int script;

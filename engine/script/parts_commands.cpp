@@ -78,7 +78,9 @@ int CmdAnimeSrart(const ScriptCommand& c) {
   if (!AnimeSlotIndex(s)) return CommandResultYield;
   LayerState& layer = gLayers[s == 0 ? LayerChar0 : LayerChar1];
   layer.flags = once == 1 ? 0x2000 : 0x4000;
-  layer.speed = 1;
+  // The run starts at frame 0, not 1: from 1 the first frame would never show, a one-frame animation
+  // would show nothing, and a play-once run of n frames would end a frame's ticks early.
+  layer.speed = 0;
   SetAnimeFrameCount(frames, s);
   return CommandResultYield;
 }

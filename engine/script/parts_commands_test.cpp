@@ -140,7 +140,7 @@ TEST_F(AnimationCommandsTest, AnimeSlotCommandsSetTheCharacterLayerAndTheWait) {
 
   EXPECT_EQ(RunStatementText("%Anime_Srart(1,1,3);"), CommandResultYield);
   EXPECT_EQ(gLayers[LayerChar1].flags, 0x2000);
-  EXPECT_EQ(gLayers[LayerChar1].speed, 1);
+  EXPECT_EQ(gLayers[LayerChar1].speed, 0) << "the run starts at the first frame";
   EXPECT_EQ(gAnimeSlots[1].frameCount, 3);
   EXPECT_EQ(RunStatementText("%Anime_Srart(0,0,2);"), CommandResultYield);
   EXPECT_EQ(gLayers[LayerChar0].flags, 0x4000);
@@ -151,8 +151,12 @@ TEST_F(AnimationCommandsTest, AnimeSlotCommandsSetTheCharacterLayerAndTheWait) {
   EXPECT_EQ(gLayers[LayerAnimeWait].speed, LayerChar1);
   EXPECT_EQ(gActiveLayer, LayerAnimeWait);
   EXPECT_EQ(gScriptReady, 0);
-  // The play-once run ends after its three frames and lets the script go on.
-  for (int tick = 0; tick < 3; ++tick) TickAnime(gLayers[LayerChar1], 1, gCharImage1, gCharMask1);
+  // The play-once run shows each of its three frames once, then lets the script go on.
+  for (int tick = 0; tick < 3; ++tick) {
+    EXPECT_EQ(gScriptReady, 0) << "tick " << tick;
+    TickAnime(gLayers[LayerChar1], 1, gCharImage1, gCharMask1);
+    EXPECT_EQ(gLayers[LayerChar1].value0, 100 + tick);
+  }
   EXPECT_EQ(gLayers[LayerChar1].flags, 0x60000);
   EXPECT_EQ(gScriptReady, 1);
 }

@@ -121,11 +121,23 @@ int CmdReleaseScript(const ScriptCommand&) {
 // The statements run under the lock so that the frame shows their changes together. The script then
 // waits only when one of them started something that will let it go on (an effect, a click wait, a
 // mode of its own); with nothing started, clearing gScriptReady would stop play for good.
+namespace {
+
+// Text play (0, 1, 22) and the scene change that LoadSysScript enters have no handler that sets
+// gScriptReady again; every other mode a script enters is a wait or a screen that releases it.
+bool ModeReleasesScript(int32_t mode) {
+  return mode != GameModeText && mode != GameModeTextReplay && mode != GameModeTextAlt && mode != GameModeSceneChange;
+}
+
+}  // namespace
+
+// The script waits only when its statements left something that will release it: a cleared ready flag
+// with nothing to set it again would stop play for good.
 int CmdReadScript(const ScriptCommand& c) {
   std::lock_guard lock(gEngineLock);
   const int32_t mode = gGameMode;
   for (int i = 0; i < c.n[0] && StatementBudgetLeft(); ++i) RunScriptCommand();
-  if (gActiveLayer != 0 || gClickWait > 0 || gGameMode != mode) gScriptReady = 0;
+  if (gActiveLayer != 0 || gClickWait > 0 || (gGameMode != mode && ModeReleasesScript(gGameMode))) gScriptReady = 0;
   return CommandResultYield;
 }
 

@@ -238,6 +238,7 @@ struct ReadCase {
   const char* name;
   std::string inner;  // what the third statement does, a stub command
   int ready;          // gScriptReady after ReadScript
+  int from = GameModeText;
 };
 
 TEST_F(ScriptControlTest, ReadScriptRunsStatementsTogetherUnderTheLock) {
@@ -248,6 +249,7 @@ TEST_F(ScriptControlTest, ReadScriptRunsStatementsTogetherUnderTheLock) {
       case 1: gActiveLayer = LayerBackgroundChange; gScriptReady = 0; break;  // starts an effect
       case 2: gClickWait = 1; break;                                        // waits for a click
       case 3: gGameMode = GameModeWait; break;                              // a mode wait
+      case 4: gGameMode = c.n[1]; break;                                    // another mode
       default: break;
     }
     return int(CommandResultContinue);
@@ -257,6 +259,12 @@ TEST_F(ScriptControlTest, ReadScriptRunsStatementsTogetherUnderTheLock) {
       {"an effect", "%Probe(1);", 0},
       {"a click wait", "%Probe(2);", 0},
       {"a mode wait", "%Probe(3);", 0},
+      {"a choice", "%Probe(4,28);", 0},
+      // Text play and the scene change have no handler that would release the script again.
+      {"into text play", "%Probe(4,0);", 1, GameModeTextReplay},
+      {"into replayed text", "%Probe(4,1);", 1},
+      {"into the other text mode", "%Probe(4,22);", 1},
+      {"into the scene change", "%Probe(4,8);", 1},
   };
   for (const ReadCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -264,7 +272,7 @@ TEST_F(ScriptControlTest, ReadScriptRunsStatementsTogetherUnderTheLock) {
     gFlags.fill(0);
     gActiveLayer = 0;
     gClickWait = 0;
-    gGameMode = GameModeText;
+    gGameMode = c.from;
     gScriptReady = 1;
     gStatementCount = 0;
     lockHeld = true;

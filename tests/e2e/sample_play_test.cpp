@@ -1,6 +1,6 @@
 // The sample game played headless from start to end, as a player would: the title page, the scene in
 // the scenario bank with its cross-fade and its wipe, named and voiced pages, sound effects, music that
-// fades, the wheel, a right click, Ctrl, and the way back to the title; checked at every page against
+// fades, the wheel, a right click, and the way back to the title; checked at every page against
 // the engine's state, the sound channels and a golden frame.
 #include <gtest/gtest.h>
 
@@ -193,7 +193,8 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
       EXPECT_EQ(gLayers[size_t(id)].image, 0);
     }
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-4"));
-    play.HoldKey(platform::kVkControl, 150);  // Ctrl ends the waiting page
+    // Not Ctrl: held for even a tick it runs on through the pages (HoldingCtrlPlaysThroughThePages).
+    play.Click(kPageX, kPageY);
   });
   play.Step("Sora at the bakery", [] { return PageWaits(ScriptBankScenario, 0, 4); }, kLook, [&] {
     EXPECT_TRUE(Read(0, 3));
@@ -231,6 +232,27 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   });
 
   EXPECT_EQ(play.Run(180'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// Ctrl held from the title for seconds, as a player holds it to skip: the pages go by while it is down,
+// each marked read, and the scene's effects end at once.
+TEST(SamplePlay, HoldingCtrlPlaysThroughThePages) {
+  SamplePlay play("ctrl-held");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  constexpr uint32_t kHold = 4000;
+  uint32_t releasedAt = 0;
+
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
+    releasedAt = play.Elapsed() + kHold;
+    play.HoldKey(platform::kVkControl, kHold);
+  });
+  play.Step("the scene's pages have gone by", [] { return Read(0, 4); }, 0, [&] {
+    EXPECT_LT(play.Elapsed(), releasedAt) << "the pages went by only after Ctrl was released";
+    for (int page = 0; page <= 4; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
+  });
+
+  EXPECT_EQ(play.Run(30'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
