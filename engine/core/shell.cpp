@@ -234,6 +234,7 @@ int RunEngine() {
   gRenderEnabled = 1;
   platform::SetFocus(window);
   InstallKeyboardHook(window);
+  platform::InstallEndSessionSignals();
 
   RunMessageLoop();
   ShutDownAfterLoop(window);
@@ -384,6 +385,10 @@ intptr_t MainWindowProc(platform::WindowHandle window, uint32_t message, uintptr
       platform::GetCursorClientPos(gMouseX, gMouseY);
       break;
     case platform::kMsgDestroy:
+      gQuitRequested = 1;
+      break;
+    case platform::kMsgEndSession:
+      // A logout, a shutdown or Ctrl+C: the close box's yes, so the shut-down writes what a quit writes.
       gQuitRequested = 1;
       break;
     case platform::kMsgActivate:

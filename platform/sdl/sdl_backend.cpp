@@ -52,8 +52,8 @@ intptr_t PackPoint(int x, int y) { return static_cast<intptr_t>((uint32_t(uint16
 }  // namespace
 
 bool InstallSdlBackend() {
-  // The engine decides what the close box and focus loss do; SDL must not quit or minimise on its
-  // own, and signals end the process as they end any program.
+  // The engine decides what the close box, focus loss and the quit signals do; SDL must not quit or
+  // minimise on its own, nor turn SIGINT and SIGTERM into its quit event.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
