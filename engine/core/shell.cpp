@@ -206,7 +206,9 @@ int RunEngine() {
 
   platform::SetCursorShape(platform::CursorShape::Engine);
   if (!platform::AcquireSingleInstance(gWindowTitle.data())) {
-    platform::MessageBox(platform::kNoWindow, kAlreadyRunningText, kAlreadyRunningCaption, platform::kMbOk);
+    // The running copy's window may open or be raised after this box: the box stays above it.
+    platform::MessageBox(platform::kNoWindow, kAlreadyRunningText, kAlreadyRunningCaption,
+                         platform::kMbOk | platform::kMbTopMost);
     return -1;
   }
   platform::RegisterWindowClass(gWindowTitle.data(), MainWindowProc);
