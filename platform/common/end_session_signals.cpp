@@ -22,7 +22,12 @@ void InstallEndSessionSignals() {
   sigemptyset(&action.sa_mask);
   // One signal asks; the default action comes back for the next, which ends the process.
   action.sa_flags = SA_RESETHAND | SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // A signal the program was started to ignore (nohup, a background job) stays ignored.
+    struct sigaction before {};
+    if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 bool TakeEndSessionMessage(Message& message) {

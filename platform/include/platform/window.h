@@ -92,7 +92,7 @@ bool PeekMessage(Message& message);
 // From now on SIGTERM, SIGINT and SIGHUP do not end the process: the first one reaches the window
 // procedure as kMsgEndSession through PeekMessage, so the program can end as after its own quit.
 // The handler only records the signal. A second signal ends the process at once, as signals
-// normally do, for a shut-down that hangs.
+// normally do, for a shut-down that hangs; a signal ignored at start (nohup) stays ignored.
 void InstallEndSessionSignals();
 intptr_t DispatchMessage(const Message& message);
 intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam);
