@@ -58,11 +58,20 @@ bool WriteUninstallDat(const fs::path& folder, Edition edition) {
   return odnkit::WriteFileBytes(FileInFolder(folder, "Uninstall.dat"), UninstallDatBytes(edition));
 }
 
-bool MoveSaveFile(const fs::path& destination, std::string_view name, const fs::path& source) {
+SaveMove MoveSaveFile(const fs::path& destination, std::string_view name, const fs::path& source) {
   std::optional<fs::path> from = platform::ResolvePathIn(source, name, false);
   std::error_code ec;
-  if (!from || !fs::is_regular_file(*from, ec)) return false;
-  if (!fs::copy_file(*from, FileInFolder(destination, name), fs::copy_options::overwrite_existing, ec)) return false;
+  if (!from || !fs::is_regular_file(*from, ec)) return SaveMove::Nothing;
+  fs::path to = FileInFolder(destination, name);
+  SaveMove done = SaveMove::Moved;
+  for (int n = 1; fs::exists(fs::symlink_status(to, ec)); ++n) {
+    if (n > 99) return SaveMove::Failed;
+    std::string aside = std::string(name) + kLeftoverSuffix + (n > 1 ? "-" + std::to_string(n) : "");
+    to = FileInFolder(destination, aside);
+    done = SaveMove::SetAside;
+  }
+  // No overwrite even here: a file that appeared meanwhile is kept as well.
+  if (!fs::copy_file(*from, to, fs::copy_options::none, ec)) return SaveMove::Failed;
   fs::remove(*from, ec);
-  return true;
+  return done;
 }

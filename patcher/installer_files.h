@@ -20,10 +20,12 @@ bool ConvertMainIniToSystemIni(const std::filesystem::path& folder);
 std::vector<uint8_t> UninstallDatBytes(Edition edition);
 bool WriteUninstallDat(const std::filesystem::path& folder, Edition edition);
 
-// Copies source/name over destination/name and deletes the source once the copy succeeded.
-// Names match case-insensitively. False when there was nothing to move or the copy failed.
-bool MoveSaveFile(const std::filesystem::path& destination, std::string_view name,
-                  const std::filesystem::path& source);
+enum class SaveMove { Nothing, Moved, SetAside, Failed };
+// Copies source/name to destination/name and deletes the source once the copy succeeded. A save that
+// destination already holds is never overwritten: the live one stays, and the moved one is set aside
+// beside it as name + ".leftover" (numbered when that is taken too). Names match case-insensitively.
+SaveMove MoveSaveFile(const std::filesystem::path& destination, std::string_view name,
+                      const std::filesystem::path& source);
 
 // A file name of `folder` (Shift-JIS): the existing entry that matches it case-insensitively, else
 // the name as given, so that a rewrite replaces the file the game already has.

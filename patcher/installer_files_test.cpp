@@ -78,19 +78,30 @@ TEST_F(InstallerFilesTest, MainIniBecomesSystemIniWithTheShortTitle) {
   EXPECT_FALSE(WriteMainIni(folder_ / "missing"));
 }
 
-TEST_F(InstallerFilesTest, MoveSaveFileCopiesOverAndDeletesTheSource) {
+// A save is moved only where no save of that name is: the live one is kept and the other set aside
+// beside it, numbered when the set-aside name is taken too.
+TEST_F(InstallerFilesTest, MoveSaveFileNeverOverwritesASave) {
   fs::create_directories(folder_ / "from");
   fs::create_directories(folder_ / "to");
-  std::ofstream(folder_ / "from" / "save00.odn") << "newer";
-  std::ofstream(folder_ / "to" / "SAVE00.ODN") << "older";
-  ASSERT_TRUE(MoveSaveFile(folder_ / "to", "save00.odn", folder_ / "from"));
-  EXPECT_EQ(ReadFileText(folder_ / "to" / "SAVE00.ODN"), "newer");
-  EXPECT_FALSE(fs::exists(folder_ / "from" / "save00.odn"));
+  std::ofstream(folder_ / "from" / "save01.odn") << "moved";
+  ASSERT_EQ(MoveSaveFile(folder_ / "to", "save01.odn", folder_ / "from"), SaveMove::Moved);
+  EXPECT_EQ(ReadFileText(folder_ / "to" / "save01.odn"), "moved");
+  EXPECT_FALSE(fs::exists(folder_ / "from" / "save01.odn"));
 
-  EXPECT_FALSE(MoveSaveFile(folder_ / "to", "save01.odn", folder_ / "from"));  // nothing to move
+  std::ofstream(folder_ / "to" / "SAVE00.ODN") << "live";
+  for (const char* other : {"other 1", "other 2"}) {
+    std::ofstream(folder_ / "from" / "save00.odn") << other;
+    ASSERT_EQ(MoveSaveFile(folder_ / "to", "save00.odn", folder_ / "from"), SaveMove::SetAside);
+    EXPECT_FALSE(fs::exists(folder_ / "from" / "save00.odn"));
+  }
+  EXPECT_EQ(ReadFileText(folder_ / "to" / "SAVE00.ODN"), "live");
+  EXPECT_EQ(ReadFileText(folder_ / "to" / "save00.odn.leftover"), "other 1");
+  EXPECT_EQ(ReadFileText(folder_ / "to" / "save00.odn.leftover-2"), "other 2");
+
+  EXPECT_EQ(MoveSaveFile(folder_ / "to", "save02.odn", folder_ / "from"), SaveMove::Nothing);
   std::ofstream(folder_ / "from" / "Flag.odn") << "flags";
   // A failed copy keeps the source.
-  EXPECT_FALSE(MoveSaveFile(folder_ / "nowhere", "flag.ODN", folder_ / "from"));
+  EXPECT_EQ(MoveSaveFile(folder_ / "nowhere", "flag.ODN", folder_ / "from"), SaveMove::Failed);
   EXPECT_EQ(ReadFileText(folder_ / "from" / "Flag.odn"), "flags");
 }
 

@@ -163,7 +163,9 @@ Outcome UpgradePackage(const fs::path& documents, InstallRecord record, std::spa
     // folder goes when that leaves it empty.
     fs::path installData = FileInFolder(*installFolder, "data");
     fs::path shortData = FileInFolder(*shortFolder, "data");
-    for (const char* name : kSaveFiles) MoveSaveFile(installData, name, shortData);
+    bool setAside = false;
+    for (const char* name : kSaveFiles) setAside |= MoveSaveFile(installData, name, shortData) == SaveMove::SetAside;
+    if (setAside) Show(kMsgSavesSetAside);
     DeleteFile(FileInFolder(*shortFolder, kUninstallerFile));
     RemoveEmptyFolder(shortData);
     RemoveEmptyFolder(*shortFolder);
@@ -174,21 +176,22 @@ Outcome UpgradePackage(const fs::path& documents, InstallRecord record, std::spa
   }
   const fs::path& folder = *shortFolder;
 
-  fs::path engineFile;
-  if (!ReplaceEngine(folder, kOldPackageEngine, kNewPackageEngine, engine, engineFile) || !WriteMainIni(folder) ||
-      !ConvertMainIniToSystemIni(folder) || !WriteUninstallDat(folder, Edition::Package) ||
-      !RenewDesktopShortcut(kLongTitle, kShortTitle, engineFile, folder) ||
-      !RenewMenuShortcuts(kLongTitle, kShortTitle, engineFile, folder)) {
-    Show(kMsgWriteFailed);
-    return Outcome::Stopped;
-  }
+  // The record follows the folder at once: were a later write to fail first, the old record would
+  // name a folder that is gone, and every later run would stop there. The new record is in place
+  // before the old one goes, so the install is never without one.
+  const bool recorded = WriteInstallRecord(RecordPath(documents, kShortTitle), record);
+  if (recorded) DeleteFile(RecordPath(documents, kLongTitle));
 
-  // The new record is in place before the old one goes, so the install is never without one.
-  if (!WriteInstallRecord(RecordPath(documents, kShortTitle), record)) {
+  fs::path engineFile;
+  const bool written = ReplaceEngine(folder, kOldPackageEngine, kNewPackageEngine, engine, engineFile) &&
+                       WriteMainIni(folder) && ConvertMainIniToSystemIni(folder) &&
+                       WriteUninstallDat(folder, Edition::Package) &&
+                       RenewDesktopShortcut(kLongTitle, kShortTitle, engineFile, folder) &&
+                       RenewMenuShortcuts(kLongTitle, kShortTitle, engineFile, folder);
+  if (!recorded || !written) {
     Show(kMsgWriteFailed);
     return Outcome::Stopped;
   }
-  DeleteFile(RecordPath(documents, kLongTitle));
   return Outcome::Done;
 }
 

@@ -33,6 +33,9 @@ const std::string kAlready = "既に適応済みです。";
 const std::string kNotInstalled = "「ケルナミカ！～ポリメト～」がインストールされていることをご確認ください。";
 const std::string kNoFileInfo = "ファイル情報を取得できませんでした。";
 const std::string kWriteFailed = "ファイルの書き込みに失敗しました。";
+const std::string kSetAside =
+    "残っていた「ケルナミカ！」フォルダのセーブファイルのうち、同じ名前のものは上書きせず、名前の末尾に「.leftover」を付けて"
+    "残しました。";
 
 void WriteText(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -61,6 +64,7 @@ enum class Tweak {
   BadLongRecord,       // the long-title record is one byte short
   BadDlRecord,  // the download record's folder field has no terminator
   RecordBlocked,         // the short-title record cannot be written
+  LinkBlocked,           // the package edition's new desktop shortcut cannot be written
   DlEngineBlocked,       // the download edition's new engine cannot be written
 };
 enum class Expect { Untouched, Upgraded, Custom };
@@ -184,6 +188,7 @@ class PatcherTest : public ::testing::Test {
       if (c.tweak == Tweak::ShortInTheWayFull) WriteText(games_ / kShort / "other.txt", "keep me");
     }
     if (c.tweak == Tweak::RecordBlocked) fs::create_directories(RecordFile(kShort));
+    if (c.tweak == Tweak::LinkBlocked) fs::create_directories(desktop_ / (kShort + ".desktop"));
     if (c.tweak == Tweak::DlEngineBlocked) fs::create_directories(games_ / kDl / "PIM0738(DL版).exe");
   }
 
@@ -289,13 +294,14 @@ TEST_F(PatcherTest, DecisionTable) {
       {"upgraded download",          0, 0, 1, 1, Yes, L::All,     T::None,              {kAlready},           1, U, U},
       {"second run, package",        1, 0, 0, 0, Yes, L::All,     T::SecondRun,         {kAlready},           1, U, U},
       {"second run, both",           1, 0, 1, 0, Yes, L::All,     T::SecondRun,         {kAlready},           1, U, U},
-      {"short folder there",         1, 0, 0, 0, Yes, L::All,     T::ShortInTheWay,     {kAsk, kDone},        0, C, U},
-      {"short folder there, full",   1, 0, 0, 0, Yes, L::All,     T::ShortInTheWayFull, {kAsk, kNoFileInfo},  0, C, U},
+      {"short folder there",         1, 0, 0, 0, Yes, L::All,     T::ShortInTheWay,     {kAsk, kSetAside, kDone}, 0, C, U},
+      {"short folder there, full",   1, 0, 0, 0, Yes, L::All,     T::ShortInTheWayFull, {kAsk, kSetAside, kNoFileInfo}, 0, C, U},
       {"record names other folder",  1, 0, 0, 0, Yes, L::All,     T::OtherFolder,       {kAsk, kNoFileInfo},  1, U, U},
       {"record names missing one",   1, 0, 1, 0, Yes, L::All,     T::FolderMissing,     {kAsk, kNoFileInfo},  1, U, U},
       {"long record cut short",      1, 0, 0, 0, Yes, L::All,     T::BadLongRecord,     {kNotInstalled},      1, U, U},
       {"bad download record",        1, 0, 1, 0, Yes, L::All,     T::BadDlRecord,       {kAsk, kDone},        0, X, U},
       {"new record blocked",         1, 0, 0, 0, Yes, L::All,     T::RecordBlocked,     {kAsk, kWriteFailed}, 0, C, U},
+      {"new desktop link blocked",   1, 0, 1, 0, Yes, L::All,     T::LinkBlocked,       {kAsk, kWriteFailed}, 0, C, U},
       {"download engine blocked",    0, 0, 1, 0, Yes, L::All,     T::DlEngineBlocked,   {kAsk, kWriteFailed}, 0, U, C},
   };
   for (const Case& c : cases) {
@@ -332,15 +338,17 @@ TEST_F(PatcherTest, DecisionTable) {
     switch (c.tweak) {
       case Tweak::ShortInTheWay:
         ExpectPackageUpgraded(c);
-        // The short-title folder's saves went into the install folder (over its own), its
-        // uninstaller was deleted, then the renamed folder took its place.
-        EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save00.odn"), "save00 N");
+        // The short-title folder's saves went into the install folder, never over its own (those
+        // are set aside beside them), its uninstaller was deleted, then the renamed folder took its place.
+        EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save00.odn"), "save00 F");
+        EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save00.odn.leftover"), "save00 N");
         EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save99.odn"), "save99 N");
         EXPECT_EQ(ReadFileText(games_ / kShort / (kUninst + ".exe")), "uninstaller F");
         break;
       case Tweak::ShortInTheWayFull:
         EXPECT_EQ(ReadFileText(games_ / kLong / (kLong + ".exe")), "old engine F");
-        EXPECT_EQ(ReadFileText(games_ / kLong / "data" / "save00.odn"), "save00 N");
+        EXPECT_EQ(ReadFileText(games_ / kLong / "data" / "save00.odn"), "save00 F");
+        EXPECT_EQ(ReadFileText(games_ / kLong / "data" / "save00.odn.leftover"), "save00 N");
         EXPECT_EQ(ReadFileText(games_ / kLong / "data" / "save99.odn"), "save99 N");
         EXPECT_EQ(ReadFileText(games_ / kLong / (kUninst + ".exe")), "uninstaller F");
         EXPECT_EQ(ReadFileText(games_ / kShort / "other.txt"), "keep me");
@@ -355,6 +363,21 @@ TEST_F(PatcherTest, DecisionTable) {
         EXPECT_EQ(after["Documents/KORVELIN/" + kLong + ".ini"], before.at("Documents/KORVELIN/" + kLong + ".ini"));
         EXPECT_TRUE(fs::is_directory(RecordFile(kShort)));
         break;
+      case Tweak::LinkBlocked: {
+        // The record moved with the folder before the failed write, so a later run finds the install;
+        // the run stopped there, and the download edition was left for that run.
+        ExpectEngine(games_ / kShort / "PIM0738.exe");
+        EXPECT_FALSE(fs::exists(RecordFile(kLong)));
+        std::string want = RecordBytes("C:\\Games\\" + kLong + "\\");
+        std::string folder = platform::Utf8ToSjis("C:\\Games\\" + kShort + "\\");
+        want.replace(4, folder.size() + 1, folder + '\0');
+        EXPECT_EQ(ReadFileText(RecordFile(kShort)), want);
+        EXPECT_EQ(ReadFileText(games_ / kDl / (kDl + ".exe")), "old engine G");
+        std::vector<std::string> again = Run(platform::kIdYes);
+        EXPECT_EQ(again, (std::vector<std::string>{kAsk, kDone}));
+        ExpectDownloadUpgraded(c);
+        break;
+      }
       case Tweak::DlEngineBlocked:
         // The old engine is kept when the new one cannot be put in place, and nothing after it runs.
         EXPECT_EQ(ReadFileText(games_ / kDl / (kDl + ".exe")), "old engine G");

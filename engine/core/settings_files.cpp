@@ -1,5 +1,6 @@
 #include "engine/core/settings_files.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -26,15 +27,15 @@ uint8_t gModeFlag = 0;
 namespace {
 
 constexpr const char* kSettingsFile = "data\\System.odn";
-constexpr const char* kSettingsTemp = "data\\System.odn.tmp";
 constexpr const char* kFlagFile = "data\\Flag.odn";
-constexpr const char* kFlagTemp = "data\\Flag.odn.tmp";
 
 // Entries 1 to 31 of the sound tables are stored.
 constexpr size_t kStoredSounds = 31;
 constexpr size_t kMarkBytes = 65'536;
 constexpr size_t kUnlockGroups = 128;
 constexpr size_t kUnlockPages = 3;
+constexpr size_t kRequiredSettingsBytes = 67;  // through the full-screen byte
+constexpr uint8_t kDefaultOff = 0, kDefaultOn = 1;
 
 uint8_t Key(int n) { return uint8_t(GetTitleByte(n)); }
 
@@ -82,71 +83,64 @@ std::vector<uint8_t> EncodeFlags() {
   return out;
 }
 
-// A crash in the middle of a write leaves the old file whole: the bytes go to a temporary file
-// that replaces the real one only once it is complete.
-bool WriteWhole(const char* name, const char* temp, const uint8_t* bytes, size_t count) {
-  std::FILE* f = platform::OpenGameFile(temp, "wb");
-  if (!f) return false;
-  const bool written = std::fwrite(bytes, 1, count, f) == count;
-  if (std::fclose(f) != 0 || !written) {
-    platform::RemoveGameFile(temp);
-    return false;
-  }
-  return platform::ReplaceGameFile(temp, name);
-}
-
 bool LoadSettingsFile() {
   std::FILE* f = platform::OpenGameFile(kSettingsFile, "rb");
   if (!f) return false;
-  // Up to the full-screen byte every byte must be there; later ones read past the end as 0xFF.
-  bool complete = true;
-  auto next = [&](bool required) -> uint8_t {
-    if (required && !NotAtEndOfFile(f)) complete = false;
-    if (!complete) return 0;
-    const int c = std::fgetc(f);
-    return uint8_t(c == EOF ? 0xFF : c);
-  };
-  const uint8_t k0 = Key(0), k1 = Key(1), k2 = Key(2);
-  for (size_t i = 1; i <= kStoredSounds; ++i) gSoundLevel[i] = next(true) ^ k0;
-  for (size_t i = 1; i <= kStoredSounds; ++i) gSoundOn[i] = (next(true) ^ k0) != 0;
-  gOptAutoSpeed = next(true) ^ k1;
-  gOptFontFlag = next(true) ^ k1;
-  gOptTextSpeed = next(true) ^ k1;
-  gOptTextShadow = (next(true) ^ k1) != 0;
-  gFullScreen = (next(true) ^ k2) != 0;
-  if (!complete) {
-    std::fclose(f);
-    return false;
-  }
-  gOptWideFullScreen = (next(false) ^ k2) != 0;
-  gOptEffectsOff = next(false) ^ k2;
-  gOptSkipReadOnly = (next(false) ^ k2) != 0;
-  gOptAutoWaitVoice = (next(false) ^ k2) != 0;
-  gMovieLoopStop = next(false) != 0;
-  gOptMovieMenu = next(false) != 0;
-  gModeFlag = next(false) != 0;
-  gLayers[LayerQuickSave].image = next(false);
-  int r = next(false), g = next(false), b = next(false), a = next(false);
-  InitWindowColor(r, g, b, a);
+  std::array<uint8_t, kSettingsFileBytes> bytes{};
+  const size_t size = std::fread(bytes.data(), 1, bytes.size(), f);
   std::fclose(f);
+  const uint8_t k0 = Key(0), k1 = Key(1), k2 = Key(2);
+  // Every byte up to the full-screen byte must be there. Reading stops at the first missing one, so
+  // the entries after it keep the values they had (the defaults then replace the settings).
+  for (size_t at = 0; at < std::min(size, kRequiredSettingsBytes); ++at) {
+    const uint8_t b = bytes[at];
+    if (at < kStoredSounds) {
+      gSoundLevel[at + 1] = b ^ k0;
+    } else if (at < 2 * kStoredSounds) {
+      gSoundOn[at - kStoredSounds + 1] = (b ^ k0) != 0;
+    } else {
+      switch (at - 2 * kStoredSounds) {
+        case 0: gOptAutoSpeed = b ^ k1; break;
+        case 1: gOptFontFlag = b ^ k1; break;
+        case 2: gOptTextSpeed = b ^ k1; break;
+        case 3: gOptTextShadow = (b ^ k1) != 0; break;
+        default: gFullScreen = (b ^ k2) != 0; break;
+      }
+    }
+  }
+  if (size < kRequiredSettingsBytes) return false;
+  // A later byte that is missing takes its default (0 where there is none): the file is never written
+  // short, and reading the gap as 0xFF would switch on every option it holds.
+  auto field = [&](size_t at, uint8_t key, uint8_t missing) { return at < size ? uint8_t(bytes[at] ^ key) : missing; };
+  gOptWideFullScreen = field(67, k2, kDefaultOff) != 0;
+  gOptEffectsOff = field(68, k2, kDefaultOff);
+  gOptSkipReadOnly = field(69, k2, kDefaultOff) != 0;
+  gOptAutoWaitVoice = field(70, k2, kDefaultOn) != 0;
+  gMovieLoopStop = field(71, 0, kDefaultOn) != 0;
+  gOptMovieMenu = field(72, 0, kDefaultOff) != 0;
+  gModeFlag = field(73, 0, kDefaultOn) != 0;
+  gLayers[LayerQuickSave].image = field(74, 0, 0);
+  int r = field(75, 0, 0), g = field(76, 0, 0), b = field(77, 0, 0), a = field(78, 0, 0);
+  InitWindowColor(r, g, b, a);
   return true;
 }
 
-// Marks already set stay set: the file only adds to what memory holds. A file cut short reads on,
-// its missing bytes counting as 0xFF.
+// Marks already set stay set: the file only adds to what memory holds. A file cut short is damage, as
+// the engine never writes one: its missing bytes count as unread and locked.
 bool LoadFlagFile() {
   std::FILE* f = platform::OpenGameFile(kFlagFile, "rb");
   if (!f) return false;
   std::vector<uint8_t> bytes(kFlagFileBytes);
   bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
-  bytes.resize(kFlagFileBytes, 0xFF);
   std::fclose(f);
   const uint8_t k0 = Key(0), k3 = Key(3);
-  for (size_t i = 0; i < kMarkBytes; ++i) UnpackBits(bytes[i] ^ k0, &gReadMarks[8 * i]);
+  for (size_t i = 0; i < std::min(kMarkBytes, bytes.size()); ++i) UnpackBits(bytes[i] ^ k0, &gReadMarks[8 * i]);
   for (size_t g = 0; g < kUnlockGroups; ++g) {
     const uint8_t key = uint8_t(k3 + g);
-    for (size_t page = 0; page < kUnlockPages; ++page)
-      UnpackBits(bytes[kMarkBytes + 3 * g + page] ^ key, &gOmakeFlags[page][8 * g]);
+    for (size_t page = 0; page < kUnlockPages; ++page) {
+      const size_t at = kMarkBytes + kUnlockPages * g + page;
+      if (at < bytes.size()) UnpackBits(bytes[at] ^ key, &gOmakeFlags[page][8 * g]);
+    }
   }
   return true;
 }
@@ -168,16 +162,19 @@ bool LoadSystemAndFlags() {
   return settings && flags;
 }
 
+// Each file is written even when the other cannot be: a settings file that cannot be replaced must
+// not cost the read marks of the play.
 bool SaveSystemAndFlags() {
   const std::array<uint8_t, kSettingsFileBytes> settings = EncodeSettings();
-  if (!WriteWhole(kSettingsFile, kSettingsTemp, settings.data(), settings.size())) return false;
+  const bool settingsWritten = platform::WriteGameFileWhole(kSettingsFile, settings);
   const std::vector<uint8_t> flags = EncodeFlags();
-  return WriteWhole(kFlagFile, kFlagTemp, flags.data(), flags.size());
+  const bool flagsWritten = platform::WriteGameFileWhole(kFlagFile, flags);
+  return settingsWritten && flagsWritten;
 }
 
 void SetDefaultSettings() {
-  gFullScreen = gOptWideFullScreen = gOptEffectsOff = gOptSkipReadOnly = gOptMovieMenu = 0;
-  gOptAutoSpeed = gOptFontFlag = gOptAutoWaitVoice = gModeFlag = gOptTextShadow = gMovieLoopStop = 1;
+  gFullScreen = gOptWideFullScreen = gOptEffectsOff = gOptSkipReadOnly = gOptMovieMenu = kDefaultOff;
+  gOptAutoSpeed = gOptFontFlag = gOptAutoWaitVoice = gModeFlag = gOptTextShadow = gMovieLoopStop = kDefaultOn;
   gOptTextSpeed = 2;
   for (size_t i = 1; i <= 23; ++i) {
     gSoundOn[i] = 1;

@@ -23,10 +23,11 @@ inline constexpr size_t kFlagFileBytes = 65'920;
 
 // Reads both files, each on its own: a settings file that is missing or ends before the full-screen
 // byte gives the settings defaults, a missing flag file clears only the read marks and unlock flags,
-// so losing one file never costs what the other holds. True when both were read.
+// so losing one file never costs what the other holds. A byte missing from a file cut short takes
+// its default (unread, locked, switched off), never a value. True when both were read.
 bool LoadSystemAndFlags();
-// Writes both files through temporary files renamed into place; false when either cannot be
-// written (a failed settings file also skips the flag file).
+// Writes both files whole (platform::WriteGameFileWhole), each even when the other fails; false
+// when either cannot be written (stderr says which and why).
 bool SaveSystemAndFlags();
 bool NotAtEndOfFile(std::FILE* file);
 

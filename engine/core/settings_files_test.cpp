@@ -164,30 +164,58 @@ TEST_F(SettingsFilesTest, FlagsRoundTripWithTheGroupKeyWrapping) {
   }
 }
 
-// A settings file must hold every byte up to the full-screen byte (offset 66); later bytes that are
-// missing read as 0xFF.
+// A settings file must hold every byte up to the full-screen byte (offset 66): a shorter one gives the
+// defaults, and the entries past its end (sound entries 24 to 31 have no default) keep their values.
+// Later bytes that are missing take their defaults: read as 0xFF they would make an opaque white
+// window, a quick save that exists, wide full screen, skip-read-only and the movie menu.
 TEST_F(SettingsFilesTest, ShortSettingsFiles) {
+  SetTitle("\xE1\xB2\xC3\xD4");
   gOptEffectsOff = 0x11;
+  gOptWideFullScreen = gOptSkipReadOnly = gOptMovieMenu = 1;
+  gOptAutoWaitVoice = gMovieLoopStop = gModeFlag = 0;
+  gLayers[LayerQuickSave].image = 1;
+  for (size_t i = 1; i <= 31; ++i) gSoundLevel[i] = 5;
+  int r = 200, g = 100, b = 50, a = 180;
+  InitWindowColor(r, g, b, a);
   ASSERT_TRUE(SaveSystemAndFlags());
   const std::vector<uint8_t> whole = Read("System.odn");
   struct Case {
     size_t size;
     bool read;
   };
-  for (const Case c : {Case{10, false}, Case{66, false}, Case{67, true}}) {
+  for (const Case c : {Case{0, false}, Case{10, false}, Case{40, false}, Case{66, false}, Case{67, true},
+                       Case{74, true}, Case{77, true}}) {
     SCOPED_TRACE(c.size);
     Write("System.odn", std::vector<uint8_t>(whole.begin(), whole.begin() + c.size));
     ClearEverything();
+    ResetWindowColor();
+    gSoundLevel[24] = gSoundLevel[31] = 3;
+    gSoundOn[31] = 7;
     gReadMarks[5] = 1;
     EXPECT_EQ(LoadSystemAndFlags(), c.read);
     if (c.read) {
-      EXPECT_EQ(gOptEffectsOff, 0xFF ^ 'C');
-      EXPECT_EQ(gMovieLoopStop, 1);
       EXPECT_EQ(gOptTextSpeed, 0);
+      EXPECT_EQ(gSoundLevel[31], 5);
     } else {
       EXPECT_EQ(gOptTextSpeed, 2);  // the defaults
       EXPECT_EQ(gSoundLevel[1], 10);
+      // Reading stopped at the end: sound entries 24 to 31 were read only when the file held them.
+      EXPECT_EQ(gSoundLevel[24], c.size > 23 ? 5 : 3);
+      EXPECT_EQ(gSoundLevel[31], c.size > 30 ? 5 : 3);
+      EXPECT_EQ(gSoundOn[31], c.size > 61 ? 0 : 7);
     }
+    // Defaults (or 0) for every byte the file lacks, whichever way the file was taken.
+    struct Field {
+      size_t at;
+      int got, missing, saved;
+    };
+    const Field fields[] = {
+        {67, gOptWideFullScreen, 0, 1}, {68, gOptEffectsOff, 0, 0x11}, {69, gOptSkipReadOnly, 0, 1},
+        {70, gOptAutoWaitVoice, 1, 0},  {71, gMovieLoopStop, 1, 0},    {72, gOptMovieMenu, 0, 1},
+        {73, gModeFlag, 1, 0},          {74, gLayers[LayerQuickSave].image, 0, 1},
+        {75, GetWindowColorR(), 0, 200}, {78, GetWindowAlpha(), 0, 180},
+    };
+    for (const Field& f : fields) EXPECT_EQ(f.got, c.read && f.at < c.size ? f.saved : f.missing) << f.at;
     // The flag file was read all the same: marks in memory stay.
     EXPECT_EQ(gReadMarks[5], 1);
   }
@@ -220,19 +248,22 @@ TEST_F(SettingsFilesTest, EachFileFallsBackOnItsOwn) {
   EXPECT_EQ(gOmakeFlags[0][7], 1);
 }
 
-// A flag file cut short is read on, its missing bytes counting as 0xFF.
-TEST_F(SettingsFilesTest, ShortFlagFileReadsOn) {
+// A flag file cut short or empty is read as far as it goes; the missing bytes are unread and locked.
+// Taken as 0xFF they would mark most pages read and unlock the extras.
+TEST_F(SettingsFilesTest, ShortFlagFileReadsOnAsUnread) {
+  for (int k = 0; k < 8; ++k) gReadMarks[8 * 99 + k] = 1;
   ASSERT_TRUE(SaveSystemAndFlags());
-  std::vector<uint8_t> flags = Read("Flag.odn");
-  flags.resize(100);
-  Write("Flag.odn", flags);
-  ClearEverything();
-  EXPECT_TRUE(LoadSystemAndFlags());
-  const uint8_t missing = 0xFF ^ 'A';
-  for (int k = 0; k < 8; ++k) {
-    EXPECT_EQ(gReadMarks[8 * 99 + k], 0);
-    EXPECT_EQ(gReadMarks[8 * 100 + k], (missing >> k) & 1) << k;
-    EXPECT_EQ(gOmakeFlags[0][8 * 127 + k], ((0xFF ^ ((0x44 + 127) & 0xFF)) >> k) & 1) << k;
+  const std::vector<uint8_t> whole = Read("Flag.odn");
+  for (const size_t size : {size_t{0}, size_t{100}, size_t{65'536 + 4}}) {
+    SCOPED_TRACE(size);
+    Write("Flag.odn", std::vector<uint8_t>(whole.begin(), whole.begin() + size));
+    ClearEverything();
+    EXPECT_TRUE(LoadSystemAndFlags());
+    EXPECT_EQ(std::count(gReadMarks.begin(), gReadMarks.end(), 1), size >= 100 ? 8 : 0);
+    for (const auto& page : gOmakeFlags) EXPECT_EQ(std::count(page.begin(), page.end(), 1), 0);
+    // Written back whole, with nothing gained.
+    ASSERT_TRUE(SaveSystemAndFlags());
+    EXPECT_EQ(Read("Flag.odn").size(), 65'920u);
   }
 }
 

@@ -205,7 +205,9 @@ int RunEngine() {
 
   platform::SetCursorShape(platform::CursorShape::Engine);
   if (!platform::AcquireSingleInstance(gWindowTitle.data())) {
-    platform::MessageBox(platform::kNoWindow, kAlreadyRunningText, kAlreadyRunningCaption, platform::kMbOk);
+    // The running copy's window may open or be raised after this box: the box stays above it.
+    platform::MessageBox(platform::kNoWindow, kAlreadyRunningText, kAlreadyRunningCaption,
+                         platform::kMbOk | platform::kMbTopMost);
     return -1;
   }
   platform::RegisterWindowClass(gWindowTitle.data(), MainWindowProc);
@@ -233,6 +235,7 @@ int RunEngine() {
   gRenderEnabled = 1;
   platform::SetFocus(window);
   InstallKeyboardHook(window);
+  platform::InstallEndSessionSignals();
 
   RunMessageLoop();
   ShutDownAfterLoop(window);
@@ -382,6 +385,10 @@ intptr_t MainWindowProc(platform::WindowHandle window, uint32_t message, uintptr
       platform::GetCursorClientPos(gMouseX, gMouseY);
       break;
     case platform::kMsgDestroy:
+      gQuitRequested = 1;
+      break;
+    case platform::kMsgEndSession:
+      // A logout, a shutdown or Ctrl+C: the close box's yes, so the shut-down writes what a quit writes.
       gQuitRequested = 1;
       break;
     case platform::kMsgActivate:

@@ -192,6 +192,7 @@ struct StartCase {
   const char* caption;
   bool dialogOwned;
   size_t boxes = 1;  // how many boxes show that text
+  uint32_t style = ~0u;  // the box's style, where it matters
 };
 
 TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
@@ -211,7 +212,7 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
          WriteSystemIni(t.game / "System.ini");
          t.h->SetOtherInstanceRunning(true);
        },
-       -1, false, false, "既に起動しています。", "警告", false},
+       -1, false, false, "既に起動しています。", "警告", false, 1, platform::kMbOk | platform::kMbTopMost},
       {"started from the installation disc",
        [](ShellTest& t) {
          WriteSystemIni(t.game / "System.ini");
@@ -264,6 +265,9 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
         EXPECT_EQ(dialog.text, c.dialog);
         EXPECT_EQ(dialog.caption, c.caption);
         EXPECT_EQ(dialog.owned, c.dialogOwned);
+        if (c.style != ~0u) {
+          EXPECT_EQ(dialog.style, c.style);
+        }
       }
     } else {
       EXPECT_TRUE(dialogs.empty());

@@ -18,19 +18,35 @@ namespace {
 constexpr int kLengthDigits = 4;
 constexpr size_t kKeptBytes = 47;  // the 48th byte is the terminator
 
+// What is wrong with a damaged file goes to stderr; the outcome stays what the reader gives.
+void ReportDamage(const char* what, int string) {
+  std::fprintf(stderr, "Pim0738: System.ini is damaged: %s of string %d\n", what, string);
+}
+
 // A four-digit length, then that many masked bytes. The first 47 are kept and the rest skipped, so
 // the fields after an overlong string still line up. A string cut short by the end of the file
 // keeps what it has; the screen byte then reads as missing.
-bool ReadMaskedString(std::FILE* f, std::array<char, 48>& out) {
+bool ReadMaskedString(std::FILE* f, std::array<char, 48>& out, int string) {
   int length = 0;
   for (int i = 0; i < kLengthDigits; ++i) {
     const int c = std::fgetc(f);
-    if (c < '0' || c > '9') return false;
+    if (c == EOF && string == 1 && i == 0) {
+      std::fputs("Pim0738: System.ini is empty\n", stderr);
+      return false;
+    }
+    if (c < '0' || c > '9') {
+      ReportDamage(c == EOF ? "the file ends inside the length" : "the length is not four digits", string);
+      return false;
+    }
     length = length * 10 + (c - '0');
   }
   for (int i = 0; i < length; ++i) {
     const int c = std::fgetc(f);
-    if (c == EOF) break;
+    if (c == EOF) {
+      std::fprintf(stderr, "Pim0738: System.ini is damaged: string %d claims %d bytes, the file holds %d\n",
+                   string, length, i);
+      break;
+    }
     if (size_t(i) < kKeptBytes) out[size_t(i)] = char(uint8_t(c) ^ odnkit::kSystemIniMask);
   }
   return true;
@@ -49,8 +65,12 @@ void ResetSystemIni() {
 bool ReadSystemIni() {
   ResetSystemIni();
   std::FILE* f = platform::OpenGameFile("System.ini", "rb");
-  if (!f) return false;
-  if (!ReadMaskedString(f, gSystemIniString1) || !ReadMaskedString(f, gSystemIniTitle)) {
+  if (!f) {
+    // Something that is there but will not open (a folder, a FIFO, a device) is not a missing file.
+    if (platform::ResolveGamePath("System.ini")) std::fputs("Pim0738: System.ini is not a readable file\n", stderr);
+    return false;
+  }
+  if (!ReadMaskedString(f, gSystemIniString1, 1) || !ReadMaskedString(f, gSystemIniTitle, 2)) {
     std::fclose(f);
     ResetSystemIni();
     return false;

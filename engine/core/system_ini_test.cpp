@@ -131,6 +131,47 @@ TEST_F(SystemIniTest, MissingTailAndUnterminatedNames) {
   EXPECT_EQ(std::string(gCharacterNames[0].data()), std::string(47, 'n'));
 }
 
+// A damaged file ends the start as a missing one does, and stderr says what is wrong with it; a
+// sound file says nothing.
+TEST_F(SystemIniTest, DamageIsToldOnStderr) {
+  const std::vector<uint8_t> good = odnkit::EncodeSystemIni({"", "Title", 1, 0, {}}).value();
+  std::vector<uint8_t> shortTitle = Bytes("00000009");
+  for (char c : std::string("Tit")) shortTitle.push_back(uint8_t(c) ^ 0x5D);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool read;
+    std::string says;
+  };
+  const Case kCases[] = {
+      {"a sound file", good, true, ""},
+      {"empty", {}, false, "System.ini is empty"},
+      {"cut inside the first length", Bytes("00"), false, "the file ends inside the length of string 1"},
+      {"a length that is not four digits", WithFirstString("00x5", "", "Title", 1), false,
+       "the length is not four digits of string 1"},
+      {"the first string claims more than the file", Bytes("0003\x3c\x3c"), false,
+       "string 1 claims 3 bytes, the file holds 2"},
+      {"the title claims more than the file", shortTitle, true, "string 2 claims 9 bytes, the file holds 3"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Write(c.bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadSystemIni(), c.read);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (c.says.empty())
+      EXPECT_EQ(said, "");
+    else
+      EXPECT_NE(said.find(c.says), std::string::npos) << said;
+  }
+  // A folder in its place is not a missing file.
+  fs::remove(folder_ / "System.ini");
+  fs::create_directory(folder_ / "System.ini");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(ReadSystemIni());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("System.ini is not a readable file"), std::string::npos);
+}
+
 // Key bytes past the end of a short title are its terminator and the cleared bytes after it.
 TEST_F(SystemIniTest, TitleBytesAreTheKeys) {
   Write(odnkit::EncodeSystemIni({"", "AB", 1, 0, {}}).value());

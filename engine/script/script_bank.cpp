@@ -89,7 +89,9 @@ void Descramble(std::span<uint8_t> bytes) {
   for (uint8_t& b : bytes) b ^= mask--;
 }
 
-void ShowBankError(const char* text) {
+// The box says only which code; stderr also says which file and what is wrong with it.
+void ShowBankError(const char* name, const char* text, const char* why) {
+  std::fprintf(stderr, "Pim0738: %s %s\n", name, why);
   gQuitRequested = 1;
   platform::MessageBox(gMainWindow, text, kMissingFileCaption, platform::kMbOk);
 }
@@ -99,24 +101,32 @@ void ShowBankError(const char* text) {
 bool ReadBankFile(const char* name, ScriptBankId id) {
   const std::optional<std::filesystem::path> path = platform::ResolveGamePath(name);
   if (!path) {
-    ShowBankError(kNotFoundText);
+    ShowBankError(name, kNotFoundText, "is missing");
     return false;
   }
   std::error_code ec;
   const bool regular = std::filesystem::is_regular_file(*path, ec);
   const uintmax_t size = regular ? std::filesystem::file_size(*path, ec) : 0;
   std::FILE* f = regular && !ec ? std::fopen(path->c_str(), "rb") : nullptr;
-  bool ok = f != nullptr;
-  std::vector<uint8_t> bytes;
-  if (ok) {
-    // At most the size found: a file that grew meanwhile cannot overrun the buffer.
-    bytes.resize(size_t(size));
-    ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    std::fclose(f);
+  if (!f) {
+    ShowBankError(name, kUnreadableText, regular ? "cannot be opened" : "is not a regular file");
+    return false;
   }
-  if (ok) ok = InstallScriptBank(id, bytes);
-  if (!ok) ShowBankError(kUnreadableText);
-  return ok;
+  // At most the size found: a file that grew meanwhile cannot overrun the buffer.
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  const bool whole = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  std::fclose(f);
+  if (!whole) {
+    ShowBankError(name, kUnreadableText, "cannot be read whole");
+    return false;
+  }
+  if (!InstallScriptBank(id, bytes)) {
+    ShowBankError(name, kUnreadableText,
+                  "is damaged: its index has no end record inside the file, a digit that is not lower-case hex, "
+                  "or an offset past the texts");
+    return false;
+  }
+  return true;
 }
 
 void SetActive(int id) {

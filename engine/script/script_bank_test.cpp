@@ -71,6 +71,7 @@ struct LoadCase {
   std::function<void(ScriptBankTest&)> setup;
   bool loaded;
   std::vector<std::string> boxes;  // texts of the error boxes, in order
+  std::string says;                // what stderr says of the file (the box names no file)
 };
 
 TEST_F(ScriptBankTest, LoadsBothBanksOrShowsTheBoxOfEachThatFails) {
@@ -89,25 +90,30 @@ TEST_F(ScriptBankTest, LoadsBothBanksOrShowsTheBoxOfEachThatFails) {
   const std::vector<uint8_t> beyond = Scrambled(Bytes(Record("00000006") + Record("ffffffff") + "%A();"));
   const std::vector<uint8_t> upper = Scrambled(Bytes(Record("0000000A") + Record("ffffffff") + "%A();.....x"));
   const LoadCase kCases[] = {
-      {"both banks", both, true, {}},
+      {"both banks", both, true, {}, ""},
       {"letter case of the names does not matter",
        [good](ScriptBankTest& t) {
          t.Write("DATA02.ODN", good);
          t.Write("Data03.odn", good);
        },
-       true, {}},
-      {"scenario bank missing", system, false, {kMissing}},
-      {"both missing: a box for each", [](ScriptBankTest&) {}, false, {kMissing, kMissing}},
+       true, {}, ""},
+      {"scenario bank missing", system, false, {kMissing}, "data03.odn is missing"},
+      {"both missing: a box for each", [](ScriptBankTest&) {}, false, {kMissing, kMissing},
+       "data02.odn is missing\nPim0738: data03.odn is missing"},
       {"a folder of that name cannot be read",
        [system](ScriptBankTest& t) {
          system(t);
          fs::create_directories(t.folder_ / "data03.odn");
        },
-       false, {kUnreadable}},
-      {"an empty file", [scenario](ScriptBankTest& t) { scenario(t, {}); }, false, {kUnreadable}},
-      {"an index without end record", [=](ScriptBankTest& t) { scenario(t, noEnd); }, false, {kUnreadable}},
-      {"an offset past the texts", [=](ScriptBankTest& t) { scenario(t, beyond); }, false, {kUnreadable}},
-      {"upper-case digits", [=](ScriptBankTest& t) { scenario(t, upper); }, false, {kUnreadable}},
+       false, {kUnreadable}, "data03.odn is not a regular file"},
+      {"an empty file", [scenario](ScriptBankTest& t) { scenario(t, {}); }, false, {kUnreadable},
+       "data03.odn is damaged: its index has no end record inside the file"},
+      {"an index without end record", [=](ScriptBankTest& t) { scenario(t, noEnd); }, false, {kUnreadable},
+       "data03.odn is damaged"},
+      {"an offset past the texts", [=](ScriptBankTest& t) { scenario(t, beyond); }, false, {kUnreadable},
+       "data03.odn is damaged"},
+      {"upper-case digits", [=](ScriptBankTest& t) { scenario(t, upper); }, false, {kUnreadable},
+       "data03.odn is damaged"},
   };
   for (const LoadCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +124,13 @@ TEST_F(ScriptBankTest, LoadsBothBanksOrShowsTheBoxOfEachThatFails) {
     ResetScriptTestState();
     gQuitRequested = 0;
     c.setup(*this);
+    ::testing::internal::CaptureStderr();
     EXPECT_EQ(LoadScriptBanks(), c.loaded);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (c.says.empty())
+      EXPECT_EQ(said, "");
+    else
+      EXPECT_NE(said.find("Pim0738: " + c.says), std::string::npos) << said;
     EXPECT_EQ(gQuitRequested, c.loaded ? 0 : 1);
     std::vector<std::string> texts;
     for (const platform::RecordedDialog& d : h_->dialogs()) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/common/end_session_signals.h"
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/shell.h"
@@ -98,6 +99,7 @@ void SetFocus(WindowHandle window) {
 bool IsMinimized(WindowHandle window) { return window != kNoWindow && CurrentBackend().IsMinimized(); }
 
 bool PeekMessage(Message& message) {
+  if (TakeEndSessionMessage(message)) return true;
   if (!CurrentBackend().PollMessage(message)) return false;
   if (message.window == kNoWindow) message.window = 1;
   return true;

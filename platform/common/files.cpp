@@ -1,6 +1,14 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -62,6 +70,70 @@ std::optional<fs::path> FindEntry(const fs::path& folder, const std::string& wan
   if (matches.empty()) return std::nullopt;
   std::sort(matches.begin(), matches.end());
   return folder / matches.front();
+}
+
+// open(2) flags of an fopen mode.
+int OpenFlagsOf(std::string_view mode) {
+  const bool update = mode.find('+') != std::string_view::npos;
+  if (mode.find('w') != std::string_view::npos) return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+  if (mode.find('a') != std::string_view::npos) return (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+  return update ? O_RDWR : O_RDONLY;
+}
+
+// Opened without blocking (a FIFO with no writer would hold the open for good), then kept only when it
+// is a regular file, and made blocking again for the reads that follow.
+std::FILE* OpenRegularFile(const fs::path& path, const char* mode, bool creates) {
+  int flags = OpenFlagsOf(mode) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  if (creates) flags |= O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return nullptr;
+  }
+  const int status = ::fcntl(fd, F_GETFL);
+  if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+    ::close(fd);
+    return nullptr;
+  }
+  std::FILE* file = ::fdopen(fd, mode);
+  if (!file) ::close(fd);
+  return file;
+}
+
+std::atomic<uint32_t> gTempSerial{0};
+
+void ReportWriteFailure(std::string_view name, const char* why, int error) {
+  std::fprintf(stderr, "Pim0738: %s could not be written: %s (%s)\n", SjisToUtf8(name).c_str(), why,
+               std::strerror(error));
+}
+
+bool WriteAll(int fd, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += size_t(n);
+  }
+  return true;
+}
+
+// A new file beside `file` in the open folder `dir`, created exclusively: a name that is taken,
+// planted link or not, is passed over for the next one.
+int CreateTempFile(int dir, const std::string& file, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = file + "." + std::to_string(::getpid()) + "-" + std::to_string(gTempSerial++) + ".tmp";
+    const int fd = ::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -127,9 +199,53 @@ std::FILE* OpenGameFile(std::string_view name, const char* mode) {
   bool creates = m.find('w') != std::string_view::npos || m.find('a') != std::string_view::npos;
   std::optional<fs::path> path = creates ? ResolveGamePathForCreate(name) : ResolveGamePath(name);
   if (!path) return nullptr;
-  std::error_code ec;
-  if (!creates && fs::is_directory(*path, ec)) return nullptr;
-  return std::fopen(path->c_str(), mode);
+  return OpenRegularFile(*path, mode, creates);
+}
+
+bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes) {
+  const std::optional<fs::path> target = ResolveGamePathForCreate(name);
+  if (!target) {
+    ReportWriteFailure(name, "the name leaves the game folder", EINVAL);
+    return false;
+  }
+  const std::string file = target->filename().string();
+  const int dir = ::open(target->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    ReportWriteFailure(name, "its folder cannot be opened", errno);
+    return false;
+  }
+  std::string temp;
+  const int fd = CreateTempFile(dir, file, temp);
+  if (fd < 0) {
+    ReportWriteFailure(name, "no temporary file can be created beside it", errno);
+    ::close(dir);
+    return false;
+  }
+  const char* failed = nullptr;
+  int error = 0;
+  if (!WriteAll(fd, bytes)) failed = "writing the temporary file failed";
+  else if (::fsync(fd) != 0) failed = "syncing the temporary file failed";
+  if (failed) error = errno;
+  if (::close(fd) != 0 && !failed) {
+    failed = "closing the temporary file failed";
+    error = errno;
+  }
+  if (!failed && ::renameat(dir, temp.c_str(), dir, file.c_str()) != 0) {
+    failed = "the finished file cannot take its place";
+    error = errno;
+  }
+  if (failed) {
+    ::unlinkat(dir, temp.c_str(), 0);
+    ::close(dir);
+    ReportWriteFailure(name, failed, error);
+    return false;
+  }
+  // The rename survives a power cut only once the folder itself is on disk. Some file systems cannot
+  // sync a folder (EINVAL); the file is in place all the same.
+  const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+  if (!synced) ReportWriteFailure(name, "syncing its folder failed", errno);
+  ::close(dir);
+  return synced;
 }
 
 bool GameFileExists(std::string_view name) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <sstream>
 
 #include "platform/headless.h"
 #include "platform/text.h"
@@ -103,6 +107,66 @@ TEST_F(GameFolderTest, FoldersAndReplacement) {
   EXPECT_TRUE(fs::exists(root_ / "Data" / "Save01.odn"));
   EXPECT_TRUE(platform::RemoveGameFile("data\\save01.odn"));
   EXPECT_FALSE(platform::GameFileExists("data\\save01.odn"));
+}
+
+std::string Contents(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Special files count as missing: a FIFO would block the open, a device never ends a read. A write
+// never goes through a link.
+TEST_F(GameFolderTest, OnlyRegularFilesOpen) {
+  ASSERT_EQ(::mkfifo((root_ / "pipe.odn").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", root_ / "zero.odn");
+  fs::create_symlink(root_ / "System.ini", root_ / "linked.ini");
+  fs::create_symlink(root_ / "outside.txt", root_ / "planted.txt");
+  EXPECT_EQ(platform::OpenGameFile("pipe.odn", "rb"), nullptr);
+  EXPECT_EQ(platform::OpenGameFile("zero.odn", "rb"), nullptr);
+  EXPECT_EQ(platform::OpenGameFile("data", "rb"), nullptr);
+  std::FILE* linked = platform::OpenGameFile("linked.ini", "rb");  // a link to a file of the game reads
+  ASSERT_NE(linked, nullptr);
+  EXPECT_EQ(std::fgetc(linked), 'x');
+  std::fclose(linked);
+  EXPECT_EQ(platform::OpenGameFile("planted.txt", "wb"), nullptr);
+  EXPECT_FALSE(fs::exists(root_ / "outside.txt"));
+}
+
+// The whole-file writer creates its temporary file afresh beside the target: links planted at the
+// names it may use are passed over, a link at the target is replaced, and a failure leaves nothing.
+TEST_F(GameFolderTest, WholeFileWriterFollowsNothingAndLeavesNothing) {
+  const fs::path outside = root_ / "outside";
+  fs::create_directories(outside);
+  for (int n = 0; n < 5; ++n) {
+    const std::string name = "Save02.odn." + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+    fs::create_symlink(outside / name, root_ / "Data" / name);
+  }
+  fs::create_symlink(outside / "target", root_ / "Data" / "Save02.odn");
+  const std::string bytes = "whole";
+  const std::span<const uint8_t> span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  for (int round = 0; round < 2; ++round) {  // the second writes over the file the first made
+    ASSERT_TRUE(platform::WriteGameFileWhole("data\\save02.odn", span));
+    EXPECT_FALSE(fs::is_symlink(root_ / "Data" / "Save02.odn"));
+    EXPECT_EQ(Contents(root_ / "Data" / "Save02.odn"), "whole");
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+
+  fs::create_directories(root_ / "Data" / "Folder.odn");
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(platform::WriteGameFileWhole("data\\Folder.odn", span));
+  EXPECT_FALSE(platform::WriteGameFileWhole("System.ini\\x.odn", span));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("data\\Folder.odn could not be written: the finished file cannot take its place"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("System.ini\\x.odn could not be written: its folder cannot be opened"), std::string::npos)
+      << said;
+  size_t temporaries = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(root_ / "Data"))
+    if (e.path().extension() == ".tmp" && !e.is_symlink()) ++temporaries;
+  EXPECT_EQ(temporaries, 0u);
 }
 
 }  // namespace

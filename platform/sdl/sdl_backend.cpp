@@ -52,8 +52,8 @@ intptr_t PackPoint(int x, int y) { return static_cast<intptr_t>((uint32_t(uint16
 }  // namespace
 
 bool InstallSdlBackend() {
-  // The engine decides what the close box and focus loss do; SDL must not quit or minimise on its
-  // own, and signals end the process as they end any program.
+  // The engine decides what the close box, focus loss and the quit signals do; SDL must not quit or
+  // minimise on its own, nor turn SIGINT and SIGTERM into its quit event.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -416,6 +416,15 @@ int SdlBackend::MessageBox(bool owned, const std::string& text, const std::strin
   SDL_MessageBoxData data{};
   data.flags = flags;
   data.window = owned && OnMainThread() ? window_ : nullptr;
+  // SDL's box has no always-on-top of its own, but it stays above its parent: a one-pixel parent that
+  // is always on top, under the middle of the box, lifts the box into the top layer with it.
+  SDL_Window* topParent = nullptr;
+  if (!data.window && (style & kMbTopMost) && OnMainThread()) {
+    topParent = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1, 1,
+                                 SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR |
+                                     SDL_WINDOW_UTILITY);
+    data.window = topParent;
+  }
   data.title = caption.c_str();
   data.message = text.c_str();
   data.numbuttons = yesNo ? 2 : 1;
@@ -425,6 +434,7 @@ int SdlBackend::MessageBox(bool owned, const std::string& text, const std::strin
     std::fprintf(stderr, "platform: message box failed (%s): %s\n", SDL_GetError(), text.c_str());
     pressed = -1;
   }
+  if (topParent) SDL_DestroyWindow(topParent);
   // A box closed without a button answers as its escape button would.
   if (pressed != kIdOk && pressed != kIdYes && pressed != kIdNo) pressed = yesNo ? kIdNo : kIdOk;
   return pressed;

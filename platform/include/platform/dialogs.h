@@ -13,6 +13,9 @@ enum MessageBoxStyle : uint32_t {
   kMbIconQuestion = 0x20,
   kMbIconWarning = 0x30,
   kMbIconInformation = 0x40,
+  // Above every other window, also those raised after it (a box without owner can otherwise open
+  // under the window that holds the player's eye).
+  kMbTopMost = 0x40000,
 };
 
 enum MessageBoxResult : int { kIdOk = 1, kIdYes = 6, kIdNo = 7 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -21,8 +22,16 @@ std::optional<std::filesystem::path> ResolveGamePath(std::string_view name);
 // the rest as given. Refused names give nothing.
 std::optional<std::filesystem::path> ResolveGamePathForCreate(std::string_view name);
 
-// fopen of a game file. Modes with 'w' or 'a' create through ResolveGamePathForCreate.
+// fopen of a game file. Modes with 'w' or 'a' create through ResolveGamePathForCreate and never
+// write through a link. Only regular files open: a FIFO would block the open for good and a device
+// (a link to /dev/zero) never ends a read, so both count as missing.
 std::FILE* OpenGameFile(std::string_view name, const char* mode);
+// Writes a whole file of the engine (settings, flags, saves, snapshots) so that neither a crash nor a
+// power cut leaves half a file and nothing planted at a temporary name is followed: a new file of a
+// unique name beside it (created exclusively, never through a link), written and synced, renamed
+// into place, then the folder synced. On failure the temporary file is removed, the old file is
+// left as it was, and stderr says which file and why.
+bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes);
 bool GameFileExists(std::string_view name);
 bool IsGameDirectory(std::string_view name);
 bool CreateGameDirectory(std::string_view name);

@@ -22,6 +22,7 @@ enum MessageId : uint32_t {
   kMsgLButtonDown,  // lParam: client x in the low word, y in the high word
   kMsgRButtonDown,
   kMsgMouseWheel,   // wParam: high word the signed delta, in multiples of 120
+  kMsgEndSession,   // the session ends (a logout, a shutdown, Ctrl+C); wParam: the signal
 };
 
 inline constexpr uintptr_t kScClose = 0xF060;
@@ -88,6 +89,11 @@ bool IsMinimized(WindowHandle window);
 
 // Non-blocking: takes the next waiting message, if any.
 bool PeekMessage(Message& message);
+// From now on SIGTERM, SIGINT and SIGHUP do not end the process: the first one reaches the window
+// procedure as kMsgEndSession through PeekMessage, so the program can end as after its own quit.
+// The handler only records the signal. A second signal ends the process at once, as signals
+// normally do, for a shut-down that hangs; a signal ignored at start (nohup) stays ignored.
+void InstallEndSessionSignals();
 intptr_t DispatchMessage(const Message& message);
 intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intptr_t lParam);
 

@@ -1,0 +1,81 @@
+#!/bin/bash
+# Two copies of Pim0738 on the sample game under a virtual X server with a window manager: the second
+# copy's "already running" box must stay above the first copy's window, also when that window is
+# raised after the box opened (as when both start at the same moment and the first one's window comes
+# up last), or the second copy waits unseen.
+#   second_instance.sh ENGINE GAME_FOLDER
+set -um
+
+if [ "${1:-}" != --inside ]; then
+  export SDL_AUDIODRIVER=dummy
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
+fi
+shift
+engine=$1 game_source=$2
+
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+game=$(mktemp -d)
+first= second=
+cleanup() {
+  kill -9 $first $second "$wm_pid" 2>/dev/null
+  rm -rf "$game" "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+cp -r "$game_source"/. "$game"/
+
+(cd "$game" && exec "$engine") >/dev/null 2>&1 &
+first=$!
+window=
+for _ in $(seq 300); do
+  window=$(xdotool search --onlyvisible --pid "$first" 2>/dev/null | head -1)
+  [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "FAIL: the first copy opened no window"; exit 1; }
+
+(cd "$game" && exec "$engine") >/dev/null 2>&1 &
+second=$!
+# The box: the one dialog among the managed windows.
+dialog_of_clients() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST | sed 's/.*#//; s/,/ /g'); do
+    xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q _NET_WM_WINDOW_TYPE_DIALOG && { echo "$id"; return 0; }
+  done
+  return 1
+}
+box=
+for _ in $(seq 300); do
+  box=$(dialog_of_clients) && break
+  kill -0 "$second" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$box" ] || { echo "FAIL: the second copy showed no box"; exit 1; }
+xprop -id "$box" _NET_WM_NAME | grep -q '警告' || echo "note: the box is titled $(xprop -id "$box" _NET_WM_NAME)"
+
+# The first copy's window comes to the front, as it does when it opens after the box.
+xdotool windowactivate "$window" 2>/dev/null
+xdotool windowraise "$window"
+sleep 1
+stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g')
+echo "stacking, bottom to top: $stacking; box $box, first window $(printf '0x%x' "$window")"
+position() {  # window id (hex): its place in the stacking order
+  local n=0 id
+  for id in $stacking; do
+    [ $((id)) = $(($1)) ] && { echo $n; return; }
+    n=$((n + 1))
+  done
+  echo -1
+}
+if [ "$(position "$box")" -gt "$(position "$window")" ]; then
+  echo "all checks passed"
+  exit 0
+fi
+echo "FAIL: the box is under the first copy's window"
+exit 1
