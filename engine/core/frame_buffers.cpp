@@ -103,6 +103,7 @@ void PresentPixels(const PixelBuffer& pixels) {
   platform::PresentRequest request;
   request.frame = {bgra.data(), w, h, w * 4};
   platform::Present(request);
+  ForgetPresentedFrame();
 }
 
 }  // namespace

@@ -107,6 +107,8 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     gGameMode = c.mode;
     gRenderEnabled = 1;
     const size_t presented = headless->presentCount();
+    // The placeholder compositors leave the frame as it was, which would not be presented again.
+    ForgetPresentedFrame();
     ASSERT_TRUE(RenderOneFrame().has_value());
     std::vector<std::string> want;
     if (c.compositor) want.push_back(c.compositor);

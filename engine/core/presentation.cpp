@@ -47,6 +47,31 @@ std::atomic<bool> gRestoreWanted{false};
 // that fails re-creates it; without this a device that cannot take full screen would loop.
 bool gRecovering = false;
 
+// The frame and placement the display shows, as last handed to it. A frame equal to it is not converted,
+// uploaded or drawn again: a page at rest would otherwise cost a core's fifth. Empty whenever the
+// display may show something else (no frame yet, a movie over it, a new or reset device, another picture).
+struct PresentedFrame {
+  std::vector<uint8_t> pixels;
+  float scale = 0.0f, offsetX = 0.0f, offsetY = 0.0f;
+};
+PresentedFrame gPresented;
+std::atomic<bool> gPresentedStale{true};
+
+bool IsFrameOnDisplay(const std::vector<uint8_t>& frame, size_t bytes) {
+  if (gPresentedStale.exchange(false)) gPresented.pixels.clear();
+  // A device lost since the last present shows nothing any more; presenting again is what restores it.
+  if (platform::TestCooperativeLevel() != platform::PresentStatus::Ok) return false;
+  return gPresented.pixels.size() == bytes && gPresented.scale == gD3DScale && gPresented.offsetX == gD3DOffsetX &&
+         gPresented.offsetY == gD3DOffsetY && std::memcmp(gPresented.pixels.data(), frame.data(), bytes) == 0;
+}
+
+void RememberPresentedFrame(const std::vector<uint8_t>& frame, size_t bytes) {
+  gPresented.pixels.assign(frame.begin(), frame.begin() + std::ptrdiff_t(bytes));
+  gPresented.scale = gD3DScale;
+  gPresented.offsetX = gD3DOffsetX;
+  gPresented.offsetY = gD3DOffsetY;
+}
+
 bool IsPowerOfTwo(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 platform::WindowHandle DeviceWindow() {
@@ -80,6 +105,7 @@ void ReleaseTexture(Texture& texture) {
 }
 
 void ReleaseDeviceObjects() {
+  ForgetPresentedFrame();
   ReleaseTexture(gScreenTexture);
   ReleaseTexture(gMovieTexture);
   gD3DSprite = 0;
@@ -96,6 +122,7 @@ bool CreateDevice(int width, int height, bool windowed) {
 // The sprite, the screen texture (the wide mode goes when only the fallback size can be made)
 // and the movie texture.
 void CreateDeviceObjects() {
+  ForgetPresentedFrame();
   gD3DSprite = 1;
   if (!CreateTexture(gScreenTexture, kBaseWidth, kBaseHeight)) {
     ForceStandardAspect();
@@ -168,7 +195,12 @@ bool PresentFrameDirect3D(const std::vector<uint8_t>& frame) {
     return true;
   }
   const int w = gFrameWidth, h = gFrameHeight;
-  if (w <= 0 || h <= 0 || frame.size() < size_t(w) * size_t(h) * 3) return false;
+  const size_t frameBytes = size_t(w) * size_t(h) * 3;
+  if (w <= 0 || h <= 0 || frame.size() < frameBytes) return false;
+  const LayerState& movie = gLayers[LayerMovie];
+  // A movie changes under an unchanged frame, so a frame with a movie is always presented.
+  const bool movieShown = (movie.flags & (kMovieFlagSmall | kMovieFlagFullScreen)) != 0;
+  if (!movieShown && IsFrameOnDisplay(frame, frameBytes)) return true;
   ConvertToStaging(frame, w, h);
   // The texture holds the frame in its top-left corner; one too small for it counts as a failed lock.
   Texture& screen = gScreenTexture;
@@ -184,7 +216,6 @@ bool PresentFrameDirect3D(const std::vector<uint8_t>& frame) {
   request.offsetX = gD3DOffsetX;
   request.offsetY = gD3DOffsetY;
   request.smooth = gD3DScaled != 0;
-  const LayerState& movie = gLayers[LayerMovie];
   std::unique_lock movieLock(gMovieTexture.mutex);
   if (gMovieTexture.width > 0 && (movie.flags & (kMovieFlagSmall | kMovieFlagFullScreen))) {
     request.movie = {gMovieTexture.pixels.data(), gMovieTexture.width, gMovieTexture.height, gMovieTexture.width * 4};
@@ -203,7 +234,12 @@ bool PresentFrameDirect3D(const std::vector<uint8_t>& frame) {
   // Tearing is kept away by presenting in the vertical blank; a raster that cannot be read is not waited for.
   while (IsOutsideVerticalBlank()) platform::Sleep(0);
   const platform::PresentStatus status = platform::Present(request);
+  const bool movieDrawn = request.movie.pixels != nullptr;
   movieLock.unlock();
+  if (status == platform::PresentStatus::Ok && !movieDrawn)
+    RememberPresentedFrame(frame, frameBytes);
+  else
+    gPresented.pixels.clear();
   if (status == platform::PresentStatus::DeviceLost) RestoreFromPresenter();
   return true;
 }
@@ -241,6 +277,7 @@ void ResetPresentation(platform::WindowHandle window, int width, int height, boo
     platform::SetWindowStyle(window, platform::GetWindowStyle(window) & ~(platform::kWsCaption | platform::kWsMinimizeBox));
   }
   gD3DSprite = 0;
+  ForgetPresentedFrame();
   if (platform::HasPresentDevice()) {
     if (platform::PresentAgain() == platform::PresentStatus::DeviceLost) {
       RestoreDirect3DDevice();
@@ -298,6 +335,8 @@ void ReleaseDirect3D() {
   gD3DStaging = {};
   ReleaseDevice();
 }
+
+void ForgetPresentedFrame() { gPresentedStale = true; }
 
 void CreateMovieTexture(int width, int height) {
   std::lock_guard lock(gMovieTexture.mutex);

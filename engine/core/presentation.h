@@ -38,9 +38,12 @@ extern bool gTexturesPowerOfTwoOnly;
 // 0 ready; 2 no device could be created. Also allocates the staging frame and resets the picture.
 int InitDirect3D(platform::WindowHandle window, int width, int height, bool windowed);
 // Converts gFrameWidth x gFrameHeight pixels of the bottom-up frame and presents them with the
-// movie texture when a movie plays (render thread, under gEngineLock). False when the frame is
+// movie texture when a movie plays (render thread, under gEngineLock). A frame the display already
+// shows, at the same place and without a movie, is not presented again. False when the frame is
 // smaller than its size or no screen texture holds it.
 bool PresentFrameDirect3D(const std::vector<uint8_t>& frame);
+// The next frame is presented even when it equals the last: the display shows something else now.
+void ForgetPresentedFrame();
 // Windowed, full screen, or scaled full screen (the picture scaled to the height and centred).
 void SetDisplayMode(platform::WindowHandle window, bool windowed, bool scaled, float width, float height);
 // New back buffer size and window style, and the device reset to them.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -26,7 +27,12 @@ class RasterHeadless : public platform::HeadlessBackend {
     ++polls;
     return outsideFor-- > 0 ? 1 : rasterAfter;
   }
+  // A device that reports its loss before the next present finds it, as the real one does.
+  platform::PresentStatus TestCooperativeLevel() override {
+    return reportsLoss ? platform::PresentStatus::DeviceNotReset : HeadlessBackend::TestCooperativeLevel();
+  }
   int outsideFor = 0, rasterAfter = -1, polls = 0;
+  bool reportsLoss = false;
 };
 
 class PresentationTest : public ::testing::Test {
@@ -202,6 +208,43 @@ TEST_F(PresentationTest, FrameIsConvertedTopDownAtTheFrameSize) {
   EXPECT_EQ(h_->presentCount(), presented);
 }
 
+// A frame that the display already shows is not presented again; whatever may have changed what the
+// display shows, or where, makes the next frame go out even when its pixels are the same.
+TEST_F(PresentationTest, UnchangedFrameIsNotPresentedAgain) {
+  ASSERT_EQ(InitDirect3D(window_, 800, 600, true), 0);
+  std::vector<uint8_t> frame = CornerFrame(800, 600);
+  struct Case {
+    const char* name;
+    std::function<void()> before;
+    bool presented;
+  };
+  const Case kCases[] = {
+      {"the first frame", [] {}, true},
+      {"the same frame again", [] {}, false},
+      {"one byte changed", [&] { frame[800 * 300 * 3 + 1] ^= 1; }, true},
+      {"a movie plays over it", [] { gLayers[LayerMovie].flags = 1; }, true},
+      {"the movie goes on under the same frame", [] {}, true},
+      {"the movie ended", [] { gLayers[LayerMovie].flags = 0; }, true},
+      {"the same frame again after the movie", [] {}, false},
+      {"the wide full screen moved the picture", [&] { SetDisplayMode(window_, false, true, 1280.0f, 720.0f); }, true},
+      {"the same frame in the wide full screen", [] {}, false},
+      {"back to the window", [&] { SetDisplayMode(window_, true, false, 800.0f, 600.0f); }, true},
+      {"the device reports a loss", [&] { h_->reportsLoss = true; }, true},
+      {"the device is back", [&] { h_->reportsLoss = false; }, false},
+      {"the device was made again", [] { RecreateDirect3DDevice(); }, true},
+      {"a picture was shown past the presenter", [] { ForgetPresentedFrame(); }, true},
+      {"and the frame again", [] {}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.before();
+    const size_t presented = h_->presentCount();
+    ASSERT_TRUE(PresentFrameDirect3D(frame));
+    EXPECT_EQ(h_->presentCount(), presented + (c.presented ? 1 : 0));
+  }
+  EXPECT_EQ(At(h_->frames().back().bgra, 800, 599 - 300, 0)[1], 40 ^ 1);
+}
+
 TEST_F(PresentationTest, MovieTextureIsDrawnAtTheMovieLayer) {
   ASSERT_EQ(InitDirect3D(window_, 800, 600, true), 0);
   SetDisplayMode(window_, false, true, 1280.0f, 720.0f);
@@ -257,7 +300,9 @@ TEST_F(PresentationTest, PresentWaitsForTheVerticalBlank) {
   // A raster that cannot be read is not waited for.
   h_->polls = 0;
   h_->rasterAfter = -1;
-  ASSERT_TRUE(PresentFrameDirect3D(CornerFrame(800, 600)));
+  std::vector<uint8_t> changed = CornerFrame(800, 600);
+  changed[0] ^= 0xFF;
+  ASSERT_TRUE(PresentFrameDirect3D(changed));
   EXPECT_EQ(h_->polls, 1);
 }
 

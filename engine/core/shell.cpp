@@ -72,9 +72,11 @@ constexpr const char* kInstallDiscText =
     "\x82\xF1\x81\x42";
 constexpr const char* kInstallDiscCaption = "\x8A\x6D\x94\x46";
 
+// The frame that the render thread hands over meanwhile is shown within this wait, so the tick's
+// 33 ms include it and the display keeps the render thread's pace.
 void SleepRestOfFrame(uint32_t t0) {
   int32_t rest = int32_t(t0 + 33u - platform::TimeMs());
-  platform::Sleep(rest > 0 ? uint32_t(rest) : 0);
+  platform::SleepPresenting(rest > 0 ? uint32_t(rest) : 0);
 }
 
 void EnterFullScreen(platform::WindowHandle window) {
@@ -125,7 +127,8 @@ intptr_t HandleActivate(platform::WindowHandle window, uintptr_t wParam) {
   }
   if (active) {
     gRenderEnabled = 1;
-    platform::Sleep(350);
+    // The frames composed meanwhile are shown: at start-up this wait would hold back the first one.
+    platform::SleepPresenting(350);
     gAppActive = 1;
     UpdateBgmOnActivation(true);
     std::lock_guard lock(gEngineLock);

@@ -369,7 +369,8 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_TRUE(h->windowVisible());
   EXPECT_EQ(h->windowStyle(), platform::kWsClipChildren | platform::kWsCaption | platform::kWsSysMenu |
                                   platform::kWsMinimizeBox);
-  EXPECT_GT(h->presentCount(), 10u);
+  // The run shows a still picture, which is presented once.
+  EXPECT_GT(h->presentCount(), 0u);
   EXPECT_EQ(h->frames().back().width, 800);
   EXPECT_EQ(h->cursorShape(), platform::CursorShape::Engine);
   EXPECT_NE(gCpuFeatures & (1u << 23), 0u);
@@ -444,7 +445,12 @@ TEST_F(ShellTest, RenderThreadPresentsAndStopsAtShutDown) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(t.presentCount(), 0u);  // idle until rendering is on
   gRenderEnabled = 1;
-  for (int i = 0; i < 500 && t.presentCount() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Only a frame that changed is presented again; the placeholder compositors change nothing.
+  for (int i = 0; i < 500 && t.presentCount() < 3; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::lock_guard lock(gEngineLock);
+    gFrameBuffer[0] = uint8_t(i);
+  }
   EXPECT_GE(t.presentCount(), 3u);
   ShutdownEngine(w);
   EXPECT_FALSE(RenderThreadRunning());

@@ -163,6 +163,8 @@ class TransitionsPlayTest : public GameRunTest {
     uint32_t tick = 0;
     int frame = 0;
     h_->SetIdleHook([&, deadline] {
+      // The model is checked on every composed frame; one equal to the last would not be presented.
+      ForgetPresentedFrame();
       if (h_->presentCount() > seen) {
         ++frame;
         if (h_->presentCount() != seen + 1) ADD_FAILURE() << "frames composed without a check";

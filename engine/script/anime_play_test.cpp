@@ -104,6 +104,8 @@ TEST_F(AnimePlayTest, PlayOnceSlotShowsItsFramesAndTheWaitEndsWithIt) {
   size_t seen = 0;
   const uint32_t deadline = platform::TimeMs() + 30'000;
   h_->SetIdleHook([&] {
+    // The model is checked on every composed frame; one equal to the last would not be presented.
+    ForgetPresentedFrame();
     if (h_->presentCount() > seen) {
       seen = h_->presentCount();
       ++frame;

@@ -959,6 +959,8 @@ class BackgroundEngineTest : public BackgroundCommandsTest {
     uint32_t tickTime = 0;
     int frame = 0;
     h_->SetIdleHook([&, deadline] {
+      // The model is checked on every composed frame; one equal to the last would not be presented.
+      ForgetPresentedFrame();
       if (h_->presentCount() > seen) {
         ++frame;
         if (h_->presentCount() != seen + 1) ADD_FAILURE() << "frames composed without a check";

@@ -141,6 +141,7 @@ void ReleasePresentDevice() { CurrentBackend().ReleasePresentDevice(); }
 bool HasPresentDevice() { return CurrentBackend().HasPresentDevice(); }
 PresentStatus Present(const PresentRequest& request) { return CurrentBackend().Present(request); }
 PresentStatus PresentAgain() { return CurrentBackend().PresentAgain(); }
+void SleepPresenting(uint32_t ms) { CurrentBackend().SleepPresenting(ms); }
 PresentStatus TestCooperativeLevel() { return CurrentBackend().TestCooperativeLevel(); }
 bool ResetPresentDevice(const DisplaySettings& settings) { return CurrentBackend().ResetPresentDevice(settings); }
 int RasterOutsideVerticalBlank() { return CurrentBackend().RasterOutsideVerticalBlank(); }

@@ -367,7 +367,9 @@ void SdlBackend::SetCursorShape(CursorShape shape) {
   if (shape == CursorShape::Engine && !engineCursor_) engineCursor_ = MakeEngineCursor();
   if (!arrowCursor_) arrowCursor_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_ARROW);
   SDL_Cursor* cursor = shape == CursorShape::Engine && engineCursor_ ? engineCursor_ : arrowCursor_;
-  if (cursor) SDL_SetCursor(cursor);
+  // The compositor sets the cursor every frame; setting the one already shown talks to the X server
+  // each time for nothing.
+  if (cursor && SDL_GetCursor() != cursor) SDL_SetCursor(cursor);
 }
 
 void SdlBackend::DisableInputMethod() {

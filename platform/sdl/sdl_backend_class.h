@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -74,6 +75,7 @@ class SdlBackend final : public Backend {
   bool HasPresentDevice() override;
   PresentStatus Present(const PresentRequest& request) override;
   PresentStatus PresentAgain() override;
+  void SleepPresenting(uint32_t ms) override;
   PresentStatus TestCooperativeLevel() override;
   bool ResetPresentDevice(const DisplaySettings& settings) override;
 
@@ -149,6 +151,7 @@ class SdlBackend final : public Backend {
   bool rendererBroken_ = false;  // SDL reported a reset render device: textures must be made anew
 
   std::mutex mailboxMutex_;  // guards the three fields below
+  std::condition_variable mailboxFilled_;
   FrameCopy mailbox_;
   bool mailboxFresh_ = false;
   bool repaintWanted_ = false;

@@ -203,6 +203,20 @@ TEST_F(SdlBackendNoDisplay, FramesFromTheRenderThreadReachTheDisplay) {
   EXPECT_EQ(ReadPixel(r, 105, 215), 0x3264C8u);  // outside its source height
 }
 
+// The frame tick's wait shows the frame the render thread handed over, without a message poll.
+TEST_F(SdlBackendNoDisplay, TheTicksWaitShowsTheHandedOverFrame) {
+  ASSERT_TRUE(CreatePresentDevice(window_, DisplaySettings{800, 600, true, 0}));
+  Drain();
+  std::vector<uint8_t> frame(800 * 600 * 4);
+  for (size_t i = 0; i < frame.size(); i += 4) frame[i] = 10, frame[i + 1] = 20, frame[i + 2] = 30, frame[i + 3] = 255;
+  PresentRequest request;
+  request.frame = Picture{frame.data(), 800, 600, 800 * 4};
+  std::thread renderThread([&] { EXPECT_EQ(Present(request), PresentStatus::Ok); });
+  renderThread.join();
+  SleepPresenting(5);
+  EXPECT_EQ(ReadPixel(backend_->renderer(), 5, 5), 0x1E140Au);
+}
+
 TEST_F(SdlBackendNoDisplay, ADeviceResetIsReportedUntilTheEngineResets) {
   std::vector<uint8_t> frame(8 * 8 * 4, 0xFF);
   PresentRequest request;

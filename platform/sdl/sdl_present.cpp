@@ -1,6 +1,7 @@
 // Presentation: the render thread hands each finished frame over, the main thread uploads it to
 // streaming textures and presents it, so SDL's video calls stay on the main thread.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -132,6 +133,7 @@ PresentStatus SdlBackend::Present(const PresentRequest& request) {
   m.movieY = request.movieY;
   m.smooth = request.smooth;
   mailboxFresh_ = true;
+  mailboxFilled_.notify_one();
   return PresentStatus::Ok;
 }
 
@@ -146,6 +148,26 @@ PresentStatus SdlBackend::PresentAgain() {
     PresentOnMainThread();
   }
   return PresentStatus::Ok;
+}
+
+void SdlBackend::SleepPresenting(uint32_t ms) {
+  if (!OnMainThread()) {
+    Sleep(ms);
+    return;
+  }
+  const uint64_t until = SDL_GetTicks64() + ms;
+  for (;;) {
+    bool fresh = false;
+    {
+      std::unique_lock lock(mailboxMutex_);
+      const uint64_t now = SDL_GetTicks64();
+      const std::chrono::milliseconds rest(now < until ? until - now : 0);
+      fresh = mailboxFilled_.wait_for(lock, rest, [this] { return mailboxFresh_; });
+    }
+    if (!fresh) return;
+    std::lock_guard lock(videoMutex_);
+    PresentOnMainThread();
+  }
 }
 
 PresentStatus SdlBackend::TestCooperativeLevel() {

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/shell.h"
 #include "engine/media/audio.h"
@@ -287,6 +289,70 @@ TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
               EXPECT_FALSE(PageText(0).empty());
               EXPECT_TRUE(PageText(1).empty()) << "the scene's pages are still in the log";
               ExpectMusic(1);
+            });
+
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// The display gets every frame that changed, on the tick that made it, and none that did not: the
+// title fading in and its text revealed glyph by glyph, the page at rest, the cross-fade to the hill.
+TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
+  SamplePlay play("presents");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  // Once a tick (the headless engine composes right after it), from the first frame on, which is always
+  // presented: the frame presented, exactly when it changed.
+  std::vector<uint8_t> last;
+  size_t lastPresents = 0;
+  int changedTicks = 0, revealTicks = 0;
+  auto checkTick = [&] {
+    const size_t presents = play.backend().presentCount();
+    if (presents == 0) return;
+    if (!last.empty()) {
+      const bool changed = last != gFrameBuffer;
+      changedTicks += changed;
+      if (changed && (gLayers[LayerText].flags & LayerEffectTextReveal)) ++revealTicks;
+      EXPECT_EQ(presents - lastPresents, changed ? 1u : 0u) << "tick at " << play.Elapsed() << " ms";
+    }
+    last = gFrameBuffer;
+    lastPresents = presents;
+  };
+  struct Span {
+    size_t presents = 0;
+    uint32_t ms = 0;
+  };
+  Span span;
+  auto starts = [&](bool holds) {
+    if (holds) span = {play.backend().presentCount(), play.Elapsed()};
+    return holds;
+  };
+  auto expectPresentsPerTick = [&](const char* what, double perTick) {
+    const double ticks = double(play.Elapsed() - span.ms) / 33.0;
+    const double presents = double(play.backend().presentCount() - span.presents);
+    EXPECT_GE(ticks, 10.0) << what;
+    EXPECT_NEAR(presents, ticks * perTick, 1.0) << what << ": " << presents << " presents in " << ticks << " ticks";
+  };
+
+  play.Step("the title page waits",
+            [&] {
+              checkTick();
+              return starts(PageWaits(ScriptBankSystem, 1, 0));
+            },
+            2000, [&] {
+              EXPECT_GT(changedTicks, 30) << "the title's fade-in was not seen";
+              EXPECT_GT(revealTicks, 5) << "the text reveal was not seen";
+              expectPresentsPerTick("at rest", 0.0);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title"));
+              play.Click(kPageX, kPageY);
+            });
+  play.Step("the hill cross-fades in",
+            [&] {
+              return starts(gActiveLayer == LayerBackgroundChange &&
+                            gLayers[LayerBackgroundChange].flags == LayerEffectCrossFade);
+            },
+            450, [&] {
+              expectPresentsPerTick("cross-fade", 1.0);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "cross-fade"));
             });
 
   EXPECT_EQ(play.Run(60'000), 0);

@@ -69,6 +69,7 @@ class Backend {
   virtual bool HasPresentDevice() = 0;
   virtual PresentStatus Present(const PresentRequest& request) = 0;
   virtual PresentStatus PresentAgain() = 0;
+  virtual void SleepPresenting(uint32_t ms) { Sleep(ms); }
   virtual PresentStatus TestCooperativeLevel() = 0;
   virtual bool ResetPresentDevice(const DisplaySettings& settings) = 0;
   virtual int RasterOutsideVerticalBlank() { return -1; }

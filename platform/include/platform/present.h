@@ -48,6 +48,9 @@ bool HasPresentDevice();
 PresentStatus Present(const PresentRequest& request);
 // Shows the last presented frame again (a present with no new contents).
 PresentStatus PresentAgain();
+// Main thread: sleeps `ms` and shows each frame handed over meanwhile as soon as it comes, so that the
+// display keeps the render thread's pace and the showing is counted in the waiting tick's time.
+void SleepPresenting(uint32_t ms);
 PresentStatus TestCooperativeLevel();
 // Applies new display settings to the device: size, windowed or full screen.
 bool ResetPresentDevice(const DisplaySettings& settings);

@@ -1,0 +1,83 @@
+#!/bin/bash
+# What the engine costs a player's machine at rest: plays the sample game in a real window (Xvfb with
+# openbox, SDL's default renderer), waits at the title page, then prints the engine's CPU use as a
+# share of one core over a span of seconds (from /proc), its threads and resident memory, the tick
+# interval, the presents and uploads a second, and the time from exec to the first presented frame.
+# Run on demand; it is no test. A loaded machine gives larger figures: the load is printed beside them.
+#   bench/idle_cpu.sh [ENGINE [GAME_FOLDER]]      defaults: build/Pim0738 build/sample/game
+#   IDLE_SECONDS (20)  the measured span     SETTLE_SECONDS (8)  the wait for the title page
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+if [ "${1:-}" != --inside ]; then
+  export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
+fi
+shift
+engine=$(realpath "${1:-$here/../build/Pim0738}")
+game_source=$(realpath "${2:-$here/../build/sample/game}")
+seconds=${IDLE_SECONDS:-20}
+settle=${SETTLE_SECONDS:-8}
+[ -x "$engine" ] || { echo "no engine at $engine"; exit 1; }
+[ -f "$game_source/System.ini" ] || { echo "no game at $game_source (build the target sample_game)"; exit 1; }
+
+work=$(mktemp -d)
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+cleanup() {
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  kill "$wm_pid" 2>/dev/null
+  rm -rf "$work" "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+cc -O2 -shared -fPIC -o "$work/idle_shim.so" "$here/idle_shim.c" -ldl || exit 1
+cp -r "$game_source"/. "$work/game"/
+log=$work/events.log
+cd "$work/game" || exit 1
+start_ns=$(date +%s%N)
+PIM_BENCH_LOG=$log PIM_BENCH_START_NS=$start_ns LD_PRELOAD=$work/idle_shim.so "$engine" >"$work/engine.log" 2>&1 &
+pid=$!
+
+sleep "$settle"
+kill -0 "$pid" 2>/dev/null || { cat "$work/engine.log"; echo "the engine ended early"; exit 1; }
+clk=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+from_ns=$(( $(date +%s%N) - start_ns ))
+c0=$(cpu_ticks)
+t0=$(date +%s%N)
+sleep "$seconds"
+c1=$(cpu_ticks)
+t1=$(date +%s%N)
+to_ns=$(( t1 - start_ns ))
+threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status")
+rss=$(awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$pid/status")
+load=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# The middle of the tick intervals: a window event now and then splits one tick into two polls.
+median=$(awk -v from="$from_ns" -v to="$to_ns" '$1 == "tick" && $2 >= from && $2 <= to {
+    if (prev != "") printf "%.2f\n", ($2 - prev) / 1e6
+    prev = $2 }' "$log" | sort -n | awk '{ d[NR] = $1 } END { print NR ? d[int((NR + 1) / 2)] : 0 }')
+awk -v c0="$c0" -v c1="$c1" -v clk="$clk" -v t0="$t0" -v t1="$t1" -v from="$from_ns" -v to="$to_ns" \
+    -v threads="$threads" -v rss="$rss" -v load="$load" -v median="$median" '
+  $1 == "upload" { lastUpload = $2 }
+  $1 == "present" && first == "" && lastUpload != "" { first = $2 }
+  $2 < from || $2 > to { next }
+  $1 == "tick" { ticks++ }
+  $1 == "upload" { uploads++ }
+  $1 == "present" { presents++ }
+  END {
+    span = (t1 - t0) / 1e9
+    printf "idle at the title page over %.1f s (load average %s)\n", span, load
+    printf "  cpu: %.1f %% of one core\n", 100 * (c1 - c0) / clk / span
+    printf "  threads %d, resident %d MB\n", threads, rss
+    printf "  ticks: %.1f a second, interval median %.1f ms\n", ticks / span, median
+    printf "  presents %.1f a second, texture uploads %.1f a second\n", presents / span, uploads / span
+    printf "  start-up: exec to the first presented frame %.0f ms\n", first / 1e6
+  }' "$log"

@@ -1,0 +1,57 @@
+// Preloaded into the engine by idle_cpu.sh: notes when the main thread's frame ticks begin and when
+// frames reach the screen, without a change to the engine. SDL's own functions are wrapped.
+//   PIM_BENCH_LOG       file that receives one line per event: "<kind> <ns since PIM_BENCH_START_NS>"
+//   PIM_BENCH_START_NS  CLOCK_REALTIME nanoseconds taken just before the engine was started
+// Kinds: "tick" (the main thread found no more window events: the tick runs next), "upload" (a
+// texture was updated), "present" (the renderer presented).
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+static FILE* gLog;
+static int64_t gStartNs;
+
+__attribute__((constructor)) static void OpenLog(void) {
+  const char* path = getenv("PIM_BENCH_LOG");
+  const char* start = getenv("PIM_BENCH_START_NS");
+  if (path) gLog = fopen(path, "w");
+  if (start) gStartNs = strtoll(start, NULL, 10);
+}
+
+static void Note(const char* kind) {
+  if (!gLog) return;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  // One writer at a time is enough: the three kinds are all made on the main thread.
+  fprintf(gLog, "%s %lld\n", kind, (long long)(now.tv_sec * 1000000000LL + now.tv_nsec - gStartNs));
+  fflush(gLog);
+}
+
+static int OnMainThread(void) { return syscall(SYS_gettid) == getpid(); }
+
+int SDL_PollEvent(void* event) {
+  static int (*real)(void*);
+  if (!real) real = (int (*)(void*))dlsym(RTLD_NEXT, "SDL_PollEvent");
+  int got = real(event);
+  if (!got && OnMainThread()) Note("tick");
+  return got;
+}
+
+int SDL_UpdateTexture(void* texture, const void* rect, const void* pixels, int pitch) {
+  static int (*real)(void*, const void*, const void*, int);
+  if (!real) real = (int (*)(void*, const void*, const void*, int))dlsym(RTLD_NEXT, "SDL_UpdateTexture");
+  Note("upload");
+  return real(texture, rect, pixels, pitch);
+}
+
+void SDL_RenderPresent(void* renderer) {
+  static void (*real)(void*);
+  if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
+  real(renderer);
+  Note("present");
+}
