@@ -13,10 +13,10 @@
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/shell.h"
+#include "format/odn_format.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/random.h"
-#include "tools/odnkit/odn_format.h"
 
 std::array<PixelBuffer, kCharSlotCount * 4> gCharPartBuffers;
 uint8_t gCharPartBuffersReady = 0;

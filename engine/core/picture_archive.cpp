@@ -14,9 +14,9 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
+#include "format/odn_format.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "tools/odnkit/odn_format.h"
 
 std::vector<uint8_t> gPictureReadBuffer;
 

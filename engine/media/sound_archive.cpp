@@ -7,9 +7,9 @@
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/script/play_state.h"
+#include "format/odn_format.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "tools/odnkit/odn_format.h"
 
 std::vector<uint8_t> gBgmData;
 std::vector<uint8_t> gVoiceData;

@@ -7,9 +7,9 @@
 #include <system_error>
 
 #include "engine/core/shell.h"
+#include "format/odn_format.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "tools/odnkit/odn_format.h"
 
 ScriptBank gSystemBank;
 ScriptBank gScenarioBank;
