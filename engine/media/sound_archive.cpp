@@ -125,23 +125,6 @@ platform::SoundBufferPtr LoadSe(int32_t entry, std::FILE* archive, int32_t volum
 
 }  // namespace
 
-bool ParseIndexDigits(std::span<const uint8_t> digits, uint32_t& value) {
-  if (digits.size() != 8) return false;
-  uint32_t v = 0;
-  for (uint8_t c : digits) {
-    uint32_t d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else
-      return false;
-    v = v << 4 | d;
-  }
-  value = v;
-  return true;
-}
-
 std::optional<SoundPackEntry> ReadSoundPackEntry(std::FILE* archive, int32_t entry, std::vector<uint8_t>& data) {
   data.clear();
   if (archive == nullptr || entry < 0) return std::nullopt;
