@@ -11,6 +11,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
@@ -50,8 +51,7 @@ class AnimationsTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     platform::SetGameFolder(folder_);
-    ResetSystemIni();
-    ResetShellState();
+    ResetEngineForRun();
     gMainWindow = 1;
     gOptionBackground.assign(LargeImageBytes(kW, kH), 0);
     gTransitionMask.assign(LargeImageBytes(kW, kH), 0xEE);
@@ -65,9 +65,7 @@ class AnimationsTest : public ::testing::Test {
   void TearDown() override {
     ClearFrameAnimations();
     ClearAnimeSlots();
-    ResetPictureArchives();
-    ResetFrameBuffers();
-    ResetShellState();
+    ResetEngineForRun();
     fs::remove_all(folder_);
   }
   void WriteRawStore(int frames) {

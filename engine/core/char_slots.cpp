@@ -1,22 +1,20 @@
 #include "engine/core/char_slots.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "engine/core/archive_reader.h"
 #include "engine/core/blit.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/shell.h"
-#include "platform/dialogs.h"
-#include "platform/files.h"
 #include "platform/random.h"
-#include "tools/odnkit/odn_format.h"
 
 std::array<PixelBuffer, kCharSlotCount * 4> gCharPartBuffers;
 uint8_t gCharPartBuffersReady = 0;
@@ -27,10 +25,8 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-// "エラーコード[0x17854606]" and "ファイルが存在しません。"
-constexpr const char* kScreenScriptMissingText = "\x83\x47\x83\x89\x81\x5B\x83\x52\x81\x5B\x83\x68[0x17854606]";
-constexpr const char* kMissingFileCaption =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+// The error code of the missing-file box.
+constexpr uint32_t kScreenScriptMissingError = 0x17854606;
 
 // The pictures are 800 x 600 whatever the screen; a larger screen gets buffers of its own size, so
 // that every view of them covers the frame.
@@ -141,52 +137,6 @@ bool DrawChange() {
 
 // ---- the wait tables of data06.odn ----------------------------------------------------------------
 
-bool ReadScreenScripts(std::vector<uint8_t>& bytes) {
-  std::FILE* f = platform::OpenGameFile("data06.odn", "rb");
-  if (!f) return false;
-  bytes.clear();
-  uint8_t chunk[4096];
-  size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  std::fclose(f);
-  uint8_t key = odnkit::kScreenScriptXorStart;
-  for (uint8_t& b : bytes) b ^= key--;
-  return true;
-}
-
-bool ParseOffset(std::span<const uint8_t> digits, uint32_t& value) {
-  uint32_t v = 0;
-  for (uint8_t c : digits) {
-    if (c >= '0' && c <= '9')
-      v = v << 4 | uint32_t(c - '0');
-    else if (c >= 'a' && c <= 'f')
-      v = v << 4 | uint32_t(c - 'a' + 10);
-    else
-      return false;
-  }
-  value = v;
-  return true;
-}
-
-// The first byte of entry `entry` (offsets from the byte after the end record), or -1 when the
-// index does not hold it or points outside the file.
-int64_t EntryStart(std::span<const uint8_t> bytes, int entry) {
-  if (entry < 0) return -1;
-  const size_t records = bytes.size() / odnkit::kOdnRecordSize;
-  uint32_t wanted = 0;
-  bool found = false;
-  for (size_t i = 0; i < records; ++i) {
-    const auto digits =
-        bytes.subspan(i * odnkit::kOdnRecordSize + odnkit::kOdnOffsetFieldStart, odnkit::kOdnOffsetDigitCount);
-    if (std::memcmp(digits.data(), odnkit::kOdnEndDigits, odnkit::kOdnOffsetDigitCount) == 0) {
-      const uint64_t start = uint64_t(i + 1) * odnkit::kOdnRecordSize + wanted;
-      return found && start < bytes.size() ? int64_t(start) : -1;
-    }
-    if (i == size_t(entry)) found = ParseOffset(digits, wanted);
-  }
-  return -1;
-}
-
 // The values of the quoted lists of the entry's first statement, at most 3 characters each.
 std::array<std::string, kBlinkWaitCount> ReadWaitValues(std::span<const uint8_t> text) {
   std::array<std::string, kBlinkWaitCount> values;
@@ -279,15 +229,14 @@ void ResetCharSlotTimer(int slot) {
 
 bool LoadPartWaitTable(int entry, int slot) {
   std::vector<uint8_t> bytes;
-  if (!ReadScreenScripts(bytes)) {
-    platform::MessageBox(GetMainWindow(), kScreenScriptMissingText, kMissingFileCaption, platform::kMbOk);
-    gQuitRequested = 1;
+  if (!ReadScreenScriptArchive(bytes)) {
+    ReportMissingArchive(kScreenScriptMissingError);
     return false;
   }
   if (!SlotOfThree(slot)) return false;
-  const int64_t start = EntryStart(bytes, entry);
-  if (start < 0) return false;
-  const auto values = ReadWaitValues(std::span<const uint8_t>(bytes).subspan(size_t(start)));
+  const std::optional<uint64_t> start = FindOdnEntryStart(bytes, entry, odnkit::OdnOffsetMode::kRelative);
+  if (!start) return false;
+  const auto values = ReadWaitValues(std::span<const uint8_t>(bytes).subspan(size_t(*start)));
   for (size_t j = 0; j < values.size(); ++j) gBlinkTables[size_t(slot)][j] = int8_t(std::atoi(values[j].c_str()));
   return true;
 }

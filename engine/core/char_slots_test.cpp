@@ -12,6 +12,7 @@
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
+#include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
@@ -73,12 +74,7 @@ class CharSlotsTest : public ::testing::Test {
     fs::create_directories(folder_);
     h_ = &platform::InstallHeadless();
     platform::SetGameFolder(folder_);
-    ResetSystemIni();
-    ResetShellState();
-    ResetFrameBuffers();
-    ResetPlayState();
-    ResetLayerState();
-    ResetCharSlotState();
+    ResetEngineForRun();
     gScreenWidth = 800;
     gScreenHeight = 600;
     ASSERT_TRUE(InitFrameBuffers(1));
@@ -89,8 +85,7 @@ class CharSlotsTest : public ::testing::Test {
     ASSERT_TRUE(sprites.WriteFile(folder_ / "data01.odn"));
   }
   void TearDown() override {
-    ResetCharSlotState();
-    ResetFrameBuffers();
+    ResetEngineForRun();
     FreeCompositorBuffers();
     std::error_code ec;
     fs::remove_all(folder_, ec);

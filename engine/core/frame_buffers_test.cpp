@@ -1,4 +1,5 @@
 #include "engine/core/frame_buffers.h"
+#include "engine/core/reset.h"
 #include "engine/screens/confirm_box.h"
 
 #include <gtest/gtest.h>
@@ -21,17 +22,12 @@ class FrameBuffersTest : public ::testing::Test {
  protected:
   void SetUp() override {
     headless = &platform::InstallHeadless();
-    ResetShellState();
-    ResetPlayState();
-    ResetFrameBuffers();
-    gLayers.fill(LayerState{});
+    ResetEngineForRun();
     StartPlaceholderLog();
   }
   void TearDown() override {
     StopPlaceholderLog();
-    ResetFrameBuffers();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
+    ResetEngineForRun();
   }
   // The compositor and presenter calls of the frame step. The adventure compositor shows through the
   // mode pass that only it calls.

@@ -11,97 +11,31 @@
 #include <optional>
 #include <thread>
 
+#include "engine/core/archive_reader.h"
+#include "engine/core/fatal_error.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
-#include "platform/dialogs.h"
+#include "format/odn_format.h"
 #include "platform/files.h"
-#include "tools/odnkit/odn_format.h"
 
 std::vector<uint8_t> gPictureReadBuffer;
 
 namespace {
 
-// "エラーコード[0x........]" and "ファイルが存在しません。"
-#define PIM_ERROR_CODE "\x83\x47\x83\x89\x81\x5B\x83\x52\x81\x5B\x83\x68"
-constexpr const char* kScreenArchiveError = PIM_ERROR_CODE "[0x18568700]";
-constexpr const char* kSpriteArchiveError = PIM_ERROR_CODE "[0x18569501]";
-constexpr const char* kRawFrameError = PIM_ERROR_CODE "[0x18947805]";
-#undef PIM_ERROR_CODE
-constexpr const char* kMissingFileCaption =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x81\x42";
+// The error codes of the missing-archive box.
+constexpr uint32_t kScreenArchiveError = 0x18568700;
+constexpr uint32_t kSpriteArchiveError = 0x18569501;
+constexpr uint32_t kRawFrameError = 0x18947805;
 
 std::thread gSlideshowLoader;
 std::atomic<bool> gSlideshowCancel{false};
-
-// The box is safe from any thread, so the slideshow loader shows it where it finds the loss.
-void ReportMissingArchive(const char* code) {
-  gQuitRequested = 1;
-  platform::MessageBox(GetMainWindow(), code, kMissingFileCaption, platform::kMbOk);
-}
 
 size_t ScreenPixels() { return size_t(std::max(GetScreenWidth(), 0)) * size_t(std::max(GetScreenHeight(), 0)); }
 
 size_t SpritePixels(int width, int height) {
   if (width <= 0 || height <= 0) return 0;
   return size_t(width) * size_t(height);
-}
-
-// Only lower-case letters read as their value: a byte of 'a' or above loses 39, every byte loses '0'.
-uint32_t ReadOffsetDigits(const uint8_t* digits) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < odnkit::kOdnOffsetDigitCount; ++i) {
-    uint32_t c = digits[i];
-    if (c >= 'a') c -= 39;
-    value = value * 16 + (c - '0');
-  }
-  return value;
-}
-
-bool IsEndRecord(const uint8_t* digits) {
-  return std::memcmp(digits, odnkit::kOdnEndDigits, odnkit::kOdnOffsetDigitCount) == 0;
-}
-
-struct EntryRange {
-  uint64_t start = 0;  // file position
-  uint64_t size = 0;
-};
-
-// Where entry `entry` lies in the archive, or nothing when the index does not hold it sensibly:
-// the entry and its closing record must come before the end record, the end record must be found
-// before the end of the file, and the entry must not end before it starts, exceed `capacity` or
-// reach past the file.
-std::optional<EntryRange> FindEntry(std::FILE* f, int entry, odnkit::OdnOffsetMode mode, uint64_t capacity) {
-  if (entry < 0) return std::nullopt;
-  if (fseeko(f, 0, SEEK_END) != 0) return std::nullopt;
-  const off_t fileEnd = ftello(f);
-  if (fileEnd < 0 || fseeko(f, 0, SEEK_SET) != 0) return std::nullopt;
-  const uint64_t fileSize = uint64_t(fileEnd);
-  const uint64_t wanted = uint64_t(entry);
-  uint32_t start = 0, end = 0;
-  uint64_t endRecord = 0;
-  for (uint64_t record = 0;; ++record) {
-    uint8_t bytes[odnkit::kOdnRecordSize];
-    if (std::fread(bytes, 1, sizeof bytes, f) != sizeof bytes) return std::nullopt;
-    const uint8_t* digits = bytes + odnkit::kOdnOffsetFieldStart;
-    if (IsEndRecord(digits)) {
-      endRecord = record;
-      break;
-    }
-    if (record == wanted) start = ReadOffsetDigits(digits);
-    if (record == wanted + 1) end = ReadOffsetDigits(digits);
-  }
-  if (wanted + 1 >= endRecord) return std::nullopt;
-  const uint64_t base = mode == odnkit::OdnOffsetMode::kRelative ? (endRecord + 1) * odnkit::kOdnRecordSize : 0;
-  if (end < start || end - start > capacity || base + end > fileSize) return std::nullopt;
-  return EntryRange{base + start, uint64_t(end - start)};
-}
-
-// Reads a whole entry into `buffer`; the number of bytes read, or nothing.
-std::optional<size_t> ReadEntry(std::FILE* f, int entry, odnkit::OdnOffsetMode mode, std::span<uint8_t> buffer) {
-  std::optional<EntryRange> range = FindEntry(f, entry, mode, buffer.size());
-  if (!range || fseeko(f, off_t(range->start), SEEK_SET) != 0) return std::nullopt;
-  return std::fread(buffer.data(), 1, size_t(range->size), f);
 }
 
 // ---- the run-length decoder over a byte source and a pixel sink ----
@@ -204,7 +138,8 @@ bool LoadRgbaEntry(const char* archive, int entry, std::span<uint8_t> colour, st
     ReportMissingArchive(kSpriteArchiveError);
     return false;
   }
-  std::optional<size_t> got = ReadEntry(f, entry, odnkit::OdnOffsetMode::kAbsolute, gOptionBackground);
+  std::optional<size_t> got =
+      ReadOdnEntry(f, entry, odnkit::OdnOffsetMode::kAbsolute, gOptionBackground, OdnDigits::kPictureConversion);
   std::fclose(f);
   if (!got) return false;
   DecodeOdnRle4(std::span<const uint8_t>(gOptionBackground).first(*got), colour, mask, SpritePixels(width, height));
@@ -236,7 +171,8 @@ bool LoadScreenImage(std::span<uint8_t> dst, int bank, int entry) {
     ReportMissingArchive(kScreenArchiveError);
     return false;
   }
-  std::optional<size_t> got = ReadEntry(f, entry, odnkit::OdnOffsetMode::kRelative, gPictureReadBuffer);
+  std::optional<size_t> got =
+      ReadOdnEntry(f, entry, odnkit::OdnOffsetMode::kRelative, gPictureReadBuffer, OdnDigits::kPictureConversion);
   std::fclose(f);
   if (!got) return false;
   DecodeOdnRle3(std::span<const uint8_t>(gPictureReadBuffer).first(*got), dst, ScreenPixels());
@@ -282,8 +218,8 @@ void SlideshowLoaderThread(int entry) {
     ReportMissingArchive(kScreenArchiveError);
     return;
   }
-  std::optional<EntryRange> range =
-      FindEntry(f, entry, odnkit::OdnOffsetMode::kRelative, std::numeric_limits<uint64_t>::max());
+  std::optional<OdnEntry> range = FindOdnEntry(f, entry, odnkit::OdnOffsetMode::kRelative,
+                                               std::numeric_limits<uint64_t>::max(), OdnDigits::kPictureConversion);
   if (range && fseeko(f, off_t(range->start), SEEK_SET) == 0) {
     std::span<uint8_t> dst(gCharImage0);
     FileSource source{f, range->size, &gSlideshowCancel};

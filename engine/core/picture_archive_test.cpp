@@ -12,6 +12,7 @@
 
 #include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
+#include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "platform/dialogs.h"
@@ -68,16 +69,13 @@ class PictureArchiveTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     platform::SetGameFolder(folder_);
-    ResetSystemIni();
-    ResetShellState();
+    ResetEngineForRun();
     gMainWindow = 1;
     gOptionBackground.assign(LargeImageBytes(kW, kH), 0);
     gCharImage0.assign(ScreenImageBytes(kW, kH), 0);
   }
   void TearDown() override {
-    ResetPictureArchives();
-    ResetFrameBuffers();
-    ResetShellState();
+    ResetEngineForRun();
     fs::remove_all(folder_);
   }
   void Write(const char* name, const std::vector<uint8_t>& bytes) {

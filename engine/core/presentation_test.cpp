@@ -11,6 +11,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "platform/headless.h"
@@ -41,8 +42,7 @@ class PresentationTest : public ::testing::Test {
     auto owned = std::make_unique<RasterHeadless>();
     h_ = owned.get();
     platform::InstallBackend(std::move(owned));
-    ResetShellState();
-    ResetPresentationModuleState();
+    ResetEngineForRun();
     platform::RegisterWindowClass("Pim0738", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t {
       return 0;
     });
@@ -54,10 +54,8 @@ class PresentationTest : public ::testing::Test {
     gFrameHeight = 600;
   }
   void TearDown() override {
-    ResetPresentationModuleState();
-    ResetShellState();
+    ResetEngineForRun();
     gFullScreen = gOptWideFullScreen = 0;
-    gFrameWidth = gFrameHeight = 0;
   }
   std::vector<std::string> DeviceCalls() {
     std::vector<std::string> calls;

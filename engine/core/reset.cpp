@@ -3,19 +3,32 @@
 #include <mutex>
 
 #include "engine/core/animations.h"
+#include "engine/core/char_slots.h"
+#include "engine/core/frame_buffers.h"
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
+#include "engine/core/picture_archive.h"
+#include "engine/core/presentation.h"
 #include "engine/core/scene_fades.h"
+#include "engine/core/screen_effects.h"
 #include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
+#include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/window_color.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/background_commands.h"
+#include "engine/script/frame_logic.h"
+#include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
+#include "engine/script/mouse.h"
 #include "engine/script/movie_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/script_control.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
@@ -85,3 +98,28 @@ bool Reset(ResetKind kind) {
 bool ResetGameState() { return Reset(ResetKind::Game); }
 
 bool ResetPresentationState() { return Reset(ResetKind::Presentation); }
+
+void ResetEngineForRun() {
+  // The threads first: the render thread and the slideshow loader read the images and tables below.
+  ResetFrameBuffers();
+  ResetPictureArchives();
+  ResetCharSlotState();
+  ResetPresentationModuleState();
+  ResetTextRaster();
+  ResetScreenEffectState();
+  ResetLayerState();
+  ResetShellState();
+  ResetSystemIni();
+  ResetPlayState();
+  ResetScriptBankState();
+  ResetStatementBudget();
+  ResetGameVariables();
+  ResetScriptControlState();
+  ResetBackgroundCommandState();
+  ResetMessageCommandsState();
+  ResetFrameLogicState();
+  ResetKeyboardState();
+  ResetMouseState();
+  ResetWindowColor();  // a colour of an earlier run must not pass for the player's
+  ResetConfirmBox();
+}

@@ -10,6 +10,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
+#include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -30,9 +31,7 @@ class SceneFadesTest : public ::testing::Test {
  public:
   void SetUp() override {
     h_ = &platform::InstallHeadless();
-    ResetFrameBuffers();
-    ResetPlayState();
-    ResetLayerState();
+    ResetEngineForRun();
     gScreenWidth = 800;
     gScreenHeight = 600;
     ASSERT_TRUE(InitFrameBuffers(1));
@@ -42,21 +41,15 @@ class SceneFadesTest : public ::testing::Test {
     gReadMarks.fill(0);
     gRandomSe = RandomSeRecord{};
     gJpegClips.fill(0);
-    gTextLineBreaks.fill(0);
-    gTextLineBreakCount = 0;
     gSaveMenuClosed = 0;
     gPendingScript = gPendingTarget = 0;
-    ResetScriptBankState();
-    gReturnMode = 0;
     gOptEffectsOff = 0;
-    gQuitRequested = 0;
     StartPlaceholderLog();
   }
   void TearDown() override {
     StopPlaceholderLog();
-    ResetFrameBuffers();
+    ResetEngineForRun();
     gOptEffectsOff = 0;
-    gQuitRequested = 0;
   }
   LayerState& Start(int32_t id, int32_t flags, int32_t speed = 4500) {
     LayerState& layer = gLayers[size_t(id)];

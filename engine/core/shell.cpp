@@ -195,11 +195,7 @@ void ResetShellState() {
 platform::WindowHandle GetMainWindow() { return gMainWindow; }
 
 int RunEngine() {
-  ResetShellState();
-  ResetPlayState();
-  ResetFrameBuffers();
-  ResetWindowColor();  // a colour of an earlier run in this process must not pass for the player's
-  ResetConfirmBox();
+  ResetEngineForRun();
 
   ChooseGameFolder();
   if (!LoadScriptBanks()) return 1;

@@ -1,4 +1,5 @@
 #include "engine/core/char_slots.h"
+#include "engine/core/reset.h"
 #include "engine/core/shell.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,6 @@ class ShellTest : public ::testing::Test {
   }
   void TearDown() override {
     StopPlaceholderLog();
-    ResetFrameBuffers();
     ResetState();
     std::error_code ec;
     fs::current_path(fs::temp_directory_path(), ec);
@@ -147,24 +147,12 @@ class ShellTest : public ::testing::Test {
     });
   }
   static void ResetState() {
-    ResetShellState();
-    ResetPlayState();
-    gLayers.fill(LayerState{});
-    gActiveLayer = 0;
+    ResetEngineForRun();
     gFullScreen = gOptWideFullScreen = gOptEffectsOff = gOptSkipReadOnly = 0;
-    ResetPresentationModuleState();
-    ResetSystemIni();
     ClearTestCommands();
-    ResetScriptBankState();
-    gReadMarks.fill(0);
     gTempMovie = {};
-    gConfirmAction = gConfirmArg = 0;
     gBgmBuffer.reset();
-    ResetMessageCommandsState();
-    ResetMouseState();
     gWindowLayout.fill(WindowLayoutItem{});
-    ResetKeyboardState();
-    ResetFrameLogicState();
   }
   // A headless window of the engine's class, as the start-up makes it.
   platform::WindowHandle MakeWindow() {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "engine/core/shell.h"
+#include "format/odn_format.h"
 #include "platform/files.h"
-#include "tools/odnkit/odn_format.h"
 
 std::array<char, 48> gSystemIniString1{};
 std::array<char, 48> gSystemIniTitle{};

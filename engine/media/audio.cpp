@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/core/fatal_error.h"
 #include "engine/core/shell.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/media/sound_archive.h"
 #include "engine/script/message_commands.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
 #include "platform/files.h"
 
 std::array<uint8_t, 32> gSoundOn{};
@@ -34,15 +34,12 @@ int32_t gSeExtraHolds = -1;
 
 namespace {
 
-// "ファイルが存在しません。"
-constexpr const char* kMissingArchiveCaption =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xaa\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42";
-// "エラーコード[0x...]", one code per archive.
-constexpr const char* kMusicArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18576503]";
-constexpr const char* kSeArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18546504]";
-constexpr const char* kVoice0ArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18525410]";
-constexpr const char* kVoice1ArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18505420]";
-constexpr const char* kVoiceArchiveError = "\x83\x47\x83\x89\x81\x5b\x83\x52\x81\x5b\x83\x68[0x18512230]";
+// The error codes of the missing-archive box, one per archive.
+constexpr uint32_t kMusicArchiveError = 0x18576503;
+constexpr uint32_t kSeArchiveError = 0x18546504;
+constexpr uint32_t kVoice0ArchiveError = 0x18525410;
+constexpr uint32_t kVoice1ArchiveError = 0x18505420;
+constexpr uint32_t kVoiceArchiveError = 0x18512230;
 
 constexpr const char* kMusicArchive = "data05.odn";
 constexpr const char* kSeArchive = "data04.odn";
@@ -55,9 +52,8 @@ constexpr int kHoverDecoder = 3;
 constexpr int kClickDecoder = 4;
 constexpr int kChoiceHoverDecoder = 0;
 
-bool ArchiveMissing(const char* errorText) {
-  gQuitRequested = 1;
-  platform::MessageBox(gMainWindow, errorText, kMissingArchiveCaption, platform::kMbOk);
+bool ArchiveMissing(uint32_t errorCode) {
+  ReportMissingArchive(errorCode);
   return false;
 }
 
@@ -145,12 +141,12 @@ bool PlayRawSe(int32_t index, int32_t times) {
 }
 
 // The voice of character ch, entry index, from `archiveName`; the previous voice stops either way.
-bool PlayVoice(int32_t ch, int32_t index, const std::string& archiveName, const char* errorText) {
+bool PlayVoice(int32_t ch, int32_t index, const std::string& archiveName, uint32_t errorCode) {
   StopSoundChannels(SoundChannelVoice);
   gLastSpeaker = ch;
   if (!gSoundOn[size_t(3 + ch)]) return true;
   std::FILE* archive = platform::OpenGameFile(archiveName, "rb");
-  if (archive == nullptr) return ArchiveMissing(errorText);
+  if (archive == nullptr) return ArchiveMissing(errorCode);
   if (!PlayVoiceFromPack(index, archive, VoiceVolume(ch))) return false;
   gVoiceHolds = {index, ch};
   return true;
@@ -278,7 +274,7 @@ bool PlaySoundByKind(int32_t kind, int32_t index) {
     case SoundRoute::Se:
       return PlaySe(index);
     case SoundRoute::Voice: {
-      static const char* const kErrors[] = {kVoice0ArchiveError, kVoice1ArchiveError, kVoiceArchiveError};
+      static const uint32_t kErrors[] = {kVoice0ArchiveError, kVoice1ArchiveError, kVoiceArchiveError};
       char name[32];
       std::snprintf(name, sizeof name, "Snd\\data%.2d.odn", request.arg);
       return PlayVoice(request.arg, index, name, kErrors[request.arg]);

@@ -7,9 +7,9 @@
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/script/play_state.h"
+#include "format/odn_format.h"
 #include "platform/clock.h"
 #include "platform/files.h"
-#include "tools/odnkit/odn_format.h"
 
 std::vector<uint8_t> gBgmData;
 std::vector<uint8_t> gVoiceData;
@@ -124,23 +124,6 @@ platform::SoundBufferPtr LoadSe(int32_t entry, std::FILE* archive, int32_t volum
 }
 
 }  // namespace
-
-bool ParseIndexDigits(std::span<const uint8_t> digits, uint32_t& value) {
-  if (digits.size() != 8) return false;
-  uint32_t v = 0;
-  for (uint8_t c : digits) {
-    uint32_t d;
-    if (c >= '0' && c <= '9')
-      d = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      d = c - 'a' + 10;
-    else
-      return false;
-    v = v << 4 | d;
-  }
-  value = v;
-  return true;
-}
 
 std::optional<SoundPackEntry> ReadSoundPackEntry(std::FILE* archive, int32_t entry, std::vector<uint8_t>& data) {
   data.clear();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/archive_reader.h"
 #include "platform/audio.h"
 
 // Where an entry of a sound pack lies and how long its decoded PCM is.
@@ -19,10 +20,6 @@ struct SoundPackEntry {
   uint32_t size = 0;
   uint32_t decodedLength = 0;  // bytes of 16-bit PCM at the channel's channel count
 };
-
-// Eight lower-case hexadecimal digits, most significant first. False for any other byte: an index
-// whose digits do not read cleanly is refused rather than turned into a wild offset.
-bool ParseIndexDigits(std::span<const uint8_t> digits, uint32_t& value);
 
 // The records of `entry` and the entry's bytes into `data` (the archive stays open). Nothing for a
 // negative entry, records past the file, bad digits, an end before the start or past the file, an

@@ -7,6 +7,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
+#include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/mouse.h"
@@ -25,9 +26,7 @@ class ConfirmBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     h_ = &platform::InstallHeadless();
-    ResetPlayState();
-    ResetLayerState();
-    ResetConfirmBox();
+    ResetEngineForRun();
     gScreenWidth = kW;
     gScreenHeight = kH;
     ASSERT_TRUE(InitFrameBuffers(1));
@@ -43,8 +42,7 @@ class ConfirmBoxTest : public ::testing::Test {
   }
   void TearDown() override {
     StopPlaceholderLog();
-    ResetFrameBuffers();
-    ResetConfirmBox();
+    ResetEngineForRun();
   }
   // The screen behind the box: 0x11 everywhere.
   void OpenOverText(int action, int argument = 0) {

@@ -17,6 +17,7 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
+#include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -54,20 +55,10 @@ class FrameTest : public ::testing::Test {
     fs::create_directories(folder_ / "snd");
     h_ = &platform::InstallHeadless();
     platform::SetGameFolder(folder_);
-    ResetSystemIni();
-    ResetShellState();
+    ResetEngineForRun();
     ProbeCpuFeatures();  // the blenders refuse to run without it
-    ResetPresentationModuleState();
     ResetScriptTestState();
-    gLayers.fill(LayerState{});
-    gAuxLayers.fill(LayerState{});
-    gLayerEffectStart = 0;
-    gBacklog.fill(MessageRecord{});
-    gMessageCells.fill(0);
     gScreenObjects.fill(ScreenObject{});
-    ResetKeyboardState();
-    ResetFrameLogicState();
-    gScreenLayerOn = 0;
     gSaveMenuClosed = 0;
     gTempMovie = {};
     gFullScreen = gOptSkipReadOnly = gOptEffectsOff = gOptAutoWaitVoice = 0;
@@ -82,10 +73,8 @@ class FrameTest : public ::testing::Test {
     StopPlaceholderLog();
     StopSlideshowLoader();
     ReleaseAudio();
-    DestroyMessageFont();
-    ResetFrameBuffers();
-    ResetCharSlotState();
-    ResetScriptTestState();
+    ResetEngineForRun();
+    ClearTestCommands();
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }

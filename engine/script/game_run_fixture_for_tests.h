@@ -13,6 +13,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
+#include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -28,16 +29,8 @@
 #include "tools/odnkit/system_ini_writer.h"
 
 inline void ResetForGameRun() {
-  ResetShellState();
-  ResetPlayState();
-  ResetLayerState();
-  ResetBackgroundCommandState();
-  ResetGameVariables();
-  ResetPictureArchives();
+  ResetEngineForRun();
   ClearTestCommands();
-  ResetScriptBankState();
-  ResetSystemIni();
-  ResetPresentationModuleState();
   gOptEffectsOff = 0;
   gSkipForbidden = 0;
 }
@@ -75,7 +68,6 @@ class GameRunTest : public ::testing::Test {
   }
   void TearDown() override {
     h_->SetIdleHook(nullptr);
-    ResetFrameBuffers();
     ResetForGameRun();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);

@@ -10,6 +10,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
+#include "engine/core/reset.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
@@ -65,6 +66,7 @@ class MessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     h = &platform::InstallHeadless();
+    ResetEngineForRun();
     Clean();
     gScreenWidth = 800;
     gScreenHeight = 600;
@@ -75,8 +77,9 @@ class MessageTest : public ::testing::Test {
   void TearDown() override {
     StopPlaceholderLog();
     Clean();
-    ResetFrameBuffers();
+    ResetEngineForRun();
   }
+  // The state a test case starts from, also between the cases of one test.
   static void Clean() {
     ResetScriptTestState();
     ResetMessageCommandsState();

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
-#include "engine/core/shell.h"
-#include "platform/dialogs.h"
+#include "engine/core/archive_reader.h"
+#include "engine/core/fatal_error.h"
+#include "format/odn_format.h"
 #include "platform/files.h"
-#include "tools/odnkit/odn_format.h"
 
 ScriptBank gSystemBank;
 ScriptBank gScenarioBank;
@@ -29,12 +30,9 @@ std::array<int32_t, 4> gCallReturn{};
 
 namespace {
 
-// "ファイルが存在しません。"
-constexpr const char* kMissingFileCaption =
-    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xAA\x91\xB6\x8D\xDD\x82\xB5\x82\xDC\x82\xB9\x82\xF1\x81\x42";
-// "エラーコード[0x08579502]" (no such file) and "エラーコード[0x18579502]" (listed but unreadable)
-constexpr const char* kNotFoundText = "\x83\x47\x83\x89\x81\x5B\x83\x52\x81\x5B\x83\x68[0x08579502]";
-constexpr const char* kUnreadableText = "\x83\x47\x83\x89\x81\x5B\x83\x52\x81\x5B\x83\x68[0x18579502]";
+// The error codes of the missing-bank box: no such file, and listed but unreadable.
+constexpr uint32_t kNotFoundError = 0x08579502;
+constexpr uint32_t kUnreadableError = 0x18579502;
 
 constexpr size_t kListLineLimit = 254;  // bytes of a name line before its line feed
 constexpr int kListLinesSearched = 101;
@@ -48,39 +46,15 @@ bool HasScript(const ScriptBank& bank, int n) {
   return n >= 0 && size_t(n) < bank.offsets.size() && bank.dataStart + bank.offsets[size_t(n)] < bank.bytes.size();
 }
 
-// Lower-case hex only: the writer emits nothing else, and a record that reads otherwise is damage.
-bool ParseOffsetDigits(const uint8_t* digits, uint32_t& value) {
-  value = 0;
-  for (size_t i = 0; i < odnkit::kOdnOffsetDigitCount; ++i) {
-    const uint8_t d = digits[i];
-    uint32_t v;
-    if (d >= '0' && d <= '9')
-      v = d - '0';
-    else if (d >= 'a' && d <= 'f')
-      v = d - 'a' + 10;
-    else
-      return false;
-    value = value << 4 | v;
-  }
-  return true;
-}
-
-// The index must end inside the file and point only inside the texts. An offset equal to the texts'
-// size is allowed: the kit closes its index with such a record (an empty last script).
+// The index must end inside the file, read as lower-case hex only (the writer emits nothing else, and a
+// record that reads otherwise is damage), and point only inside the texts. An offset equal to the
+// texts' size is allowed: the kit closes its index with such a record (an empty last script).
 bool ParseIndex(ScriptBank& bank) {
-  bank.offsets.clear();
-  const size_t size = bank.bytes.size();
-  size_t at = 0;
-  for (;; at += odnkit::kOdnRecordSize) {
-    if (size < odnkit::kOdnRecordSize || at > size - odnkit::kOdnRecordSize) return false;
-    const uint8_t* digits = bank.bytes.data() + at + odnkit::kOdnOffsetFieldStart;
-    if (std::memcmp(digits, odnkit::kOdnEndDigits, odnkit::kOdnOffsetDigitCount) == 0) break;
-    uint32_t offset = 0;
-    if (!ParseOffsetDigits(digits, offset)) return false;
-    bank.offsets.push_back(offset);
-  }
-  bank.dataStart = at + odnkit::kOdnRecordSize;
-  const size_t textSize = size - bank.dataStart;
+  std::optional<OdnIndex> index = ReadOdnIndex(bank.bytes);
+  if (!index) return false;
+  bank.offsets = std::move(index->offsets);
+  bank.dataStart = size_t(index->dataStart);
+  const size_t textSize = bank.bytes.size() - bank.dataStart;
   return std::all_of(bank.offsets.begin(), bank.offsets.end(), [&](uint32_t o) { return o <= textSize; });
 }
 
@@ -90,10 +64,9 @@ void Descramble(std::span<uint8_t> bytes) {
 }
 
 // The box says only which code; stderr also says which file and what is wrong with it.
-void ShowBankError(const char* name, const char* text, const char* why) {
+void ShowBankError(const char* name, uint32_t code, const char* why) {
   std::fprintf(stderr, "Pim0738: %s %s\n", name, why);
-  gQuitRequested = 1;
-  platform::MessageBox(gMainWindow, text, kMissingFileCaption, platform::kMbOk);
+  ReportMissingArchive(code);
 }
 
 // One bank file into its bank. On Linux the listing and both ways of opening come down to one size and
@@ -101,7 +74,7 @@ void ShowBankError(const char* name, const char* text, const char* why) {
 bool ReadBankFile(const char* name, ScriptBankId id) {
   const std::optional<std::filesystem::path> path = platform::ResolveGamePath(name);
   if (!path) {
-    ShowBankError(name, kNotFoundText, "is missing");
+    ShowBankError(name, kNotFoundError, "is missing");
     return false;
   }
   std::error_code ec;
@@ -109,7 +82,7 @@ bool ReadBankFile(const char* name, ScriptBankId id) {
   const uintmax_t size = regular ? std::filesystem::file_size(*path, ec) : 0;
   std::FILE* f = regular && !ec ? std::fopen(path->c_str(), "rb") : nullptr;
   if (!f) {
-    ShowBankError(name, kUnreadableText, regular ? "cannot be opened" : "is not a regular file");
+    ShowBankError(name, kUnreadableError, regular ? "cannot be opened" : "is not a regular file");
     return false;
   }
   // At most the size found: a file that grew meanwhile cannot overrun the buffer.
@@ -117,11 +90,11 @@ bool ReadBankFile(const char* name, ScriptBankId id) {
   const bool whole = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
   std::fclose(f);
   if (!whole) {
-    ShowBankError(name, kUnreadableText, "cannot be read whole");
+    ShowBankError(name, kUnreadableError, "cannot be read whole");
     return false;
   }
   if (!InstallScriptBank(id, bytes)) {
-    ShowBankError(name, kUnreadableText,
+    ShowBankError(name, kUnreadableError,
                   "is damaged: its index has no end record inside the file, a digit that is not lower-case hex, "
                   "or an offset past the texts");
     return false;

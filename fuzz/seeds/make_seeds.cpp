@@ -98,6 +98,9 @@ void PictureSeeds() {
   Seed("odn_archive", "screens-relative", Archive(OdnOffsetMode::kRelative, {screen1, screen2, screen1}));
   Seed("odn_archive", "sprites-absolute", Archive(OdnOffsetMode::kAbsolute, {sprite1, sprite2, sprite1}));
   Seed("odn_archive", "one-entry", Archive(OdnOffsetMode::kRelative, {screen2}));
+  // The index reader alone: short entries of either origin, an empty one among them.
+  Seed("archive_reader", "relative", Archive(OdnOffsetMode::kRelative, {Text("%A(1);$"), {}, Text("%B(2,3);$")}));
+  Seed("archive_reader", "absolute", Archive(OdnOffsetMode::kAbsolute, {Text("first"), Text("second"), Text("3")}));
 
   // The RLE target: options, pixels asked for, the two destinations' sizes, the stream.
   auto rle = [](uint8_t options, uint16_t pixels, const Bytes& stream) {

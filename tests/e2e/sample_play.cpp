@@ -13,18 +13,8 @@
 namespace fs = std::filesystem;
 
 namespace e2e {
-namespace {
-
-// The engine keeps its state in globals that only a new process starts clean.
-bool gRunTaken = false;
-
-}  // namespace
 
 SamplePlay::SamplePlay(const std::string& name) {
-  if (gRunTaken) {
-    error_ = "one sample run per process: the engine's globals are not clean again (ctest runs each test alone)";
-    return;
-  }
   const fs::path source = PIM_SAMPLE_GAME_DIR;
   std::error_code ec;
   if (!fs::is_regular_file(source / "System.ini", ec)) {
@@ -44,7 +34,10 @@ SamplePlay::SamplePlay(const std::string& name) {
   h_->SetExecutableFolder(game_);
   h_->SetKeepFrames(2);
   platform::SetGameFolder(game_);
-  if (const char* log = std::getenv("PIM_E2E_FRAME_LOG")) frameLogPath_ = log;
+  if (const char* log = std::getenv("PIM_E2E_FRAME_LOG")) {
+    frameLogPath_ = log;
+    recordFrames_ = true;
+  }
 }
 
 SamplePlay::~SamplePlay() {
@@ -64,7 +57,6 @@ void SamplePlay::Step(std::string name, std::function<bool()> cue, uint32_t sett
 }
 
 int SamplePlay::Run(uint32_t limitMs) {
-  gRunTaken = true;
   start_ = platform::TimeMs();
   limit_ = limitMs;
   h_->SetIdleHook([this] { OnIdle(); });
@@ -81,7 +73,7 @@ std::string SamplePlay::waitingStep() const {
 uint32_t SamplePlay::Elapsed() const { return platform::TimeMs() - start_; }
 
 void SamplePlay::OnIdle() {
-  if (!frameLogPath_.empty()) LogFrame();
+  if (recordFrames_) LogFrame();
   if (Elapsed() > limit_) {
     gQuitRequested = 1;
     return;
@@ -101,6 +93,12 @@ void SamplePlay::OnIdle() {
   cued_ = false;
   ++next_;
   step.action();
+}
+
+void SamplePlay::RecordFrames() {
+  recordFrames_ = true;
+  // Each digest copies the frames kept; the last one is all it reads.
+  h_->SetKeepFrames(1);
 }
 
 void SamplePlay::LogFrame() {

@@ -5,9 +5,9 @@
 // keys, the wheel), each input at a set time after the cue. The run ends when every step has run,
 // or fails at its time limit naming the step that waited in vain.
 //
-// The engine is plain globals, so a process plays one run: ctest starts each test on its own.
-// Set PIM_E2E_FRAME_LOG=FILE to write the digest of every presented frame to FILE (the determinism
-// check runs the play twice and compares the logs).
+// RunEngine puts every module back as before a run, so one process may play several runs one after
+// the other. Set PIM_E2E_FRAME_LOG=FILE to write the digest of every presented frame to FILE (the
+// determinism check runs the play twice, in two processes, and compares the logs).
 #pragma once
 #include <cstdint>
 #include <filesystem>
@@ -26,8 +26,7 @@ class SamplePlay {
   SamplePlay(const SamplePlay&) = delete;
   SamplePlay& operator=(const SamplePlay&) = delete;
 
-  // False (and the reason) when the run cannot start: the game folder is missing, or a run already
-  // took place in this process.
+  // False (and the reason) when the run cannot start: the game folder is missing.
   bool ready() const { return error_.empty(); }
   const std::string& error() const { return error_; }
 
@@ -48,6 +47,10 @@ class SamplePlay {
   void Click(int x, int y, uint32_t delayMs = 0, bool right = false);
   void HoldKey(int vk, uint32_t forMs, uint32_t delayMs = 0);
   void Wheel(int delta, uint32_t delayMs = 0);
+
+  // Keeps the digest of every presented frame, in order, for frameDigests().
+  void RecordFrames();
+  const std::vector<uint64_t>& frameDigests() const { return frameLog_; }
 
   // The frame last presented.
   platform::KeptFrame LastFrame() const;
@@ -72,6 +75,7 @@ class SamplePlay {
   bool cued_ = false;
   uint32_t cueTime_ = 0, start_ = 0, limit_ = 0;
   std::string frameLogPath_;
+  bool recordFrames_ = false;
   std::vector<uint64_t> frameLog_;
   size_t loggedPresents_ = 0;
 };

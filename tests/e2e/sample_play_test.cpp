@@ -4,6 +4,7 @@
 // the engine's state, the sound channels and a golden frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -357,6 +358,36 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
 
   EXPECT_EQ(play.Run(60'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A player's way into the scene, with no look at the engine's state but for the cues: the title clicked
+// on, Mina's page, then the wheel on Sora's page. The run ends in the log, with the characters shown, the
+// music and a voice playing and the log turned back by a page: what the next run must not inherit. The
+// digest of every presented frame.
+std::vector<uint64_t> PlayIntoTheLog(const std::string& name) {
+  SamplePlay play(name);
+  EXPECT_TRUE(play.ready()) << play.error();
+  if (!play.ready()) return {};
+  play.RecordFrames();
+  const auto click = [&] { play.Click(kPageX, kPageY); };
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, click);
+  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, click);
+  play.Step("Sora answers", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] { play.Wheel(120); });
+  play.Step("the log", [] { return gGameMode == GameModeBacklogView; }, kLook, [] {});
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "run " << name << " ended while step " << play.waitingStep() << " waited";
+  return play.frameDigests();
+}
+
+// Nothing of the first run lingers into the second: the same input presents the same frames.
+TEST(SamplePlay, TwoRunsInOneProcessPresentTheSameFrames) {
+  const std::vector<uint64_t> first = PlayIntoTheLog("twice-1");
+  const std::vector<uint64_t> second = PlayIntoTheLog("twice-2");
+  ASSERT_FALSE(first.empty());
+  const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+  EXPECT_TRUE(differ.first == first.end() && differ.second == second.end())
+      << "the runs part at frame " << (differ.first - first.begin()) << " of " << first.size() << " and "
+      << second.size();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/odnkit/odn_format.h"
+#include "format/odn_format.h"
 
 namespace odnkit {
 

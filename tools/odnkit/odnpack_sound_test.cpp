@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "format/odn_format.h"
 #include "tools/odnkit/file_io.h"
-#include "tools/odnkit/odn_format.h"
 #include "tools/odnkit/odnpack.h"
 #include "tools/odnkit/odnpack_fixture_for_tests.h"
 #include "tools/odnkit/reference_reader_for_tests.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <numbers>
 
+#include "format/odn_format.h"
 #include "tools/odnkit/file_io.h"
-#include "tools/odnkit/odn_format.h"
 
 namespace odnkit {
 namespace {

@@ -1,6 +1,6 @@
 #include "tools/odnkit/picture.h"
 
-#include "tools/odnkit/odn_format.h"
+#include "format/odn_format.h"
 #include "tools/odnkit/png_io.h"
 #include "tools/odnkit/rle_encoder.h"
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "tools/odnkit/odn_format.h"
+#include "format/odn_format.h"
 
 namespace odnkit {
 

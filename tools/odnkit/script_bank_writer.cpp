@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "format/odn_format.h"
 #include "platform/text.h"
 #include "tools/odnkit/archive_index.h"
 #include "tools/odnkit/archive_writer.h"
-#include "tools/odnkit/odn_format.h"
 
 namespace odnkit {
 namespace {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "format/odn_format.h"
 #include "tools/odnkit/archive_index.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/name_list_writer.h"
-#include "tools/odnkit/odn_format.h"
 #include "tools/odnkit/odnpack.h"
 
 namespace fs = std::filesystem;

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "format/odn_format.h"
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
-#include "tools/odnkit/odn_format.h"
 
 namespace odnkit {
 namespace {

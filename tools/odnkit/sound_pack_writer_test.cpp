@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "tools/odnkit/odn_format.h"
+#include "format/odn_format.h"
 #include "tools/odnkit/reference_reader_for_tests.h"
 
 namespace odnkit {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
+#include "format/odn_format.h"
 #include "tools/odnkit/file_io.h"
-#include "tools/odnkit/odn_format.h"
 
 namespace odnkit {
 namespace {

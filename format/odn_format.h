@@ -1,5 +1,6 @@
 // Layout constants of the game's packed archives (.odn) and their run-length picture coding.
-// Shared by the engine's readers and the odnkit writers, so this header includes nothing of the project.
+// Shared by the engine's readers and the odnkit writers, so this header includes nothing of the project
+// and lives below both. The namespace is the kit's, as it was when the writers held the only copy.
 #pragma once
 #include <cstddef>
 #include <cstdint>
