@@ -8,6 +8,9 @@ set -u
 
 if [ "${1:-}" != --inside ]; then
   export SDL_AUDIODRIVER=dummy
+  # The box's Japanese title and text need a UTF-8 locale (a bare environment has none); C.UTF-8
+  # is always there.
+  export LC_ALL=C.UTF-8
   # A private runtime folder: the single-instance lock must not meet another test run's.
   XDG_RUNTIME_DIR=$(mktemp -d)
   export XDG_RUNTIME_DIR
