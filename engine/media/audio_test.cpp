@@ -347,6 +347,24 @@ TEST_F(AudioTest, StartUpPreloadsTheInterfaceSounds) {
   EXPECT_FALSE(platform::AudioDeviceOpen());
 }
 
+// The interface sounds decode through a decoder of their own: loading the choice hover sound while a
+// long sound effect still decodes in SE slot 0 leaves that effect whole.
+TEST_F(AudioTest, InterfaceSoundsLeaveADecodingEffectWhole) {
+  std::vector<odnkit::PcmSound> sounds;
+  for (int i = 0; i < 14; ++i) sounds.push_back(ToneSound(i == 1 ? 20 * 44'100 : 2000, 300.0 + 40 * i));
+  WritePack("data04.odn", sounds);
+  Start();
+  ASSERT_TRUE(PlaySoundByKind(SoundKindSe, 1));
+  ASSERT_TRUE(gSeSlotBuffers[0]);
+  const platform::SoundBufferPtr effect = gSeSlotBuffers[0];
+  PreloadChoiceHoverSound();
+  ASSERT_TRUE(gChoiceHoverSoundBuffer);
+  WaitForDecodeWorkers();
+  EXPECT_EQ(BufferSamples(*effect, 2 * 20 * 44'100), ReferenceDecode(streams_["data04.odn"][1]))
+      << "the effect was cut short";
+  EXPECT_EQ(gSeSlotBuffers[0], effect);
+}
+
 // Masks: 0x10 mutes and stops SE slot 0 but keeps it for PlaySeSlot0; 0x7d releases every channel but
 // SE slot 0; 0x01 releases the voice with its decode state.
 TEST_F(AudioTest, ChannelMasksStopWhatTheyName) {
