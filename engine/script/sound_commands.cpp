@@ -156,8 +156,9 @@ int CmdSetCV(const ScriptCommand& c) {
   const int32_t voice = c.n[0], ch = c.n[1];
   if (!VoiceCharacter(ch)) return CommandResultContinue;
   if (CtrlHeld() && (gGameMode == GameModeTextReplay || !SkipStopsHere(ch))) return CommandResultContinue;
-  // Characters 3 and up reach the kinds past the three voice archives, as the kind table has them.
-  PlaySoundByKind(SoundKindVoice + ch, voice);
+  // Kind 2 + ch would send characters 3 and 4 to the sound-effect kinds and 5 on to another
+  // character's archive: a voice line plays its own character's voice instead.
+  PlayCharacterVoice(ch, voice);
   return CommandResultContinue;
 }
 
