@@ -220,7 +220,7 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
            WriteFile(t.game / f);
          t.h->SetDriveType(t.game, platform::DriveType::CdRom);
        },
-       0, true, false, "CD-ROMドライブから起動はできません。", "確認", true},
+       1, true, false, "CD-ROMドライブから起動はできません。", "確認", true},
       {"installation files on a hard disk",
        [](ShellTest& t) {
          WriteSystemIni(t.game / "System.ini");
@@ -235,12 +235,12 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
          t.h->SetDriveType(t.game, platform::DriveType::CdRom);
        },
        0, true, true, nullptr, nullptr, false},
-      {"no audio device",
+      {"no audio device: the game plays without sound",
        [](ShellTest& t) {
          WriteSystemIni(t.game / "System.ini");
          platform::SetHeadlessAudioAvailable(false);
        },
-       0, true, false, nullptr, nullptr, false},
+       0, true, true, nullptr, nullptr, false},
       {"normal start", [](ShellTest& t) { WriteSystemIni(t.game / "System.ini"); }, 0, true, true, nullptr, nullptr, false},
       {"System.ini only beside the program", [](ShellTest& t) { WriteSystemIni(t.exe / "System.ini"); }, 0, true, true,
        nullptr, nullptr, false},

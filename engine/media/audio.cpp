@@ -240,7 +240,12 @@ int32_t CurrentMessagePan() { return PanOfCode(gBacklog[0].pan); }
 
 bool InitAudio(platform::WindowHandle window) {
   ResetRequestMemory();
-  if (!platform::OpenAudioDevice()) return false;
+  // Without a sound device (no sound server, a headless machine) the game still plays: every sound
+  // runs its course on a null output, unheard.
+  if (!platform::OpenAudioDevice()) {
+    std::fputs("audio: no sound device; playing without sound\n", stderr);
+    if (!platform::OpenNullAudioDevice()) return false;
+  }
   for (platform::SoundBufferPtr& slot : gSeSlotBuffers) ReleaseSeChannel(slot);
   ReleaseSeChannel(gSeExtraBuffer);
   // Without data04.odn there are no interface sounds, and their requests do nothing.

@@ -107,8 +107,8 @@ int32_t PanOfCode(int32_t code);
 int32_t CurrentMessagePan();
 
 // ---- device and requests --------------------------------------------------------------------------
-// False only when no audio device can be started. Preloads the hover and click sounds from data04.odn
-// when it is there.
+// Opens the sound device, or a null output in its place when there is none; false only when neither
+// can be started. Preloads the hover and click sounds from data04.odn when it is there.
 bool InitAudio(platform::WindowHandle window);
 // Stops every worker and channel, then closes the device.
 void ReleaseAudio();

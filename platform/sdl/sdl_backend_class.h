@@ -91,6 +91,7 @@ class SdlBackend final : public Backend {
   std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& font) override { return CreateFreeTypeFont(font); }
 
   bool OpenAudioDevice() override { return StartSdlAudio(); }
+  bool OpenNullAudioDevice() override { return StartSdlNullAudio(); }
   void CloseAudioDevice() override { StopSdlAudio(); }
   std::shared_ptr<AudioMixer> AudioDeviceMixer() override { return SdlAudioMixer(); }
 

@@ -74,8 +74,9 @@ class Backend {
   virtual int RasterOutsideVerticalBlank() { return -1; }
 
   // audio: AudioDeviceMixer is the mixer the open device plays, null while it is closed; a backend
-  // without sound has no device
+  // without sound has no device. The null output plays to nowhere at a device's pace.
   virtual bool OpenAudioDevice() { return false; }
+  virtual bool OpenNullAudioDevice() { return false; }
   virtual void CloseAudioDevice() {}
   virtual std::shared_ptr<AudioMixer> AudioDeviceMixer() { return nullptr; }
 

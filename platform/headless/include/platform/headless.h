@@ -125,6 +125,7 @@ class HeadlessBackend : public Backend {
 
   // The audio device lives in headless_audio.cpp; its controls are in platform/headless_audio.h.
   bool OpenAudioDevice() override;
+  bool OpenNullAudioDevice() override;
   void CloseAudioDevice() override;
   std::shared_ptr<AudioMixer> AudioDeviceMixer() override;
 
