@@ -1,9 +1,13 @@
 #include "engine/core/animations.h"
 
 #include <algorithm>
+#include <mutex>
 #include <span>
+#include <vector>
 
+#include "engine/core/frame_buffers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/screen_script.h"
 #include "engine/script/play_state.h"
@@ -34,8 +38,23 @@ bool Waited(const FrameAnimation& a, uint32_t now, int32_t wait) {
   return elapsed >= int64_t(wait) || elapsed < 0;  // a clock that went back must not stall the animation
 }
 
+// The render thread reads gTransitionMask in its wipe, masked-fade and caption passes: the frame is
+// read from the file into a buffer of the animations' own, off the lock, and copied in under it.
 void ReadCurrentRawFrame(FrameAnimation& a) {
-  ReadRawFrame(a.frames[size_t(ClampFrame(a.current))].rawFrame, std::span<uint8_t>(gTransitionMask));
+  const int32_t raw = a.frames[size_t(ClampFrame(a.current))].rawFrame;
+  if (raw < 0) return;
+  static std::vector<uint8_t> frame;
+  {
+    std::lock_guard lock(gEngineLock);
+    frame.resize(gTransitionMask.size());
+  }
+  const bool read = ReadRawFrame(raw, std::span<uint8_t>(frame));
+  // A missing archive has raised its box and ends the game: the mask stays as it was.
+  if (!read && gQuitRequested) return;
+  std::lock_guard lock(gEngineLock);
+  // The frame covers the screen; the mask's bytes past it are not the frame's.
+  const size_t screen = size_t(std::max(GetScreenWidth(), 0)) * size_t(std::max(GetScreenHeight(), 0)) * 3;
+  std::copy_n(frame.begin(), std::min({screen, frame.size(), gTransitionMask.size()}), gTransitionMask.begin());
 }
 
 void StepFrameAnimation(FrameAnimation& a, uint32_t now) {
