@@ -1,6 +1,7 @@
 #include "engine/core/animations.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <span>
 #include <vector>
@@ -12,11 +13,28 @@
 #include "engine/screens/screen_script.h"
 #include "engine/script/play_state.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/random.h"
 
 std::array<FrameAnimation, kFrameAnimationCount> gFrameAnimations;
 std::array<AnimeSlot, kAnimeSlotCount> gAnimeSlots;
 std::array<AnimeDrawParams, kAnimeSlotCount> gAnimeDrawParams;
+
+namespace {
+constexpr const char* kSpriteArchive = "data01.odn";
+// Set by the render thread when the Anime sprites' archive is missing; the main thread raises the box.
+std::atomic<bool> gAnimeArchiveMissing{false};
+bool gAnimeArchiveReported = false;  // main thread
+
+// The box comes once per run, from the main thread: the loader raises it when the archive is still
+// missing there.
+void ReportMissingAnimeArchive() {
+  if (!gAnimeArchiveMissing.exchange(false) || gAnimeArchiveReported) return;
+  if (platform::GameFileExists(kSpriteArchive)) return;
+  gAnimeArchiveReported = true;
+  LoadSpriteImage(0, {}, {}, 0, 0);
+}
+}  // namespace
 
 // ---- frame animations ------------------------------------------------------------------------------
 
@@ -112,6 +130,7 @@ void StepFrameAnimation(FrameAnimation& a, uint32_t now) {
 }  // namespace
 
 void TickFrameAnimations() {
+  ReportMissingAnimeArchive();
   for (FrameAnimation& a : gFrameAnimations) {
     if (a.mode == 0) continue;
     StepFrameAnimation(a, platform::TimeMs());
@@ -125,6 +144,8 @@ bool IsAnimeSlot(int slot) { return slot >= 0 && slot < kAnimeSlotCount; }
 }  // namespace
 
 void ClearAnimeSlots() {
+  gAnimeArchiveMissing = false;
+  gAnimeArchiveReported = false;
   for (AnimeSlot& s : gAnimeSlots) s = AnimeSlot{};
   for (AnimeDrawParams& p : gAnimeDrawParams) p = AnimeDrawParams{};
 }
@@ -149,8 +170,15 @@ void DefineAnimeFrame(int slot, const AnimeFrameDefinition& definition) {
   f.values = definition.values;
 }
 
+
 bool LoadAnimeFrameImage(const AnimeDrawParams& params) {
   if (!params.colour || !params.mask) return false;
+  // This runs on the render thread under the lock, every composed frame: a box raised from here would
+  // hold the frame (and the lock) until answered, and come again in the next frame.
+  if (!platform::GameFileExists(kSpriteArchive)) {
+    gAnimeArchiveMissing = true;
+    return false;
+  }
   return LoadSpriteImage(params.picture, *params.colour, *params.mask, GetScreenWidth(), GetScreenHeight());
 }
 
