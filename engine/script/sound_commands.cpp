@@ -1,9 +1,11 @@
 #include "engine/script/sound_commands.h"
 
 #include <algorithm>
+#include <mutex>
 #include <span>
 
 #include "engine/core/settings_files.h"
+#include "engine/core/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/media/sound_archive.h"
@@ -32,7 +34,10 @@ bool SkipStopsHere(int32_t ch) {
   return !IsCurrentPageRead() && gOptSkipReadOnly == 1 && VoiceCharacter(ch) && gSoundOn[size_t(3 + ch)] != 0;
 }
 
+// The render thread reads the current page's record (its voice marks the window's voice button):
+// the record is written under the lock.
 void RecordVoice(const ScriptCommand& c) {
+  std::lock_guard lock(gEngineLock);
   MessageRecord& page = gBacklog[0];
   page.voice = c.n[0];
   page.voiceCharacter = c.n[1];
@@ -40,6 +45,7 @@ void RecordVoice(const ScriptCommand& c) {
 }
 
 void RecordSe(int32_t entry) {
+  std::lock_guard lock(gEngineLock);
   gBacklog[0].se = entry;
   gBacklog[0].seState = GetSeSlotCounter();
 }
