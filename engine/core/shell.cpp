@@ -39,6 +39,7 @@
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 #include "engine/script/viewer_mode.h"
+#include "engine/resources/engine_icon.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -222,6 +223,8 @@ int RunEngine() {
   // a failure is not reported as success.
   if (window == platform::kNoWindow) return 1;
   gMainWindow = window;
+  const EngineIcon icon = DrawEngineIcon();
+  platform::SetWindowIcon(window, icon.width, icon.height, icon.rgba);
 
   platform::Rect desktop = platform::GetDesktopWindowRect();
   platform::Rect outer = platform::GetWindowRect(window);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -273,6 +274,22 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
     const std::vector<std::string> calls = Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "RemoveKeyboardHook") == 1, c.reachesLoop);
   }
+}
+
+// The window carries the engine's own icon, a picture and not one flat colour.
+TEST_F(ShellTest, TheWindowCarriesTheEngineIcon) {
+  WriteSystemIni(game / "System.ini");
+  h->After(100, [] { gQuitRequested = 1; });
+  ASSERT_EQ(RunEngine(), 0);
+  ASSERT_EQ(h->iconWidth(), 32);
+  const std::vector<uint8_t>& icon = h->iconPixels();
+  ASSERT_EQ(icon.size(), 32u * 32u * 4u);
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i < icon.size(); i += 4)
+    colours.insert(uint32_t(icon[i]) << 24 | uint32_t(icon[i + 1]) << 16 | uint32_t(icon[i + 2]) << 8 | icon[i + 3]);
+  EXPECT_GT(colours.size(), 8u);
+  EXPECT_EQ(icon[3], 0) << "the tile's rounded corner is see-through";
+  EXPECT_EQ(icon[(16 * 32 + 16) * 4 + 3], 255);
 }
 
 TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {

@@ -97,6 +97,7 @@ class SdlBackend final : public Backend {
 
   // For the tests, which feed SDL events and read the display back.
   SDL_Window* window() const { return window_; }
+  void SetWindowIcon(int width, int height, std::span<const uint8_t> rgba) override;
   SDL_Renderer* renderer() const { return renderer_; }
 
  private:
