@@ -1,18 +1,40 @@
 #include "engine/core/animations.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <span>
+#include <vector>
 
+#include "engine/core/frame_buffers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/screen_script.h"
 #include "engine/script/play_state.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/random.h"
 
 std::array<FrameAnimation, kFrameAnimationCount> gFrameAnimations;
 std::array<AnimeSlot, kAnimeSlotCount> gAnimeSlots;
 std::array<AnimeDrawParams, kAnimeSlotCount> gAnimeDrawParams;
+
+namespace {
+constexpr const char* kSpriteArchive = "data01.odn";
+// Set by the render thread when the Anime sprites' archive is missing; the main thread raises the box.
+std::atomic<bool> gAnimeArchiveMissing{false};
+bool gAnimeArchiveReported = false;  // main thread
+
+// The box comes once per run, from the main thread: the loader raises it when the archive is still
+// missing there.
+void ReportMissingAnimeArchive() {
+  if (!gAnimeArchiveMissing.exchange(false) || gAnimeArchiveReported) return;
+  if (platform::GameFileExists(kSpriteArchive)) return;
+  gAnimeArchiveReported = true;
+  LoadSpriteImage(0, {}, {}, 0, 0);
+}
+}  // namespace
 
 // ---- frame animations ------------------------------------------------------------------------------
 
@@ -34,8 +56,23 @@ bool Waited(const FrameAnimation& a, uint32_t now, int32_t wait) {
   return elapsed >= int64_t(wait) || elapsed < 0;  // a clock that went back must not stall the animation
 }
 
+// The render thread reads gTransitionMask in its wipe, masked-fade and caption passes: the frame is
+// read from the file into a buffer of the animations' own, off the lock, and copied in under it.
 void ReadCurrentRawFrame(FrameAnimation& a) {
-  ReadRawFrame(a.frames[size_t(ClampFrame(a.current))].rawFrame, std::span<uint8_t>(gTransitionMask));
+  const int32_t raw = a.frames[size_t(ClampFrame(a.current))].rawFrame;
+  if (raw < 0) return;
+  static std::vector<uint8_t> frame;
+  {
+    std::lock_guard lock(gEngineLock);
+    frame.resize(gTransitionMask.size());
+  }
+  const bool read = ReadRawFrame(raw, std::span<uint8_t>(frame));
+  // A missing archive has raised its box and ends the game: the mask stays as it was.
+  if (!read && gQuitRequested) return;
+  std::lock_guard lock(gEngineLock);
+  // The frame covers the screen; the mask's bytes past it are not the frame's.
+  const size_t screen = size_t(std::max(GetScreenWidth(), 0)) * size_t(std::max(GetScreenHeight(), 0)) * 3;
+  std::copy_n(frame.begin(), std::min({screen, frame.size(), gTransitionMask.size()}), gTransitionMask.begin());
 }
 
 void StepFrameAnimation(FrameAnimation& a, uint32_t now) {
@@ -93,6 +130,7 @@ void StepFrameAnimation(FrameAnimation& a, uint32_t now) {
 }  // namespace
 
 void TickFrameAnimations() {
+  ReportMissingAnimeArchive();
   for (FrameAnimation& a : gFrameAnimations) {
     if (a.mode == 0) continue;
     StepFrameAnimation(a, platform::TimeMs());
@@ -106,6 +144,8 @@ bool IsAnimeSlot(int slot) { return slot >= 0 && slot < kAnimeSlotCount; }
 }  // namespace
 
 void ClearAnimeSlots() {
+  gAnimeArchiveMissing = false;
+  gAnimeArchiveReported = false;
   for (AnimeSlot& s : gAnimeSlots) s = AnimeSlot{};
   for (AnimeDrawParams& p : gAnimeDrawParams) p = AnimeDrawParams{};
 }
@@ -130,8 +170,15 @@ void DefineAnimeFrame(int slot, const AnimeFrameDefinition& definition) {
   f.values = definition.values;
 }
 
+
 bool LoadAnimeFrameImage(const AnimeDrawParams& params) {
   if (!params.colour || !params.mask) return false;
+  // This runs on the render thread under the lock, every composed frame: a box raised from here would
+  // hold the frame (and the lock) until answered, and come again in the next frame.
+  if (!platform::GameFileExists(kSpriteArchive)) {
+    gAnimeArchiveMissing = true;
+    return false;
+  }
   return LoadSpriteImage(params.picture, *params.colour, *params.mask, GetScreenWidth(), GetScreenHeight());
 }
 

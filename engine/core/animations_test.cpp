@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
@@ -232,6 +233,26 @@ TEST_F(AnimationsTest, PlayOnceSlotShowsEachFrameThenReleasesTheScript) {
   EXPECT_EQ(gScriptReady, 1);
   EXPECT_EQ(gAnimeDrawParams[0].colour, &gCharImage0);
   EXPECT_EQ(gAnimeDrawParams[0].mask, &gCharMask0);
+}
+
+// Without the sprites' archive the render thread's step raises no box (it would hold the frame until
+// answered, and come again each frame); the main thread's tick raises it once and the game ends.
+TEST_F(AnimationsTest, AMissingSpriteArchiveIsReportedOnceFromTheMainThread) {
+  DefineFrames(0, 3, 1);
+  LayerState record{};
+  record.flags = 0x4000;
+  std::thread([&] {
+    for (int frame = 0; frame < 3; ++frame) TickAnime(record, 0, gCharImage0, gCharMask0);
+  }).join();
+  EXPECT_TRUE(h_->dialogs().empty()) << "a box from the render thread";
+  EXPECT_EQ(gQuitRequested, 0);
+  for (int tick = 0; tick < 3; ++tick) {
+    TickFrameAnimations();
+    TickAnime(record, 0, gCharImage0, gCharMask0);
+  }
+  ASSERT_EQ(h_->dialogs().size(), 1u);
+  EXPECT_EQ(h_->dialogs()[0].text, "エラーコード[0x18569501]");
+  EXPECT_EQ(gQuitRequested, 1);
 }
 
 TEST_F(AnimationsTest, LoopingSlotWrapsAndTheClickFinishShowsTheLastFrame) {

@@ -251,7 +251,12 @@ int StepSwapPicture() {
   if (FollowFadeIn(*layer)) return LayerStepRunning;
   layer->alpha = 0;
   layer->flags = 0;
-  std::swap(gBackgroundImage, gTransitionImage);
+  {
+    // The render thread reads both pictures under the lock; swapping the two buffers without it
+    // could hand it one whose memory moves under it.
+    Lock lock(gEngineLock);
+    std::swap(gBackgroundImage, gTransitionImage);
+  }
   gActiveLayer = 0;
   gClickWait = 1;
   return LayerStepDone;

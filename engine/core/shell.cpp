@@ -40,6 +40,7 @@
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 #include "engine/script/viewer_mode.h"
+#include "engine/resources/engine_icon.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
@@ -218,15 +219,18 @@ int RunEngine() {
                          platform::kWsMinimizeBox;
   platform::WindowHandle window =
       platform::CreateGameWindow(gWindowTitle.data(), gWindowTitle.data(), style, 0, 0, width, height);
-  // Without a window nothing could ever end the loop; this counts as a failed initialisation.
-  if (window == platform::kNoWindow) return 0;
+  // Without a window nothing could ever end the loop; this counts as a failed initialisation, and
+  // a failure is not reported as success.
+  if (window == platform::kNoWindow) return 1;
   gMainWindow = window;
+  const EngineIcon icon = DrawEngineIcon();
+  platform::SetWindowIcon(window, icon.width, icon.height, icon.rgba);
 
   platform::Rect desktop = platform::GetDesktopWindowRect();
   platform::Rect outer = platform::GetWindowRect(window);
   gWindowRect = {desktop.right / 2 - outer.right / 2, desktop.bottom / 2 - outer.bottom / 2, width, height};
 
-  if (!InitEngine(window)) return 0;
+  if (!InitEngine(window)) return 1;
 
   platform::SeedRandom(uint32_t(platform::WallClockSeconds()));
   platform::BeginTimerPeriod(1);

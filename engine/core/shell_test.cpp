@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -208,7 +209,7 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
            WriteFile(t.game / f);
          t.h->SetDriveType(t.game, platform::DriveType::CdRom);
        },
-       0, true, false, "CD-ROMドライブから起動はできません。", "確認", true},
+       1, true, false, "CD-ROMドライブから起動はできません。", "確認", true},
       {"installation files on a hard disk",
        [](ShellTest& t) {
          WriteSystemIni(t.game / "System.ini");
@@ -223,12 +224,12 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
          t.h->SetDriveType(t.game, platform::DriveType::CdRom);
        },
        0, true, true, nullptr, nullptr, false},
-      {"no audio device",
+      {"no audio device: the game plays without sound",
        [](ShellTest& t) {
          WriteSystemIni(t.game / "System.ini");
          platform::SetHeadlessAudioAvailable(false);
        },
-       0, true, false, nullptr, nullptr, false},
+       0, true, true, nullptr, nullptr, false},
       {"normal start", [](ShellTest& t) { WriteSystemIni(t.game / "System.ini"); }, 0, true, true, nullptr, nullptr, false},
       {"System.ini only beside the program", [](ShellTest& t) { WriteSystemIni(t.exe / "System.ini"); }, 0, true, true,
        nullptr, nullptr, false},
@@ -264,6 +265,22 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
     const std::vector<std::string> calls = Calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "RemoveKeyboardHook") == 1, c.reachesLoop);
   }
+}
+
+// The window carries the engine's own icon, a picture and not one flat colour.
+TEST_F(ShellTest, TheWindowCarriesTheEngineIcon) {
+  WriteSystemIni(game / "System.ini");
+  h->After(100, [] { gQuitRequested = 1; });
+  ASSERT_EQ(RunEngine(), 0);
+  ASSERT_EQ(h->iconWidth(), 32);
+  const std::vector<uint8_t>& icon = h->iconPixels();
+  ASSERT_EQ(icon.size(), 32u * 32u * 4u);
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i < icon.size(); i += 4)
+    colours.insert(uint32_t(icon[i]) << 24 | uint32_t(icon[i + 1]) << 16 | uint32_t(icon[i + 2]) << 8 | icon[i + 3]);
+  EXPECT_GT(colours.size(), 8u);
+  EXPECT_EQ(icon[3], 0) << "the tile's rounded corner is see-through";
+  EXPECT_EQ(icon[(16 * 32 + 16) * 4 + 3], 255);
 }
 
 TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {

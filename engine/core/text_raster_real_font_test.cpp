@@ -1,7 +1,10 @@
 // The rasteriser with the real glyph service: IPAGothic through FreeType, as the engine shows text.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +62,20 @@ odnkit::RgbaImage PagePicture(const std::vector<uint8_t>& buffer, int zoom) {
 }
 
 TEST(TextRasterRealFont, APageOfJapaneseFitsItsCellsInSeventeenLevels) {
+  // Whatever working folder an earlier test in this process left, even one that is gone (a game
+  // folder that was removed), this test does not depend on it.
+  struct RestoreWorkingFolder {
+    std::error_code ec;
+    std::filesystem::path was = std::filesystem::current_path(ec);
+    ~RestoreWorkingFolder() {
+      if (!was.empty()) std::filesystem::current_path(was, ec);
+    }
+  } restore;
+  const std::filesystem::path gone =
+      std::filesystem::temp_directory_path() / ("pim-gone-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(gone);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove_all(gone);
   platform::InstallHeadless();
   gScreenWidth = 800;
   ResetTextRaster();
@@ -112,10 +129,11 @@ TEST(TextRasterRealFont, APageOfJapaneseFitsItsCellsInSeventeenLevels) {
     EXPECT_LT(ink.bottom, 64);
   }
 
-  // The page as a picture, in the test's working folder (the build folder under ctest).
+  // The page as a picture, in the build folder of the tests whichever folder the test runs in.
   EXPECT_EQ(RenderMessageText(page, buffer, true), 104);
-  EXPECT_TRUE(odnkit::WritePngFile("text_raster_page.png", PagePicture(buffer, 1)));
-  EXPECT_TRUE(odnkit::WritePngFile("text_raster_page_x3.png", PagePicture(buffer, 3)));
+  const std::filesystem::path out = PIM_TEST_OUTPUT_DIR;
+  EXPECT_TRUE(odnkit::WritePngFile(out / "text_raster_page.png", PagePicture(buffer, 1)));
+  EXPECT_TRUE(odnkit::WritePngFile(out / "text_raster_page_x3.png", PagePicture(buffer, 3)));
   ResetTextRaster();
 }
 

@@ -310,4 +310,43 @@ TEST_F(TransitionsPlayTest, RuleFadeOutAndInThroughTheirCommands) {
   EXPECT_TRUE(near(frameAt(*MarkTime(3)), PicturePixel(1, 400, 300)));
 }
 
+// A cover that FadeOUT put up, at once or timed, is taken away by the rule fade-in step by step: the
+// first frames of the fade-in still show it where the rule has not come yet.
+TEST_F(TransitionsPlayTest, RuleFadeInUncoversAPlainCover) {
+  std::vector<std::pair<uint32_t, Bgr>> shown;  // the middle of each frame
+  std::vector<uint32_t> inTicks;
+  bool inFade = false;
+  skipModel_ = true;
+  RunGame("@script 0\n%SetMode(0);\n%SetBackGround(1,0);\n"
+          "%FadeOUT(3,0,0,0);\n%EffectFadeIn(1,20,0);\n%Mark(1);\n"  // covered at once
+          "%FadeOUT(2,1,0,0);\n%EffectFadeIn(1,20,0);\n%Mark(2);\n"  // a timed cover
+          "%Mark(3);\n%Quit();\n",
+          [&](uint32_t tick, int) {
+            const std::vector<platform::KeptFrame> kept = h_->frames();
+            const uint8_t* p = &kept.back().bgra[(size_t(300) * kW + 400) * 4];
+            shown.push_back({tick, Bgr{p[0], p[1], p[2]}});
+            const bool fading = (gFadeMask.flags & 0x200) != 0;
+            if (fading && !inFade) inTicks.push_back(tick);
+            inFade = fading;
+          });
+  for (int m = 1; m <= 3; ++m) ASSERT_TRUE(MarkTime(m)) << m;
+  ASSERT_EQ(inTicks.size(), 2u);
+  auto frameAt = [&](uint32_t tick) {
+    for (const auto& [t, bgr] : shown)
+      if (t == tick) return bgr;
+    ADD_FAILURE() << "no frame at " << tick;
+    return Bgr{};
+  };
+  auto near = [](Bgr a, Bgr b) { return std::abs(a.b - b.b) <= 2 && std::abs(a.g - b.g) <= 2 && std::abs(a.r - b.r) <= 2; };
+  // The middle's rule value is 230: a step of 20 reaches it in the 12th step.
+  const int covers[] = {3, 2};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(near(frameAt(inTicks[i]), PicturePixel(covers[i], 400, 300))) << "the scene showed at once";
+    EXPECT_TRUE(near(frameAt(inTicks[i] + 10 * 33), PicturePixel(covers[i], 400, 300)));
+    EXPECT_EQ(*MarkTime(int32_t(i + 1)), inTicks[i] + 14 * 33);
+  }
+  EXPECT_TRUE(near(frameAt(*MarkTime(3)), PicturePixel(1, 400, 300)));
+}
+
 }  // namespace

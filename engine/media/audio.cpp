@@ -48,9 +48,6 @@ constexpr int kClickSoundEntry = 9;
 constexpr int kChoiceHoverSoundEntry = 13;
 // The decoder slots of the channels that do not rotate.
 constexpr int kSeExtraDecoder = 4;
-constexpr int kHoverDecoder = 3;
-constexpr int kClickDecoder = 4;
-constexpr int kChoiceHoverDecoder = 0;
 
 bool ArchiveMissing(uint32_t errorCode) {
   ReportMissingArchive(errorCode);
@@ -239,14 +236,19 @@ int32_t CurrentMessagePan() { return PanOfCode(gBacklog[0].pan); }
 
 bool InitAudio(platform::WindowHandle window) {
   ResetRequestMemory();
-  if (!platform::OpenAudioDevice()) return false;
+  // Without a sound device (no sound server, a headless machine) the game still plays: every sound
+  // runs its course on a null output, unheard.
+  if (!platform::OpenAudioDevice()) {
+    std::fputs("audio: no sound device; playing without sound\n", stderr);
+    if (!platform::OpenNullAudioDevice()) return false;
+  }
   for (platform::SoundBufferPtr& slot : gSeSlotBuffers) ReleaseSeChannel(slot);
   ReleaseSeChannel(gSeExtraBuffer);
   // Without data04.odn there are no interface sounds, and their requests do nothing.
   if (std::FILE* archive = platform::OpenGameFile(kSeArchive, "rb"))
-    gHoverSoundBuffer = PreloadSeFromPack(kHoverSoundEntry, archive, 0, gHoverSoundBuffer, kHoverDecoder);
+    gHoverSoundBuffer = PreloadSeFromPack(kHoverSoundEntry, archive, 0, gHoverSoundBuffer);
   if (std::FILE* archive = platform::OpenGameFile(kSeArchive, "rb"))
-    gClickSoundBuffer = PreloadSeFromPack(kClickSoundEntry, archive, 0, gClickSoundBuffer, kClickDecoder);
+    gClickSoundBuffer = PreloadSeFromPack(kClickSoundEntry, archive, 0, gClickSoundBuffer);
   return true;
 }
 
@@ -299,6 +301,12 @@ bool PlaySoundByKind(int32_t kind, int32_t index) {
       return RequestVoiceByArchive(request.arg, index);
   }
   return true;
+}
+
+bool PlayCharacterVoice(int32_t ch, int32_t index) {
+  if (!ValidVoiceCharacter(ch)) return true;
+  if (ch <= 2) return PlaySoundByKind(SoundKindVoice + ch, index);
+  return PlayVoiceOfArchive(ch, index);
 }
 
 bool StopSoundChannels(uint32_t mask) {
@@ -407,8 +415,7 @@ void PreloadChoiceHoverSound() {
   if (gChoiceHoverSoundBuffer) return;
   std::FILE* archive = platform::OpenGameFile(kSeArchive, "rb");
   if (archive == nullptr) return;
-  gChoiceHoverSoundBuffer =
-      PreloadSeFromPack(kChoiceHoverSoundEntry, archive, 0, gChoiceHoverSoundBuffer, kChoiceHoverDecoder);
+  gChoiceHoverSoundBuffer = PreloadSeFromPack(kChoiceHoverSoundEntry, archive, 0, gChoiceHoverSoundBuffer);
 }
 
 // Heard whether or not sound effects are on: it is the count-down of a timed choice.

@@ -107,14 +107,17 @@ int32_t PanOfCode(int32_t code);
 int32_t CurrentMessagePan();
 
 // ---- device and requests --------------------------------------------------------------------------
-// False only when no audio device can be started. Preloads the hover and click sounds from data04.odn
-// when it is there.
+// Opens the sound device, or a null output in its place when there is none; false only when neither
+// can be started. Preloads the hover and click sounds from data04.odn when it is there.
 bool InitAudio(platform::WindowHandle window);
 // Stops every worker and channel, then closes the device.
 void ReleaseAudio();
 // True when the request was carried out or ignored by a setting or a value out of range; false after
 // a missing archive (which also ends the game) or when no buffer could be made.
 bool PlaySoundByKind(int32_t kind, int32_t index);
+// Character ch's voice (0..20) from that character's own archive, loaded anew: the voice of SetCV.
+// Characters outside 0..20 have no voice and are ignored.
+bool PlayCharacterVoice(int32_t ch, int32_t index);
 bool StopSoundChannels(uint32_t mask);
 bool StopBgm();
 void MarkBgmFadeStart();

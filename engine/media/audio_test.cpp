@@ -298,12 +298,9 @@ TEST_F(AudioTest, MissingArchivesEndTheGameWithTheirCode) {
   EXPECT_EQ(DialogTexts().size(), boxes);
 }
 
-// Start-up: no device fails; without data04.odn there are no interface sounds and their requests do
-// nothing; with it, the hover and click sounds are preloaded whole, silent and not playing.
+// Start-up: without data04.odn there are no interface sounds and their requests do nothing; with it,
+// the hover and click sounds are preloaded whole, silent and not playing.
 TEST_F(AudioTest, StartUpPreloadsTheInterfaceSounds) {
-  platform::SetHeadlessAudioAvailable(false);
-  EXPECT_FALSE(InitAudio(gMainWindow));
-  platform::SetHeadlessAudioAvailable(true);
 
   ASSERT_TRUE(InitAudio(gMainWindow));
   EXPECT_EQ(gHoverSoundBuffer, nullptr);
@@ -345,6 +342,44 @@ TEST_F(AudioTest, StartUpPreloadsTheInterfaceSounds) {
   for (const platform::SoundBufferPtr* b : {&gHoverSoundBuffer, &gClickSoundBuffer, &gChoiceHoverSoundBuffer})
     EXPECT_EQ(*b, nullptr);
   EXPECT_FALSE(platform::AudioDeviceOpen());
+}
+
+// Without a sound device the engine plays on a null output and says so once: sounds are made, play
+// and end as on a device.
+TEST_F(AudioTest, WithoutASoundDeviceSoundsPlayOnANullOutput) {
+  WriteAllArchives();
+  platform::SetHeadlessAudioAvailable(false);
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(InitAudio(gMainWindow));
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "audio: no sound device; playing without sound\n");
+  EXPECT_TRUE(platform::AudioDeviceOpen());
+  ASSERT_TRUE(PlaySoundByKind(SoundKindVoice + 0, 1));
+  ASSERT_TRUE(gVoiceBuffer);
+  EXPECT_TRUE(gVoiceBuffer->IsPlaying());
+  h_->Advance(VoiceBytes(0, 1) / 88 + 100);
+  EXPECT_FALSE(gVoiceBuffer->IsPlaying()) << "the voice never ends";
+  EXPECT_TRUE(h_->dialogs().empty());
+  ReleaseAudio();
+  platform::SetHeadlessAudioAvailable(true);
+}
+
+// The interface sounds decode through a decoder of their own: loading the choice hover sound while a
+// long sound effect still decodes in SE slot 0 leaves that effect whole.
+TEST_F(AudioTest, InterfaceSoundsLeaveADecodingEffectWhole) {
+  std::vector<odnkit::PcmSound> sounds;
+  for (int i = 0; i < 14; ++i) sounds.push_back(ToneSound(i == 1 ? 20 * 44'100 : 2000, 300.0 + 40 * i));
+  WritePack("data04.odn", sounds);
+  Start();
+  ASSERT_TRUE(PlaySoundByKind(SoundKindSe, 1));
+  ASSERT_TRUE(gSeSlotBuffers[0]);
+  const platform::SoundBufferPtr effect = gSeSlotBuffers[0];
+  PreloadChoiceHoverSound();
+  ASSERT_TRUE(gChoiceHoverSoundBuffer);
+  WaitForDecodeWorkers();
+  EXPECT_EQ(BufferSamples(*effect, 2 * 20 * 44'100), ReferenceDecode(streams_["data04.odn"][1]))
+      << "the effect was cut short";
+  EXPECT_EQ(gSeSlotBuffers[0], effect);
 }
 
 // Masks: 0x10 mutes and stops SE slot 0 but keeps it for PlaySeSlot0; 0x7d releases every channel but

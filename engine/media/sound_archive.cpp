@@ -90,7 +90,7 @@ void StartSeWorker(int slot, platform::SoundBufferPtr buffer) {
 }
 
 platform::SoundBufferPtr LoadSe(int32_t entry, std::FILE* archive, int32_t volume, platform::SoundBufferPtr& previous,
-                                int slot, bool decodeNow) {
+                                int slot) {
   ArchiveCloser closer{archive};
   if (!ValidSlot(slot)) return nullptr;
   CloseSeDecoder(slot);
@@ -111,15 +111,10 @@ platform::SoundBufferPtr LoadSe(int32_t entry, std::FILE* archive, int32_t volum
   }
   OggMemoryDecoder& decoder = gSeDecoders[size_t(slot)];
   if (decoder.DecodePage(*buffer) == 0) {
-    if (!decodeNow) {
-      StartSeWorker(slot, buffer);
-      return buffer;
-    }
-    while (decoder.DecodePage(*buffer) == 0) {
-    }
+    StartSeWorker(slot, buffer);
+    return buffer;
   }
   decoder.Close();
-  if (decodeNow) FreeSoundData(data);
   return buffer;
 }
 
@@ -214,12 +209,22 @@ bool PlayVoiceFromPack(int32_t entry, std::FILE* archive, int32_t volume) {
 
 platform::SoundBufferPtr LoadSeFromPack(int32_t entry, std::FILE* archive, int32_t volume,
                                         platform::SoundBufferPtr& previous, int slot) {
-  return LoadSe(entry, archive, volume, previous, slot, false);
+  return LoadSe(entry, archive, volume, previous, slot);
 }
 
 platform::SoundBufferPtr PreloadSeFromPack(int32_t entry, std::FILE* archive, int32_t volume,
-                                           platform::SoundBufferPtr& previous, int slot) {
-  return LoadSe(entry, archive, volume, previous, slot, true);
+                                           platform::SoundBufferPtr& previous) {
+  ArchiveCloser closer{archive};
+  ReleaseBuffer(previous);
+  std::vector<uint8_t> data;
+  std::optional<SoundPackEntry> found = ReadSoundPackEntry(archive, entry, data);
+  if (!found) return nullptr;
+  platform::SoundBufferPtr buffer = MakeMonoBuffer(found->decodedLength, volume);
+  OggMemoryDecoder decoder;
+  if (!buffer || decoder.Open(data, buffer->Size(), OggMemoryDecoder::HeaderRule::kFirstBlock) != 1) return nullptr;
+  while (decoder.DecodePage(*buffer) == 0) {
+  }
+  return buffer;
 }
 
 platform::SoundBufferPtr LoadSoundLineFromPack(int32_t entry, std::FILE* archive, int32_t volume, int line) {

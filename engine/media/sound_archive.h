@@ -41,10 +41,11 @@ bool PlayVoiceFromPack(int32_t entry, std::FILE* archive, int32_t volume);
 // slot `slot`; the new buffer is returned not playing, or null.
 platform::SoundBufferPtr LoadSeFromPack(int32_t entry, std::FILE* archive, int32_t volume,
                                         platform::SoundBufferPtr& previous, int slot);
-// The same, decoded to the end before it returns: an interface sound kept for the whole run must not
-// be cut short when a later load reuses its decoder slot.
+// Releases `previous` and decodes the entry whole, before it returns, through a decoder of its own:
+// an interface sound kept for the whole run neither stops a sound effect decoding in a slot nor is
+// cut short by a later load of one.
 platform::SoundBufferPtr PreloadSeFromPack(int32_t entry, std::FILE* archive, int32_t volume,
-                                           platform::SoundBufferPtr& previous, int slot);
+                                           platform::SoundBufferPtr& previous);
 // Decoded whole before it returns; not playing.
 platform::SoundBufferPtr LoadSoundLineFromPack(int32_t entry, std::FILE* archive, int32_t volume, int line);
 platform::SoundBufferPtr LoadRawPcmSound(int32_t entry, std::FILE* archive);

@@ -85,8 +85,9 @@ bool StartSoundLine(int line) {
   l.last = r;
   const int32_t entry = l.variants[size_t(r)];
   l.buffer = l.kind != SoundLineKindOgg ? LoadRawVariant(l, entry) : LoadOggVariant(l, line, entry);
-  // A line of one variant plays once and stays quiet until it is defined again.
-  if (l.count == 1) l.count = 0;
+  // A line of one variant plays once and stays quiet until it is defined again; a load that failed
+  // has not played it, and the next start tries again.
+  if (l.count == 1 && l.buffer) l.count = 0;
   return true;
 }
 

@@ -122,6 +122,41 @@ TEST_F(SoundLineTest, OneVariantRawLinesPlayOnceOrLoop) {
   }
 }
 
+// A one-variant line whose archive could not be read has not played: the next start tries again, and
+// only a start that played it leaves the line quiet.
+TEST_F(SoundLineTest, AOneVariantLineRetriesAFailedLoad) {
+  struct Case {
+    const char* name;
+    int kind;
+    const char* defined;  // as the line names it
+    const char* file;     // where it is written later
+    bool raw;
+  };
+  const Case kCases[] = {{"ogg", SoundLineKindOgg, "late.odn", "snd/late.odn", false},
+                         {"raw", SoundLineKindRaw, "snd\\late-rain.odn", "snd/late-rain.odn", true}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    gSoundLines = {};
+    DefineSoundLineVariant(2, 1, 1, 0, c.defined, c.kind);
+    EXPECT_TRUE(StartSoundLine(1));
+    EXPECT_FALSE(gSoundLines[1].buffer);
+    EXPECT_EQ(gSoundLines[1].count, 1);
+    if (c.raw) {
+      std::vector<odnkit::PcmSound> raw;
+      for (int e = 0; e < 4; ++e) raw.push_back(ToneSound(RawFrames(e), 300.0));
+      WriteBytes(c.file, odnkit::BuildRawSoundArchive(raw).value());
+    } else {
+      std::filesystem::copy_file(folder_ / "snd/lines.odn", folder_ / c.file);
+    }
+    EXPECT_TRUE(StartSoundLine(1));
+    EXPECT_EQ(EntryHeld(1, c.raw), 2);
+    EXPECT_EQ(gSoundLines[1].count, 0);
+    StopSoundLine(1);
+    EXPECT_TRUE(StartSoundLine(1));
+    EXPECT_FALSE(gSoundLines[1].buffer);
+  }
+}
+
 // A start on a line that still holds its finished buffer does nothing; the poll releases it and
 // starts the other variant.
 TEST_F(SoundLineTest, PollRestartsAFinishedLineWithAnotherVariant) {

@@ -118,9 +118,17 @@ TEST_F(WindowColorTest, FillPaintsTheNamePlatesAndTheSettingsSample) {
   EXPECT_TRUE(Painted(gNamePlateImage, w * 568 + 1));
   EXPECT_TRUE(Painted(gNamePlateImage, w * 600 - 1));
   EXPECT_TRUE(Untouched(gNamePlateImage, w * 568 - 1));
-  EXPECT_TRUE(Painted(gScreenPartsImage, 0));
-  EXPECT_TRUE(Painted(gScreenPartsImage, 11 * 256));
-  EXPECT_TRUE(Untouched(gScreenPartsImage, 11 * 256 + 1));
+  // The sample's pixels lie in rows of 256 from the bottom-left corner of the 800-wide sheet; the
+  // sheet's graphics beside them stay.
+  for (int row = 0; row <= 10; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_TRUE(Painted(gScreenPartsImage, row * w));
+    EXPECT_TRUE(Painted(gScreenPartsImage, row * w + 255));
+    EXPECT_TRUE(Untouched(gScreenPartsImage, row * w + 256));
+    EXPECT_TRUE(Untouched(gScreenPartsImage, row * w + 799));
+  }
+  EXPECT_TRUE(Painted(gScreenPartsImage, 11 * w));
+  EXPECT_TRUE(Untouched(gScreenPartsImage, 11 * w + 1));
   EXPECT_TRUE(Untouched(gPartsImage, 2));
 
   // Sizes from a damaged settings screen or a small picture never paint beyond the pictures.

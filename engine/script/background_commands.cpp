@@ -546,6 +546,9 @@ int CmdEffectFadeIn(const ScriptCommand& c) {
     fade.image = 0;
     return CommandResultContinue;
   }
+  // A cover drawn without the mask (FadeOUT, a rule fade-out done at once or ended by its gradient)
+  // would leave the fade-in only empty levels to lower, and the scene would show at once.
+  const bool unmaskedCover = gFadeKind != 0 && fade.image == 0;
   gFadeKind = 0;
   fade.image = 0;
   if (Skipping()) {
@@ -553,6 +556,7 @@ int CmdEffectFadeIn(const ScriptCommand& c) {
     return CommandResultContinue;
   }
   LoadRule(rule);
+  if (unmaskedCover) std::fill_n(gTransitionMask.begin(), std::min(PictureBytes(), gTransitionMask.size()), uint8_t(255));
   gFadeMask.alpha = 0;
   gFadeMask.speed = step;
   gFadeMask.flags = *RuleFadeInFlags(kind);

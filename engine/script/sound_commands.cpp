@@ -1,10 +1,12 @@
 #include "engine/script/sound_commands.h"
 
 #include <algorithm>
+#include <mutex>
 #include <span>
 
 #include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
+#include "engine/core/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/media/sound_archive.h"
@@ -31,7 +33,10 @@ bool SkipStopsHere(int32_t ch) {
   return !IsCurrentPageRead() && gOptSkipReadOnly == 1 && VoiceCharacter(ch) && gSoundOn[size_t(3 + ch)] != 0;
 }
 
+// The render thread reads the current page's record (its voice marks the window's voice button):
+// the record is written under the lock.
 void RecordVoice(const ScriptCommand& c) {
+  std::lock_guard lock(gEngineLock);
   MessageRecord& page = gBacklog[0];
   page.voice = c.n[0];
   page.voiceCharacter = c.n[1];
@@ -39,6 +44,7 @@ void RecordVoice(const ScriptCommand& c) {
 }
 
 void RecordSe(int32_t entry) {
+  std::lock_guard lock(gEngineLock);
   gBacklog[0].se = entry;
   gBacklog[0].seState = GetSeSlotCounter();
 }
@@ -155,8 +161,9 @@ int CmdSetCV(const ScriptCommand& c) {
   const int32_t voice = c.n[0], ch = c.n[1];
   if (!VoiceCharacter(ch)) return CommandResultContinue;
   if (CtrlHeld() && (gGameMode == GameModeTextReplay || !SkipStopsHere(ch))) return CommandResultContinue;
-  // Characters 3 and up reach the kinds past the three voice archives, as the kind table has them.
-  PlaySoundByKind(SoundKindVoice + ch, voice);
+  // Kind 2 + ch would send characters 3 and 4 to the sound-effect kinds and 5 on to another
+  // character's archive: a voice line plays its own character's voice instead.
+  PlayCharacterVoice(ch, voice);
   return CommandResultContinue;
 }
 

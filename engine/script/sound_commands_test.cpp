@@ -255,17 +255,22 @@ TEST_F(SoundCommandTest, SetCVStartsMusicEntryZeroWhileNoMusicIsCurrent) {
   EXPECT_TRUE(VoicePlays(1, 2));
 }
 
-// SetCV sends kind 2 + character, so characters 3 and 4 reach the sound-effect kinds and 5 on the
-// voice archives of character - 5, as the kind table has them.
-TEST_F(SoundCommandTest, SetCVKeepsTheKindTableForLaterCharacters) {
+// A voice line plays that character's voice: every character, not only the first three, plays its
+// own voice archive, never a sound effect or another character's voice.
+TEST_F(SoundCommandTest, SetCVPlaysEachCharactersOwnVoice) {
   gCurrentBgm = 9;
-  CmdSetCV(Args({4, 3, 0}));
-  EXPECT_TRUE(Holds(gSeExtraBuffer, SeBytes(4) + 16));
-  CmdSetCV(Args({5, 4, 0}));
-  EXPECT_TRUE(Holds(gSeSlotBuffers[0], SeBytes(5) + 16));
-  CmdSetCV(Args({3, 6, 0}));
-  EXPECT_TRUE(VoicePlays(1, 3));
-  EXPECT_EQ(gLastSpeaker, 1);
+  for (int ch : {3, 4, 5, 6, 20}) {
+    SCOPED_TRACE(ch);
+    WriteVoicePack(ch, "snd/data" + std::string(ch < 10 ? "0" : "") + std::to_string(ch) + ".odn");
+    StopSoundChannels(0x7f);
+    for (int entry : {3, 1}) {
+      CmdSetCV(Args({entry, ch, 0}));
+      EXPECT_TRUE(VoicePlays(ch, entry)) << entry;
+      EXPECT_EQ(gLastSpeaker, ch);
+    }
+    for (const platform::SoundBufferPtr* se : {&gSeExtraBuffer, &gSeSlotBuffers[0], &gSeSlotBuffers[1]})
+      EXPECT_FALSE(*se);
+  }
   EXPECT_TRUE(h_->dialogs().empty());
 }
 

@@ -57,6 +57,7 @@ struct Options {
   uint64_t ticks = 100'000;
   uint32_t seed = 1;
   double maxGrowthMb = 16;
+  bool renderThread = false;
 };
 
 constexpr uint32_t kCheckpointTicks = 1000;
@@ -67,6 +68,10 @@ constexpr int kWidth = 800, kHeight = 600;
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg == "--render-thread") {
+      options.renderThread = true;
+      continue;
+    }
     if (i + 1 >= argc) return false;
     const char* value = argv[++i];
     if (arg == "--game")
@@ -216,7 +221,7 @@ bool PrepareGameFolder(const Options& options, const fs::path& folder) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M]\n"
+    std::fprintf(stderr, "usage: pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M] [--render-thread]\n"
                          "       pim_soak --make-game DIR\n");
     return 2;
   }
@@ -232,6 +237,7 @@ int main(int argc, char** argv) {
   platform::HeadlessBackend& h = platform::InstallHeadless();
   h.SetExecutableFolder(folder);
   h.SetKeepFrames(1);
+  h.SetRenderOnOwnThread(options.renderThread);
   platform::SetGameFolder(folder);
 
   std::atomic<uint64_t> ticks{0};

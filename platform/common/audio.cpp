@@ -7,6 +7,7 @@
 namespace platform {
 
 bool OpenAudioDevice() { return CurrentBackend().OpenAudioDevice(); }
+bool OpenNullAudioDevice() { return CurrentBackend().OpenNullAudioDevice(); }
 void CloseAudioDevice() { CurrentBackend().CloseAudioDevice(); }
 bool AudioDeviceOpen() { return CurrentBackend().AudioDeviceMixer() != nullptr; }
 

@@ -72,6 +72,11 @@ WindowHandle CreateGameWindow(const char* className, const char* title, uint32_t
   return 1;
 }
 
+void SetWindowIcon(WindowHandle window, int width, int height, std::span<const uint8_t> rgba) {
+  if (window == kNoWindow || width <= 0 || height <= 0 || rgba.size() < size_t(width) * size_t(height) * 4) return;
+  CurrentBackend().SetWindowIcon(width, height, rgba);
+}
+
 void DestroyGameWindow(WindowHandle window) {
   if (window == kNoWindow || !gWindowProc) return;
   WindowProc proc = gWindowProc;

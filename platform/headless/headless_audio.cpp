@@ -74,6 +74,20 @@ bool HeadlessBackend::OpenAudioDevice() {
   return true;
 }
 
+// The headless device is silent already: the null output is the same device, there whether or not
+// a sound device is.
+bool HeadlessBackend::OpenNullAudioDevice() {
+  uint32_t now = TimeMs();
+  HeadlessAudioDevice& d = Device();
+  std::lock_guard lock(d.mutex);
+  if (d.mixer) return true;
+  d.mixer = std::make_shared<AudioMixer>();
+  d.openedAtMs = now;
+  d.framesMixed = 0;
+  AddTrace("OpenNullAudioDevice");
+  return true;
+}
+
 void HeadlessBackend::CloseAudioDevice() {
   HeadlessAudioDevice& d = Device();
   std::lock_guard lock(d.mutex);

@@ -36,16 +36,19 @@ std::string PatternString(FcPattern* pattern, const char* object) {
 // fontconfig has no alias for the Windows face names and a plain match for one returns a Latin face,
 // so the match asks for Japanese: the named face and IPAGothic bind strongly, and when neither is
 // installed the language decides, with monospace and then sans faces preferred among the Japanese ones.
-std::optional<FaceFile> MatchFace(const std::string& face, int weight) {
+// Without `japanese` it is fontconfig's best match of any face for the families asked for.
+std::optional<FaceFile> MatchFace(const std::string& face, int weight, bool japanese) {
   FcPattern* pattern = FcPatternCreate();
   if (!pattern) return std::nullopt;
   if (!face.empty()) FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
   for (const char* family : {kDefaultFamily, "monospace", "sans-serif"})
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcLangSet* japanese = FcLangSetCreate();
-  FcLangSetAdd(japanese, reinterpret_cast<const FcChar8*>("ja"));
-  FcPatternAddLangSet(pattern, FC_LANG, japanese);
-  FcLangSetDestroy(japanese);
+  if (japanese) {
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+  }
   FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight > 0 ? weight : 400));
   FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -64,13 +67,14 @@ std::optional<FaceFile> MatchFace(const std::string& face, int weight) {
   int index = 0;
   FcPatternGetInteger(match, FC_INDEX, 0, &index);
   std::string path = PatternString(match, FC_FILE);
-  if (hasJapanese && !path.empty()) found = FaceFile{path, index, PatternString(match, FC_FAMILY)};
+  if ((hasJapanese || !japanese) && !path.empty()) found = FaceFile{path, index, PatternString(match, FC_FAMILY)};
   FcPatternDestroy(match);
   return found;
 }
 
-// A named face without Japanese could show none of the game's text: the Japanese default then.
-std::optional<FaceFile> MatchJapaneseFace(const FontRequest& request) {
+// A named face without Japanese could show none of the game's text: the Japanese default then. With
+// no Japanese face at all (or `japanese` false), fontconfig's best match of any face.
+std::optional<FaceFile> MatchRequestedFace(const FontRequest& request, bool japanese) {
   static std::mutex mutex;
   std::lock_guard<std::mutex> lock(mutex);
   if (!FcInit()) return std::nullopt;
@@ -80,8 +84,9 @@ std::optional<FaceFile> MatchJapaneseFace(const FontRequest& request) {
     ~FontconfigSession() { FcFini(); }
   } session;
   std::string face = SjisToUtf8(request.faceSjis);
-  std::optional<FaceFile> found = MatchFace(face, request.weight);
-  if (!found && !face.empty()) found = MatchFace("", request.weight);
+  if (!japanese) return MatchFace("", request.weight, false);
+  std::optional<FaceFile> found = MatchFace(face, request.weight, true);
+  if (!found && !face.empty()) found = MatchFace("", request.weight, true);
   return found;
 }
 
@@ -174,16 +179,23 @@ class FreeTypeFont final : public GlyphFont {
 
 std::unique_ptr<GlyphFont> CreateFreeTypeFont(const FontRequest& request) {
   if (request.height == 0 || request.height > kMaxFontHeight || request.height < -kMaxFontHeight) return nullptr;
-  std::optional<FaceFile> file = MatchJapaneseFace(request);
-  if (!file) {
+  auto open = [&](const FaceFile& file) -> std::unique_ptr<GlyphFont> {
+    auto font = std::make_unique<FreeTypeFont>();
+    if (font->Open(file, request.height)) return font;
+    std::fprintf(stderr, "glyphs: cannot open %s\n", file.path.c_str());
+    return nullptr;
+  };
+  std::optional<FaceFile> file = MatchRequestedFace(request, true);
+  if (file) {
+    if (std::unique_ptr<GlyphFont> font = open(*file)) return font;
+  } else {
     std::fputs("glyphs: no Japanese font found (install fonts-ipafont-gothic)\n", stderr);
-    return nullptr;
   }
-  auto font = std::make_unique<FreeTypeFont>();
-  if (!font->Open(*file, request.height)) {
-    std::fprintf(stderr, "glyphs: cannot open %s\n", file->path.c_str());
-    return nullptr;
-  }
+  // Text in a face without Japanese still shows its Latin letters and digits; no face shows nothing.
+  std::optional<FaceFile> any = MatchRequestedFace(request, false);
+  if (!any || (file && any->path == file->path && any->index == file->index)) return nullptr;
+  std::unique_ptr<GlyphFont> font = open(*any);
+  if (font) std::fprintf(stderr, "glyphs: using %s instead\n", any->family.c_str());
   return font;
 }
 

@@ -1,5 +1,6 @@
 #include "freetype_glyphs.h"
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,6 +48,48 @@ TEST(FreeTypeGlyphs, TheGameFaceFallsBackToIpaGothic) {
   ASSERT_TRUE(latin);
   GlyphBitmap g;
   EXPECT_TRUE(latin->RenderGlyph(0x8AF9, g));
+}
+
+// An installed TrueType face without Japanese, as fontconfig lists it.
+std::string LatinFaceFile() {
+  if (!FcInit()) return {};
+  FcPattern* pattern = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_LANG, nullptr);
+  FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+  std::string found;
+  for (int i = 0; fonts && i < fonts->nfont && found.empty(); ++i) {
+    FcChar8* file = nullptr;
+    FcLangSet* langs = nullptr;
+    if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    const std::string path = reinterpret_cast<const char*>(file);
+    const bool japanese = FcPatternGetLangSet(fonts->fonts[i], FC_LANG, 0, &langs) == FcResultMatch &&
+                          FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>("ja")) != FcLangDifferentLang;
+    if (!japanese && path.size() > 4 && path.ends_with(".ttf")) found = path;
+  }
+  if (fonts) FcFontSetDestroy(fonts);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// On a machine without a Japanese face the font is fontconfig's best match of the faces there are:
+// the text shows what that face has, never nothing.
+TEST(FreeTypeGlyphs, WithoutAJapaneseFaceTheBestMatchServes) {
+  const std::string latin = LatinFaceFile();
+  ASSERT_FALSE(latin.empty()) << "no TrueType face without Japanese is installed";
+  FcConfig* installed = FcConfigReference(nullptr);
+  FcConfig* only = FcConfigCreate();
+  ASSERT_TRUE(FcConfigAppFontAddFile(only, reinterpret_cast<const FcChar8*>(latin.c_str())));
+  ASSERT_TRUE(FcConfigSetCurrent(only));
+  std::unique_ptr<platform::GlyphFont> font = MakeFont(24);
+  FcConfigSetCurrent(installed);
+  FcConfigDestroy(installed);
+  FcConfigDestroy(only);
+  ASSERT_TRUE(font) << "no font at all from " << latin;
+  EXPECT_EQ(font->Height(), 24);
+  GlyphBitmap g;
+  EXPECT_TRUE(font->RenderGlyph('A', g));
+  EXPECT_GT(g.metrics.blackBoxX, 0u);
 }
 
 TEST(FreeTypeGlyphs, RefusesHeightsThatAreNoText) {

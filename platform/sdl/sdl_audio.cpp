@@ -54,6 +54,15 @@ bool StartSdlAudio() {
   return true;
 }
 
+bool StartSdlNullAudio() {
+  if (gDevice) return true;
+  SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+  const bool started = StartSdlAudio();
+  // A later start asks for the real device again.
+  SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+  return started;
+}
+
 void StopSdlAudio() {
   if (!gDevice) return;
   // Closing joins the callback thread, so the mixer it points at is still alive until then.

@@ -110,4 +110,20 @@ TEST(SdlAudio, DummyDriverMovesCursorsInRealTime) {
   platform::StopSdlAudio();  // closing twice is harmless
 }
 
+// A machine without a sound device: the named driver fails, and the null output still plays a
+// buffer to its end; the next start asks for the named driver again.
+TEST(SdlAudio, TheNullOutputPlaysWhenNoDeviceOpens) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  ASSERT_FALSE(platform::StartSdlAudio());
+  ASSERT_TRUE(platform::StartSdlNullAudio());
+  std::shared_ptr<platform::AudioMixer> mixer = platform::SdlAudioMixer();
+  ASSERT_NE(mixer, nullptr);
+  SoundBufferPtr once = mixer->CreateBuffer(8'820, 1, platform::kAudioFrequency);  // 50 ms
+  once->Play(false);
+  EXPECT_TRUE(WaitUntil([&] { return !once->IsPlaying(); }));
+  platform::StopSdlAudio();
+  EXPECT_FALSE(platform::StartSdlAudio());
+  ::unsetenv("SDL_AUDIODRIVER");
+}
+
 }  // namespace

@@ -128,6 +128,15 @@ void SdlBackend::DestroyWindowNow() {
   messages_.clear();
 }
 
+void SdlBackend::SetWindowIcon(int width, int height, std::span<const uint8_t> rgba) {
+  if (!window_) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), width, height, 32,
+                                                            width * 4, SDL_PIXELFORMAT_RGBA32);
+  if (!surface) return;
+  SDL_SetWindowIcon(window_, surface);  // SDL copies the pixels
+  SDL_FreeSurface(surface);
+}
+
 void SdlBackend::DestroyWindow() {
   std::lock_guard lock(videoMutex_);
   DestroyWindowNow();

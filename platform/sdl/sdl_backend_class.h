@@ -93,11 +93,13 @@ class SdlBackend final : public Backend {
   std::unique_ptr<GlyphFont> CreateGlyphFont(const FontRequest& font) override { return CreateFreeTypeFont(font); }
 
   bool OpenAudioDevice() override { return StartSdlAudio(); }
+  bool OpenNullAudioDevice() override { return StartSdlNullAudio(); }
   void CloseAudioDevice() override { StopSdlAudio(); }
   std::shared_ptr<AudioMixer> AudioDeviceMixer() override { return SdlAudioMixer(); }
 
   // For the tests, which feed SDL events and read the display back.
   SDL_Window* window() const { return window_; }
+  void SetWindowIcon(int width, int height, std::span<const uint8_t> rgba) override;
   SDL_Renderer* renderer() const { return renderer_; }
 
  private:

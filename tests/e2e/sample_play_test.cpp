@@ -259,6 +259,34 @@ TEST(SamplePlay, HoldingCtrlPlaysThroughThePages) {
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
+// A machine without a sound device (no sound server, a headless box): the game plays all the same,
+// pages, voices that end by themselves, the same pictures, on a null output that nobody hears.
+TEST(SamplePlay, PlaysWithoutASoundDevice) {
+  SamplePlay play("no-sound");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  platform::SetHeadlessAudioAvailable(false);
+
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
+    EXPECT_TRUE(play.backend().windowVisible());
+    ExpectMusic(1);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title"));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
+    ExpectVoice(1, 0);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-1"));
+  });
+  play.Step("her voice ends", [] { return !Playing(gVoiceBuffer); }, 0, [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora answers", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
+    ExpectVoice(1, 1);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-2"));
+  });
+
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+  platform::SetHeadlessAudioAvailable(true);
+}
+
 // The quit menu's "return to the title" in the middle of the scene: the screen fades to black and the
 // game goes on at system script 1, the sample's title.
 TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {

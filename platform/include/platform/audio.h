@@ -75,6 +75,9 @@ using SoundBufferPtr = std::shared_ptr<SoundBuffer>;
 
 // Opens the output device (true when it is already open). False when the machine has no device.
 bool OpenAudioDevice();
+// Opens a null output in its place (true when a device is already open): buffers play, advance and
+// end at a device's pace, and nothing is heard. False only when the backend has no audio at all.
+bool OpenNullAudioDevice();
 // Stops the output. Buffers that still exist keep their state but no longer advance.
 void CloseAudioDevice();
 bool AudioDeviceOpen();

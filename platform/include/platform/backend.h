@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,7 @@ class Backend {
   // window and messages (the window procedure registry is common code)
   virtual bool CreateWindow(const char* title, uint32_t style, int x, int y, int outerWidth, int outerHeight) = 0;
   virtual void DestroyWindow() = 0;
+  virtual void SetWindowIcon(int width, int height, std::span<const uint8_t> rgba) {}
   virtual int GetSystemMetric(SystemMetric metric) = 0;
   virtual Rect GetDesktopWindowRect() = 0;
   virtual Rect GetWindowRect() = 0;
@@ -75,8 +77,9 @@ class Backend {
   virtual int RasterOutsideVerticalBlank() { return -1; }
 
   // audio: AudioDeviceMixer is the mixer the open device plays, null while it is closed; a backend
-  // without sound has no device
+  // without sound has no device. The null output plays to nowhere at a device's pace.
   virtual bool OpenAudioDevice() { return false; }
+  virtual bool OpenNullAudioDevice() { return false; }
   virtual void CloseAudioDevice() {}
   virtual std::shared_ptr<AudioMixer> AudioDeviceMixer() { return nullptr; }
 

@@ -1,6 +1,7 @@
 // The game window, its messages and the message loop.
 #pragma once
 #include <cstdint>
+#include <span>
 
 namespace platform {
 
@@ -75,6 +76,8 @@ void UnregisterWindowClass(const char* className);
 WindowHandle CreateGameWindow(const char* className, const char* title, uint32_t style, int x, int y,
                               int outerWidth, int outerHeight);
 void DestroyGameWindow(WindowHandle window);
+// The window's icon: width x height pixels, 4 bytes each (red, green, blue, alpha), rows top-down.
+void SetWindowIcon(WindowHandle window, int width, int height, std::span<const uint8_t> rgba);
 
 int GetSystemMetric(SystemMetric metric);
 Rect GetDesktopWindowRect();

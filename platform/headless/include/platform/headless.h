@@ -68,6 +68,9 @@ class HeadlessBackend : public Backend {
   // The next present reports a lost device; TestCooperativeLevel then reports `notReset` until a reset.
   void LoseDevice(bool resettable);
   void SetKeepFrames(size_t count) { keepFrames_ = count; }
+  // Composes on the engine's own render thread, as the real backend does, instead of on the main
+  // thread after each tick: the thread sanitizer's soak run. The run is then no longer deterministic.
+  void SetRenderOnOwnThread(bool own) { renderOnOwnThread_ = own; }
 
   // ---- what the test reads ------------------------------------------------------------------
   std::vector<RecordedDialog> dialogs() const;
@@ -78,6 +81,9 @@ class HeadlessBackend : public Backend {
   std::vector<KeptFrame> frames() const;
   size_t presentCount() const;
   bool windowExists() const { return window_.exists; }
+  // The icon last set on the window: width, height and its RGBA pixels (empty while none).
+  int iconWidth() const { return iconWidth_; }
+  const std::vector<uint8_t>& iconPixels() const { return iconPixels_; }
   bool windowVisible() const { return window_.visible; }
   bool windowMinimized() const { return window_.minimized; }
   Rect windowRect() const { return window_.rect; }
@@ -87,7 +93,7 @@ class HeadlessBackend : public Backend {
   bool instanceHeld() const { return instanceHeld_; }
 
   // ---- Backend ------------------------------------------------------------------------------
-  bool RenderOnMainThread() const override { return true; }
+  bool RenderOnMainThread() const override { return !renderOnOwnThread_; }
   uint32_t TimeMs() override;
   void Sleep(uint32_t ms) override;
   void BeginTimerPeriod(uint32_t ms) override;
@@ -97,6 +103,10 @@ class HeadlessBackend : public Backend {
 
   bool CreateWindow(const char* title, uint32_t style, int x, int y, int outerWidth, int outerHeight) override;
   void DestroyWindow() override;
+  void SetWindowIcon(int width, int height, std::span<const uint8_t> rgba) override {
+    iconWidth_ = width;
+    iconPixels_.assign(rgba.begin(), rgba.begin() + ptrdiff_t(size_t(width) * size_t(height) * 4));
+  }
   int GetSystemMetric(SystemMetric metric) override;
   Rect GetDesktopWindowRect() override { return Rect{0, 0, desktop_.width, desktop_.height}; }
   Rect GetWindowRect() override { return window_.rect; }
@@ -125,6 +135,7 @@ class HeadlessBackend : public Backend {
 
   // The audio device lives in headless_audio.cpp; its controls are in platform/headless_audio.h.
   bool OpenAudioDevice() override;
+  bool OpenNullAudioDevice() override;
   void CloseAudioDevice() override;
   std::shared_ptr<AudioMixer> AudioDeviceMixer() override;
 
@@ -176,6 +187,9 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> trace_;
   std::deque<KeptFrame> frames_;
   size_t keepFrames_ = 4;
+  bool renderOnOwnThread_ = false;
+  int iconWidth_ = 0;
+  std::vector<uint8_t> iconPixels_;
   size_t presentCount_ = 0;
   DesktopSize desktop_{1920, 1080};
   std::vector<DriveInfo> drives_;
