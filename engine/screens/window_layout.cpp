@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/core/placeholder_calls.h"
+#include "engine/core/shell.h"
 
 std::array<WindowLayoutItem, 28> gWindowLayout{};
 PixelBuffer gWindowImage, gWindowMask;
@@ -23,12 +24,17 @@ void ClearWindowLayoutRecords(int first, int last) {
 // Placeholder until the message-window layout is built: clears the records the layout fills.
 void SetDefaultWindowLayout() {
   PlaceholderCall("SetDefaultWindowLayout", 0);
+  // The render thread draws the window from these records.
+  std::lock_guard<std::recursive_mutex> lock(gEngineLock);
   std::fill(gWindowLayout.begin(), gWindowLayout.begin() + 16, WindowLayoutItem{});
 }
 
 // Placeholder until the message-window layout is built: clears the records the layout fills.
 bool LoadWindowLayout(int entry) {
-  std::fill(gWindowLayout.begin(), gWindowLayout.begin() + 16, WindowLayoutItem{});
+  {
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    std::fill(gWindowLayout.begin(), gWindowLayout.begin() + 16, WindowLayoutItem{});
+  }
   return PlaceholderCall("LoadWindowLayout", 1, std::to_string(entry)) != 0;
 }
 

@@ -124,9 +124,11 @@ void HeadlessBackend::PostClick(int x, int y, bool right) {
 void HeadlessBackend::PostWheel(int delta) { Post(kMsgMouseWheel, MakeWParam(0, uint16_t(int16_t(delta)))); }
 
 void HeadlessBackend::SetKey(int vk, bool down) {
+  std::unique_lock<std::mutex> lock(keysMutex_);
   if (down) {
     keysDown_.insert(vk);
   } else if (keysDown_.erase(vk)) {
+    lock.unlock();
     Post(kMsgKeyUp, static_cast<uintptr_t>(vk));
   }
 }
@@ -153,6 +155,7 @@ bool HeadlessBackend::PollMessage(Message& message) {
 }
 
 bool HeadlessBackend::IsKeyDown(int vk) {
+  std::lock_guard<std::mutex> lock(keysMutex_);
   if (keysDown_.count(vk)) return true;
   // The generic keys read as down when either side is.
   if (vk == kVkControl) return keysDown_.count(kVkLControl) || keysDown_.count(kVkRControl);

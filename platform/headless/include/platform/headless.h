@@ -174,6 +174,8 @@ class HeadlessBackend : public Backend {
   uint64_t scheduleOrder_ = 0;
   std::deque<Message> messages_;
   std::function<void()> idleHook_;
+  // The render thread reads the keys (the compositor polls Ctrl) while a test or the soak sets them.
+  mutable std::mutex keysMutex_;
   std::set<int> keysDown_;
   int cursorX_ = 0, cursorY_ = 0;
   CursorShape cursorShape_ = CursorShape::Arrow;
