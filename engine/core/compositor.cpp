@@ -192,8 +192,11 @@ void DrawWindowButtons(PixelView dst, int32_t mode, int level) {
   const bool voice = ShownRecord().voice != 0;
   draw(9, 0, voice ? (customFrame ? layout[9].height : 26) : 0);
   draw(7, 0, !customFrame && (gClickWait != 0 || IsBoxChoiceMode(mode)) ? 26 : 0);
-  const int32_t style = gLayers[LayerWindowIcons].image;
-  if (style == 0 || style == 2 || style == 3 || style == 4 || style == 5) return;
+  // The save, load and quick-save/quick-load buttons (records 4, 5, 2, 3) belong to the window styles
+  // with a menu strip, as their clicks and hover do; the rest of the row shows with every style.
+  if (gLayers[LayerWindowIcons].image != 0) {
+    for (int record : {4, 5, 2, 3}) draw(record, 0, 0);
+  }
   draw(10, gAutoMode && !customFrame ? 68 : 0, 0);
   draw(11, gSkipMode && !customFrame ? 68 : 0, 0);
   draw(6, 0, 0);

@@ -436,12 +436,24 @@ TEST_F(CompositorTest, WindowButtonsShiftTheirSourceByState) {
   EXPECT_EQ(At(gFrameBuffer, 0, 301), RefMasked(0, 38, 255, 255));
   EXPECT_EQ(At(gFrameBuffer, 100, 301), RefMasked(0, 38, 255, 255));
   EXPECT_EQ(At(gFrameBuffer, 200, 301), RefMasked(0, 250, 255, 255));
-  // Window styles 0 and 2 to 5 have no auto, skip, option, log or exit buttons here.
-  Fill(gFrameBuffer, 0);
-  gLayers[LayerWindowIcons].image = 4;
-  Compose();
-  EXPECT_EQ(At(gFrameBuffer, 200, 301), 0);
-  EXPECT_NE(At(gFrameBuffer, 0, 301), 0);
+  // The save, load and quick buttons (records 4, 5, 2, 3) show with every style but 0; auto and the
+  // rest of the row with every style.
+  gWindowLayout[4] = WindowLayoutItem{.x = 300, .y = 300, .width = 8, .height = 2, .sourceY = 10, .shown = 1};
+  gWindowLayout[2] = WindowLayoutItem{.x = 400, .y = 300, .width = 8, .height = 2, .sourceY = 10, .shown = 1};
+  struct Row {
+    int32_t style;
+    bool saveButtons;
+  };
+  for (const Row row : {Row{0, false}, Row{2, true}, Row{4, true}, Row{10, true}}) {
+    SCOPED_TRACE("style " + std::to_string(row.style));
+    Fill(gFrameBuffer, 0);
+    gLayers[LayerWindowIcons].image = row.style;
+    Compose();
+    EXPECT_NE(At(gFrameBuffer, 200, 301), 0) << "auto";
+    EXPECT_NE(At(gFrameBuffer, 0, 301), 0) << "voice";
+    EXPECT_EQ(At(gFrameBuffer, 300, 301) != 0, row.saveButtons) << "save";
+    EXPECT_EQ(At(gFrameBuffer, 400, 301) != 0, row.saveButtons) << "quick save";
+  }
 }
 
 // ---- message text -----------------------------------------------------------------------------------------
