@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const platform::SoundBufferPtr line = LoadSoundLineFromPack(entry, OpenPack(), 0, 2);
         if (line) fuzz::Check(line->Size() == found->decodedLength + 16, "a sound line of another size");
         platform::SoundBufferPtr previous;
-        PreloadSeFromPack(entry, OpenPack(), 0, previous, 3);
+        PreloadSeFromPack(entry, OpenPack(), 0, previous);
       }
     }
     f = OpenPack();
