@@ -10,7 +10,8 @@ if [ "${1:-}" != --inside ]; then
   export SDL_AUDIODRIVER=dummy
   XDG_RUNTIME_DIR=$(mktemp -d)
   export XDG_RUNTIME_DIR
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
+  # A random first display number, as in real_window.sh: two runs that start at once must not share one.
+  exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
 fi
 shift
 engine=$1 game_source=$2
@@ -20,7 +21,11 @@ wm_pid=$!
 game=$(mktemp -d)
 first= second=
 cleanup() {
-  kill -9 $first $second "$wm_pid" 2>/dev/null
+  # Each copy is a job with a process group of its own (set -m): SDL shows the second copy's box from
+  # a child process, which must go too.
+  local job
+  for job in $first $second; do kill -9 -- "-$job" 2>/dev/null; done
+  kill -9 "$wm_pid" 2>/dev/null
   rm -rf "$game" "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
