@@ -3,9 +3,6 @@
 #include "engine/media/audio.h"
 #include "engine/script/play_state.h"
 
-std::array<ScreenObject, 48> gScreenObjects{};
-std::array<MenuButton, 48> gMenuButtons{};
-
 bool Hit(int x, int y, int64_t left, int64_t top, int64_t width, int64_t height) {
   return x >= left && x <= left + width && y >= top && y <= top + height;
 }

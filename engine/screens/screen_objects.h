@@ -6,31 +6,7 @@
 #include <span>
 
 #include "engine/core/layers.h"
-
-// 48 bytes in the save files.
-struct ScreenObject {
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  int32_t sourceX = 0, sourceY = 0;
-  int32_t kindValue0 = 0, kindValue1 = 0;
-  int32_t state = 0;  // 0 hidden, 1 picture, 2 number, 4 sliding in
-  int32_t number = 0;
-  int32_t kindValue2 = 0;
-  int32_t extra = 0;
-};
-
-// A button of a menu; 48 bytes in the save files. Record 31 is the menu's right-click target.
-struct MenuButton {
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  int32_t secondSourceX = 0, secondSourceY = 0;
-  int32_t hoverSourceX = 0, hoverSourceY = 0;
-  int32_t flags = 0;  // 0 no button, else its kind
-  int32_t target = 0;
-  int32_t number = 0;
-  int32_t value = 0;
-};
-
-extern std::array<ScreenObject, 48> gScreenObjects;
-extern std::array<MenuButton, 48> gMenuButtons;
+#include "engine/state/menu_records.h"
 
 // A rectangle of a screen; the hit test includes all four edges (x .. x + width, y .. y + height).
 struct ScreenRect {
