@@ -9,6 +9,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/e2e/golden_frames.h"
+#include "tools/odnkit/file_io.h"
+#include "tools/odnkit/script_bank_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -50,6 +52,12 @@ SamplePlay::~SamplePlay() {
   }
   std::error_code ec;
   if (!root_.empty()) fs::remove_all(root_, ec);
+}
+
+bool SamplePlay::StartInScene(int script) {
+  const std::string load = "%LoadAdvScript(" + std::to_string(script) + ");\n";
+  const auto bank = odnkit::CompileScriptBank("@script 0\n" + load + "@script 1\n" + load);
+  return bank && odnkit::WriteFileBytes(game_ / "data02.odn", *bank);
 }
 
 void SamplePlay::Step(std::string name, std::function<bool()> cue, uint32_t settleMs, std::function<void()> action) {

@@ -33,6 +33,12 @@ class SamplePlay {
   platform::HeadlessBackend& backend() { return *h_; }
   const std::filesystem::path& game() const { return game_; }
 
+  // Starts the run in scenario script `script` of data03.odn instead of at the title: the copy's
+  // system bank is replaced by one whose start script and title script load that scene. A scene of
+  // its own keeps a feature's test apart from the main scene and its goldens. False when the bank
+  // cannot be written.
+  bool StartInScene(int script);
+
   void Step(std::string name, std::function<bool()> cue, uint32_t settleMs, std::function<void()> action);
 
   // Runs the engine until the last step has run (the engine is then asked to quit) or `limitMs` of

@@ -419,3 +419,14 @@ TEST(SamplePlay, TwoRunsInOneProcessPresentTheSameFrames) {
 }
 
 }  // namespace
+
+// A feature's own scene is entered without the title: the run starts in the scenario script named.
+TEST(SamplePlay, StartsInTheSceneNamed) {
+  SamplePlay play("start-in-scene");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(0));
+  play.Step("Mina's first page, with no title before it", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
+            [&] { EXPECT_EQ(PageText(0), "「おはよう、ソラ。/r/s今日はいい天気だね。」"); });
+  EXPECT_EQ(play.Run(60000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
