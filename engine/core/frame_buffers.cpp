@@ -122,7 +122,7 @@ bool InitFrameBuffers(platform::WindowHandle window) {
       if (image == &gTransitionMask || image == &gOptionBackground) bytes = large;
       if (image == &gTextImage || image == &gTextAlpha) bytes = text;
       if (image == &gDibBits) bytes = size_t(w) * size_t(h) * 3;
-      image->assign(bytes, 0);
+      *image = PixelBuffer(bytes);
     }
   } catch (const std::bad_alloc&) {
     FreeWorkImages();

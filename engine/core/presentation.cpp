@@ -57,7 +57,7 @@ struct PresentedFrame {
 PresentedFrame gPresented;
 std::atomic<bool> gPresentedStale{true};
 
-bool IsFrameOnDisplay(const std::vector<uint8_t>& frame, size_t bytes) {
+bool IsFrameOnDisplay(std::span<const uint8_t> frame, size_t bytes) {
   if (gPresentedStale.exchange(false)) gPresented.pixels.clear();
   // A device lost since the last present shows nothing any more; presenting again is what restores it.
   if (platform::TestCooperativeLevel() != platform::PresentStatus::Ok) return false;
@@ -65,7 +65,7 @@ bool IsFrameOnDisplay(const std::vector<uint8_t>& frame, size_t bytes) {
          gPresented.offsetY == gD3DOffsetY && std::memcmp(gPresented.pixels.data(), frame.data(), bytes) == 0;
 }
 
-void RememberPresentedFrame(const std::vector<uint8_t>& frame, size_t bytes) {
+void RememberPresentedFrame(std::span<const uint8_t> frame, size_t bytes) {
   gPresented.pixels.assign(frame.begin(), frame.begin() + std::ptrdiff_t(bytes));
   gPresented.scale = gD3DScale;
   gPresented.offsetX = gD3DOffsetX;
@@ -162,7 +162,7 @@ void RestoreFromPresenter() {
 }
 
 // Bottom-up rows of 3-byte pixels to top-down rows of 4-byte pixels, opaque.
-void ConvertToStaging(const std::vector<uint8_t>& frame, int w, int h) {
+void ConvertToStaging(std::span<const uint8_t> frame, int w, int h) {
   const size_t bytes = size_t(w) * size_t(h) * 4;
   if (gD3DStaging.size() < bytes) gD3DStaging.resize(bytes);
   for (int r = 0; r < h; ++r) {
@@ -189,7 +189,7 @@ int InitDirect3D(platform::WindowHandle window, int width, int height, bool wind
   return 0;
 }
 
-bool PresentFrameDirect3D(const std::vector<uint8_t>& frame) {
+bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
   if (!platform::HasPresentDevice()) {
     RestoreFromPresenter();
     return true;

@@ -3,6 +3,7 @@
 // mapping between window and game coordinates.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <mutex>
 #include <vector>
 
@@ -41,7 +42,7 @@ int InitDirect3D(platform::WindowHandle window, int width, int height, bool wind
 // movie texture when a movie plays (render thread, under gEngineLock). A frame the display already
 // shows, at the same place and without a movie, is not presented again. False when the frame is
 // smaller than its size or no screen texture holds it.
-bool PresentFrameDirect3D(const std::vector<uint8_t>& frame);
+bool PresentFrameDirect3D(std::span<const uint8_t> frame);
 // The next frame is presented even when it equals the last: the display shows something else now.
 void ForgetPresentedFrame();
 // Windowed, full screen, or scaled full screen (the picture scaled to the height and centred).

@@ -331,7 +331,7 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
   if (!play.ready()) GTEST_FAIL() << play.error();
   // Once a tick (the headless engine composes right after it), from the first frame on, which is always
   // presented: the frame presented, exactly when it changed.
-  std::vector<uint8_t> last;
+  PixelBuffer last;
   size_t lastPresents = 0;
   int changedTicks = 0, revealTicks = 0;
   auto checkTick = [&] {
