@@ -73,7 +73,7 @@ TEST(SamplePlay, ScreenScriptsBuildTheTitleMenuAndTheExtendedCharacter) {
     EXPECT_EQ(body.alpha, 255);
     EXPECT_EQ(body.image, 10);
     EXPECT_EQ((std::array<int32_t, 4>{body.value0, body.value1, body.value4, body.value5}),
-              (std::array<int32_t, 4>{470, 40, 320, 560}));
+              (std::array<int32_t, 4>{520, 200, 320, 400}));
     EXPECT_EQ(parts.image, 12);
     EXPECT_EQ(parts.flags, 1);
     EXPECT_EQ(parts.speed, 4);
@@ -82,7 +82,7 @@ TEST(SamplePlay, ScreenScriptsBuildTheTitleMenuAndTheExtendedCharacter) {
     EXPECT_EQ(gBlinkTables[0][5], 120);
     EXPECT_EQ(gBlinkTables[0][63], 110);
     // The eyes are drawn over the face: an eye's middle is dark in every blink frame.
-    ExpectPixel(play.LastFrame(), 470 + 120 + 15, 40 + 135 + 10, 50, 40, 40);
+    ExpectPixel(play.LastFrame(), 520 + 120 + 15, 200 + 135 + 10, 50, 40, 40);
   });
   play.Step("the eyes blink", [] { return gBlinkFrame[0] > 0; }, 0, [] { EXPECT_EQ(gBlinkState[0], 1); });
   EXPECT_EQ(play.Run(30000), 0);
