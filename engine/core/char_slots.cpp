@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/archive_reader.h"
 #include "engine/core/blit.h"
-#include "engine/core/fatal_error.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/shell.h"
+#include "engine/screens/screen_script.h"
 #include "platform/random.h"
 
 std::array<PixelBuffer, kCharSlotCount * 4> gCharPartBuffers;
@@ -24,9 +23,6 @@ std::array<std::array<int8_t, kBlinkWaitCount>, 3> gBlinkTables{};
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-// The error code of the missing-file box.
-constexpr uint32_t kScreenScriptMissingError = 0x17854606;
 
 // The pictures are 800 x 600 whatever the screen; a larger screen gets buffers of its own size, so
 // that every view of them covers the frame.
@@ -229,14 +225,11 @@ void ResetCharSlotTimer(int slot) {
 
 bool LoadPartWaitTable(int entry, int slot) {
   std::vector<uint8_t> bytes;
-  if (!ReadScreenScriptArchive(bytes)) {
-    ReportMissingArchive(kScreenScriptMissingError);
-    return false;
-  }
-  if (!SlotOfThree(slot)) return false;
-  const std::optional<uint64_t> start = FindOdnEntryStart(bytes, entry, odnkit::OdnOffsetMode::kRelative);
-  if (!start) return false;
-  const auto values = ReadWaitValues(std::span<const uint8_t>(bytes).subspan(size_t(*start)));
+  size_t start = 0;
+  if (!LoadScreenScriptEntry(entry, bytes, start)) return false;
+  // An entry the index lacks starts at the end of the bytes.
+  if (!SlotOfThree(slot) || start >= bytes.size()) return false;
+  const auto values = ReadWaitValues(std::span<const uint8_t>(bytes).subspan(start));
   for (size_t j = 0; j < values.size(); ++j) gBlinkTables[size_t(slot)][j] = int8_t(std::atoi(values[j].c_str()));
   return true;
 }

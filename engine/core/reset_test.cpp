@@ -13,6 +13,7 @@
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/media/audio.h"
+#include "engine/screens/menu_screens.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
@@ -62,6 +63,18 @@ const std::vector<StateRow>& Rows() {
          return gReturnMode == 0 && gMessageIndex == 0 && gLastSpeaker == 0 && gPendingTarget == 0 &&
                 gPendingScript == 0 && gChoiceKeyCursor == 0 && gMoviePath == decltype(gMoviePath){} &&
                 gWipeStyle == 0 && gSettingsReturn == SettingsReturn{};
+       },
+       Column::Cleared, Column::Cleared},
+      {"gMenuButtons, gScreenObjects, gRollAnimations, gLinkItems",
+       [] {
+         gMenuButtons[47].flags = 1;
+         gScreenObjects[47].state = 1;
+         gRollAnimations[31].kind = 1;
+         gLinkItems[31].kind = 2;
+       },
+       [] {
+         return gMenuButtons[47].flags == 0 && gScreenObjects[47].state == 0 && gRollAnimations[31].kind == 0 &&
+                gLinkItems[31].kind == 0;
        },
        Column::Cleared, Column::Cleared},
       {"gModeFlagButton", [] { gModeFlagButton = kBusy; }, [] { return IsEmpty(gModeFlagButton); }, Column::Cleared,
@@ -148,13 +161,10 @@ struct ResetKindCase {
 TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
   const ResetKindCase kKinds[] = {
       {"ResetGameState", ResetGameState, true,
-       {"ClearMenuButtonsAndObjects",
-        "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie",
-        "ClearFakePoint", "CloseJpegMovie"}},
+       {"ClearWindowLayoutRecords 16,27", "ClearRandomMovie", "ClearFakePoint", "CloseJpegMovie"}},
       // Release keeps the log, the random movie and the open JPEG movie.
       {"ResetPresentationState", ResetPresentationState, false,
-       {"ClearMenuButtonsAndObjects",
-        "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearFakePoint"}},
+       {"ClearWindowLayoutRecords 16,27", "ClearFakePoint"}},
   };
   for (const ResetKindCase& kind : kKinds) {
     SCOPED_TRACE(kind.name);

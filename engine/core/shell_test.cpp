@@ -334,8 +334,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_TRUE(gConfirmBoxFrame.empty());
   const std::vector<std::string> kStartUp = {
       // the game-state reset
-      "ClearMenuButtonsAndObjects",
-      "ClearRollAnimations", "ClearWindowLayoutRecords 16,27", "ClearLinkItems", "ClearRandomMovie", "ClearFakePoint",
+      "ClearWindowLayoutRecords 16,27", "ClearRandomMovie", "ClearFakePoint",
       "CloseJpegMovie",
       "InstallKeyboardHook",  // start-up
       "InstallKeyboardHook",  // the activation of the shown window

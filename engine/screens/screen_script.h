@@ -1,6 +1,43 @@
-// Screen scripts: the statement language of data06.odn that builds menus and screens.
+// Screen scripts: the statement language of data06.odn that builds menus and screens. Every reader
+// of the file shares its loading, the statement syntax and the error on a missing file; the menu
+// reader also runs If-blocks over the game variables.
 #pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
 
-// Runs menu entry `entry` of data06.odn to its end; the animation slot receives its frame statements.
-// False only when data06.odn cannot be opened.
+inline constexpr int kScreenArgumentCount = 20;
+inline constexpr size_t kScreenNameLimit = 255;
+inline constexpr uint32_t kScreenScriptMissingError = 0x17854606;
+// Executed If-blocks nest this deep at most; a block deeper still is passed over whole.
+inline constexpr int kMenuIfDepthLimit = 32;
+
+// One statement: "%" name "(" arguments ";". A name of more than 255 bytes is cut and matches nothing.
+struct ScreenStatement {
+  std::array<char, kScreenNameLimit> name{};
+  size_t nameLength = 0;  // kScreenNameLimit + 1 when the name was cut
+  std::array<int32_t, kScreenArgumentCount> args{};
+
+  std::string_view Name() const { return {name.data(), nameLength <= kScreenNameLimit ? nameLength : 0}; }
+};
+
+// Reads the statement that starts at the first '%' of `text` (the text runs on to the buffer's end).
+// The name ends at '(' or ';'; arguments are read only after '('. Digits build each argument, ','
+// moves to the next, every other byte is passed over; arguments past the 20th are dropped. Returns the
+// bytes read up to and including the ';', or -1 when a '$' comes before the '%' or the text ends first.
+std::ptrdiff_t ParseScreenStatement(std::span<const uint8_t> text, ScreenStatement& statement);
+
+// data06.odn read whole and descrambled, and the first byte of entry `entry` in it. A missing file
+// shows its box, asks to quit and gives false; an entry the index lacks gives true with `start` at
+// the end of the bytes, so that the entry runs nothing.
+bool LoadScreenScriptEntry(int entry, std::vector<uint8_t>& bytes, size_t& start);
+
+// Runs menu entry `entry` of data06.odn to its end under gEngineLock; the frame statements write
+// into the animation slot's records. False only when data06.odn cannot be opened.
 bool RunMenuScript(int entry, int animationSlot);
+
+// Runs one statement inside an If-block with the keywords that act there. False for else and endif.
+bool ExecMenuStatement(const ScreenStatement& statement);

@@ -27,7 +27,9 @@
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tools/odnkit/archive_writer.h"
+#include "tools/odnkit/file_io.h"
 #include "tools/odnkit/picture.h"
+#include "tools/odnkit/screen_script_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -88,11 +90,11 @@ TEST_F(AnimePlayTest, PlayOnceSlotShowsItsFramesAndTheWaitEndsWithIt) {
       "%Quit();\n");
   // Screen-script entry 5 defines four frames, each two composed frames long: frame f shows sprite
   // f in a 96-pixel column (blends run in blocks of 8 pixels) at x = 200 f. Anime_Srart starts the run at frame 0.
-  StartPlaceholderLog();
-  SetPlaceholderResult("RunMenuScript", [] {
-    for (int f = 0; f < 4; ++f) DefineAnimeFrame(0, {f, f, 2, {200 * f, 0, 0, 0, 96, 600}});
-    return 1;
-  });
+  std::string entry = "@entry 5\n";
+  for (int f = 0; f < 4; ++f)
+    entry += "%Anime_SetFrame(" + std::to_string(f) + "," + std::to_string(f) + ",2," + std::to_string(200 * f) +
+             ",0,0,0,96,600);\n";
+  ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "data06.odn", odnkit::CompileScreenScripts(entry).value()));
   int markFrame = -1, frame = 0;
   SetTestCommand("Mark", [&](const ScriptCommand&) {
     markFrame = frame;

@@ -4,6 +4,7 @@
 #include "engine/script/background_commands.h"
 #include "engine/script/character_commands.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/menu_commands.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/parts_commands.h"
 #include "engine/script/script_control.h"
@@ -85,11 +86,15 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetWait SetModeEx SetQldDialog ViewMode View Reset Release SetMenu ResetMenu SetRandMenu
+    //   SetWait SetModeEx SetQldDialog ViewMode View Reset Release
     //   SetOptionSetup SetSaveSysSetup CloseSaveMenu OpenSaveMenu SetInitialize OpenFile SetURL OpenExplore
     //   SetMenubar EraseMenubar SetChartMode SetOptionSetting AutoSave System_Skip System_Lock System_UnLock
     //   Game_END
     {"SetMode", CmdSetMode},
+    // The menu commands (menu_commands).
+    {"SetMenu", CmdSetMenu},
+    {"SetRandMenu", CmdSetRandMenu},
+    {"ResetMenu", CmdResetMenu},
 
     // Background and screen commands (background_commands)
     {"SetBackGround", CmdSetBackGround},

@@ -37,6 +37,7 @@
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/pcm_sound.h"
 #include "tools/odnkit/picture.h"
+#include "tools/odnkit/screen_script_writer.h"
 #include "tools/odnkit/sound_pack_writer.h"
 
 namespace frame_fixture {
@@ -103,6 +104,14 @@ class FrameTest : public ::testing::Test {
     return size_t(std::count(calls.begin(), calls.end(), call));
   }
   bool Called(const std::string& call) const { return CountCalls(call) > 0; }
+
+  // data06.odn from screen-script source ("@entry N" sections).
+  void WriteScreenScripts(const std::string& source) {
+    std::string error;
+    const std::optional<std::vector<uint8_t>> file = odnkit::CompileScreenScripts(source, &error);
+    ASSERT_TRUE(file) << error;
+    ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "data06.odn", *file));
+  }
 
   // Data00.odn of `count` flat screen pictures; picture i is PictureTone(i) blue.
   void WriteScreenPictures(int count, int w = 800, int h = 600) {

@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/script/message_fixture_for_tests.h"
+#include "platform/files.h"
 #include "platform/input.h"
+#include "tools/odnkit/file_io.h"
+#include "tools/odnkit/screen_script_writer.h"
 
 namespace {
 
@@ -727,15 +733,26 @@ TEST_F(MessageCommandsTest, EraseMessageFadesTheText) {
 }
 
 TEST_F(MessageCommandsTest, WindowOptionColourAndLogCommands) {
+  // The window option replaces the menu with its entry of data06.odn.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pim-window-option-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  platform::SetGameFolder(folder);
+  ASSERT_TRUE(odnkit::WriteFileBytes(folder / "data06.odn",
+                                     odnkit::CompileScreenScripts("@entry 14\n%SetMenu(1,2,3,4,0,0,9,3);\n").value()));
+  gMenuButtons[5].flags = 1;
   EXPECT_EQ(Run("%SetWindowOption(14);"), CommandResultContinue);
+  EXPECT_EQ(gMenuButtons[5].flags, 0);
+  EXPECT_EQ(gMenuButtons[3].flags, 1);
+  EXPECT_EQ(gMenuButtons[3].target, 9);
+  std::filesystem::remove_all(folder);
   EXPECT_EQ(gLayers[LayerWindowOption].flags, 1);
   EXPECT_EQ(gLayers[LayerWindow].image, 14);
   EXPECT_EQ(Run("%EraseWindowOption();"), CommandResultContinue);
   EXPECT_EQ(gLayers[LayerWindowOption].flags, 0);
   EXPECT_EQ(Run("%SetWindowColor(1,2,3,4);"), CommandResultContinue);
   EXPECT_EQ(Run("%SetFullLogMode(1700);"), CommandResultYield);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"ClearMenuButtonsAndObjects", "RunMenuScript 14,0",
-                                               "InitBacklogScreen 1700"}));
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"InitBacklogScreen 1700"}));
   EXPECT_EQ(GetWindowAlpha(), 4);
   SetRecordText(gBacklog[5], "page");
   EXPECT_EQ(Run("%WriteLogFile(31,6);"), CommandResultYield);

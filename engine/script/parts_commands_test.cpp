@@ -29,14 +29,14 @@ class AnimationCommandsTest : public frame_fixture::FrameTest {
 };
 
 TEST_F(AnimationCommandsTest, LoadAnimeFileRunsTheEntryAndStopsTheRecord) {
-  StartPlaceholderLog();
+  WriteScreenScripts("@entry 12\n%SetFrame(0,0,8,8,0,0,90,2);\n");
   FrameAnimation& a = gFrameAnimations[3];
   a.mode = FrameAnimLoop;
   a.current = 2;
   a.frames[1].delay = 70;  // the entry's frame statements fill the frames; the command keeps them
   h_->Advance(500);
   EXPECT_EQ(RunStatementText("%LoadAnimeFile(12,3,6);"), CommandResultContinue);
-  EXPECT_TRUE(Called("RunMenuScript 12,3"));
+  EXPECT_EQ(a.frames[2].delay, 90);
   EXPECT_EQ(a.entry, 12);
   EXPECT_EQ(a.lastStep, int32_t(platform::TimeMs()));
   EXPECT_EQ(a.current, 0);
@@ -44,9 +44,9 @@ TEST_F(AnimationCommandsTest, LoadAnimeFileRunsTheEntryAndStopsTheRecord) {
   EXPECT_EQ(a.mode, 0);
   EXPECT_EQ(a.frames[1].delay, 70);
   // A slot outside the five runs nothing.
-  StartPlaceholderLog();
+  a.frames[2].delay = 0;
   EXPECT_EQ(RunStatementText("%LoadAnimeFile(12,5,6);"), CommandResultContinue);
-  EXPECT_FALSE(Called("RunMenuScript 12,5"));
+  for (const FrameAnimation& f : gFrameAnimations) EXPECT_EQ(f.frames[2].delay, 0);
 }
 
 TEST_F(AnimationCommandsTest, StartAnimeChoosesTheModeByRepeatAndBuffer) {
@@ -127,14 +127,12 @@ TEST_F(AnimationCommandsTest, LoadAnimeBufferShowsThePictureInTheAnimationBuffer
 
 TEST_F(AnimationCommandsTest, AnimeSlotCommandsSetTheCharacterLayerAndTheWait) {
   WriteSprites(4);
-  StartPlaceholderLog();
-  // The entry's Anime_SetFrame statements, as the screen script would run them.
-  SetPlaceholderResult("RunMenuScript", [] {
-    for (int f = 0; f < 3; ++f) DefineAnimeFrame(1, {f, f, 1, {100 + f, 50, 0, 0, 16, 8}});
-    return 1;
-  });
+  // The entry's Anime_SetFrame statements define the slot's frames.
+  WriteScreenScripts(
+      "@entry 21\n%Anime_SetFrame(0,0,1,100,50,0,0,16,8);\n%Anime_SetFrame(1,1,1,101,50,0,0,16,8);\n"
+      "%Anime_SetFrame(2,2,1,102,50,0,0,16,8);\n");
   EXPECT_EQ(RunStatementText("%Anime_Setup(1,21);"), CommandResultYield);
-  EXPECT_TRUE(Called("RunMenuScript 21,1"));
+  EXPECT_EQ(gAnimeSlots[1].frames[2].values[0], 102);
   EXPECT_EQ(gLayers[LayerChar1].image, 21);
   EXPECT_EQ(gAnimeDrawParams[1].entry, 21);
 

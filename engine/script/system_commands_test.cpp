@@ -9,6 +9,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/play_state.h"
+#include "engine/state/menu_records.h"
 
 namespace {
 
@@ -74,11 +75,12 @@ TEST(SetModeTest, PictureViewPlacesItsButtonAndKeepsTheFormerMode) {
   CmdSetMode(c);
   EXPECT_EQ(gLayers[LayerMenuHighlight].image, -1);
   EXPECT_EQ(gChoiceKeyCursor, -1);
-  StartPlaceholderLog();
+  gMenuButtons[47].flags = 1;
+  gScreenObjects[47].state = 1;
   c.n[0] = GameModeLinkChosen;
   CmdSetMode(c);
-  EXPECT_EQ(PlaceholderCalls(), std::vector<std::string>{"ClearMenuButtonsAndObjects"});
-  StopPlaceholderLog();
+  EXPECT_EQ(gMenuButtons[47].flags, 0);
+  EXPECT_EQ(gScreenObjects[47].state, 0);
   gLayers.fill(LayerState{});
   ResetPlayState();
 }

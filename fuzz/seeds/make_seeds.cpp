@@ -22,6 +22,7 @@
 #include "tools/odnkit/name_list_writer.h"
 #include "tools/odnkit/picture.h"
 #include "tools/odnkit/rle_encoder.h"
+#include "tools/odnkit/screen_script_writer.h"
 #include "tools/odnkit/script_bank_writer.h"
 #include "tools/odnkit/sound_pack_writer.h"
 #include "tools/odnkit/system_ini_writer.h"
@@ -249,6 +250,33 @@ void SoundSeeds() {
   Seed("ogg_decoder", "short-buffer", Concat({{0x00, 2, 0}, monoStream}));
 }
 
+// The screen-script target's input: an option byte (entry, animation slot), then data06.odn as the
+// kit writes it, descrambled: the sample's entries, and each of them alone.
+void ScreenScriptSeeds() {
+  const Bytes source = Need(odnkit::ReadFileBytes(PIM_SAMPLE_SCREENS), "the sample's screen scripts");
+  odnkit::ScreenScriptSource entries;
+  std::string error;
+  if (!odnkit::AddScreenScriptSource(std::string_view(reinterpret_cast<const char*>(source.data()), source.size()),
+                                     "menus.txt", entries, &error)) {
+    std::fprintf(stderr, "fuzz_seeds: %s\n", error.c_str());
+    std::exit(1);
+  }
+  auto plain = [](std::span<const std::string> texts) {
+    Bytes file = Need(odnkit::BuildScreenScripts(texts), "screen scripts");
+    odnkit::ScrambleScreenScripts(file);
+    return file;
+  };
+  std::vector<std::string> all(entries.entries.rbegin()->first + 1);
+  for (const auto& [number, text] : entries.entries) all[number] = text;
+  Seed("screen_script", "sample", Concat({{0x1A}, plain(all)}));
+  for (const auto& [number, text] : entries.entries)
+    Seed("screen_script", "entry-" + std::to_string(number), Concat({{0x00}, plain(std::vector<std::string>{text})}));
+  const std::string blocks =
+      "%IfFlag(1,1);%SetMenu(1,2,3,4,5,6,7,0);%IfCounter(2,3,3);%SetObject(1,2,3,4,5,6,1);%else;"
+      "%LineSpriteEx(0,0,30,90,1,2,3);%endif;%else;%SetLoadMenu(1,2,3,4);%endif;%IfOmake(0,5,0);%endif;";
+  Seed("screen_script", "if-blocks", Concat({{0x20}, plain(std::vector<std::string>{blocks})}));
+}
+
 void TextSeeds() {
   // Options, a glyph code with its box width, the ascent, then the text.
   auto text = [](uint8_t options, uint16_t code, uint8_t width, std::string_view utf8) {
@@ -275,5 +303,6 @@ int main(int argc, char** argv) {
   SettingsSeeds();
   SoundSeeds();
   TextSeeds();
+  ScreenScriptSeeds();
   return gFailed ? 1 : 0;
 }

@@ -276,12 +276,51 @@ Canvas DrawPartsSheet() {
     if (f >= 4) c.PaintText(x + 13, y + 14, "A", 1, ink);
   }
 
+  // The title menu's buttons, 150 x 28: normal looks at x 480, lit looks at x 640, one every 30 rows
+  // from row 172 (start, load, settings, extra, quit).
+  const char* const menu[] = {"START", "LOAD", "CONFIG", "EXTRA", "QUIT"};
+  for (int k = 0; k < 5; ++k) {
+    for (int lit = 0; lit < 2; ++lit) {
+      const int x = 480 + 160 * lit, y = 172 + 30 * k;
+      c.FillRoundRect(x, y, 150, 28, 8, lit ? Rgba{255, 236, 180, 255} : Rgba{170, 190, 250, 255});
+      c.FillRoundRect(x + 2, y + 2, 146, 24, 6, lit ? Rgba{200, 120, 60, 245} : Rgba{28, 38, 80, 235});
+      c.PaintText(x + (150 - Canvas::TextWidth(menu[k], 2)) / 2, y + 7, menu[k], 2, {255, 255, 255, 255});
+    }
+  }
+  // The title's sparkle: two 32 x 32 cells from (480, 340), a large star and a small one.
+  for (int cell = 0; cell < 2; ++cell) {
+    const int cx = 480 + 32 * cell + 16, cy = 356, r = cell == 0 ? 12 : 7;
+    const Rgba ink{255, 250, 210, 255};
+    c.PaintTriangle(cx - r, cy, cx + r, cy, cx, cy - r, ink);
+    c.PaintTriangle(cx - r, cy, cx + r, cy, cx, cy + r, ink);
+    c.PaintDisc(cx, cy, r / 3, {255, 255, 255, 255});
+  }
+
   // The message-window plate: the sheet's bottom 166 rows, drawn full width at the window's level.
   const int plateTop = H - 166;
   c.FillRoundRect(6, plateTop + 4, W - 12, 158, 14, {170, 190, 250, 235});
   c.FillRoundRect(8, plateTop + 6, W - 16, 154, 12, {20, 28, 60, 205});
   return c;
 }
+
+// The blink frames of a character's eyes for the extended character slots: 80 x 20 frames stacked
+// from the top (open, half closed, closed), for the face of DrawCharacter at (120, 135).
+namespace {
+Canvas DrawEyesSheet() {
+  Canvas c(W, H, kClear);
+  const Rgba skin{250, 222, 200, 255}, eye{50, 40, 40, 255};
+  for (int f = 0; f < 3; ++f) {
+    const int top = 20 * f;
+    c.PaintRect(0, top, 80, 20, skin);
+    for (int ex : {15, 65}) {
+      if (f == 0) c.PaintDisc(ex, top + 10, 6, eye);
+      if (f == 1) c.PaintRect(ex - 6, top + 8, 12, 5, eye);
+      if (f == 2) c.PaintRect(ex - 6, top + 10, 12, 2, eye);
+    }
+  }
+  return c;
+}
+}  // namespace
 
 // The confirm box (picture 29): rows 0 to 95 are the box, drawn across the screen's middle with its
 // two buttons; rows 96 to 120 hold the lit buttons (yes at x 0, no at x 128); the questions are
@@ -321,10 +360,11 @@ bool WritePictures(const fs::path& folder, std::string* error) {
   screens.resize(29, DrawBlack);
   screens.push_back(DrawConfirmBox);
   const std::vector<Painter> rules = {DrawSweepRule, DrawCircleRule, DrawBlindsRule};
-  std::vector<Painter> sprites(12, DrawEmptySprite);
+  std::vector<Painter> sprites(13, DrawEmptySprite);
   sprites[1] = DrawPartsSheet;
   sprites[10] = [] { return DrawCharacter({120, 70, 50, 255}, {240, 150, 180, 255}, {200, 90, 130, 255}); };
   sprites[11] = [] { return DrawCharacter({40, 40, 60, 255}, {110, 150, 220, 255}, {60, 90, 160, 255}); };
+  sprites[12] = DrawEyesSheet;
 
   const struct {
     const char* name;

@@ -12,6 +12,7 @@
 #include "tools/odnkit/picture.h"
 #include "tools/odnkit/png_io.h"
 #include "tools/odnkit/raw_frames.h"
+#include "tools/odnkit/screen_script_writer.h"
 #include "tools/odnkit/script_bank_writer.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +58,8 @@ std::string Usage() {
       "  odnpack tone OUT.wav --ms=N [--stereo] [--level=A] HZ...\n"
       "  odnpack script OUT.odn SOURCE.txt...\n"
       "  odnpack print-script BANK.odn\n"
+      "  odnpack screens OUT.odn SOURCE.txt...\n"
+      "  odnpack print-screens FILE.odn\n"
       "  odnpack names OUT.lst NAMES.txt\n"
       "\n"
       "INPUT is a folder (its files in name order) or a list file (one path per line, '#' comments,\n"
@@ -79,8 +82,11 @@ std::string Usage() {
       "Between statements only blanks, '#' and comments; a '%' or '#' inside a statement or string, a\n"
       "string not closed on its line, a closing quote not followed by ',' or ')', a name of 64 bytes or\n"
       "more and a character without a Shift-JIS code are refused. print-script lists a bank as such a\n"
-      "source (without its comments). names writes a name list: one UTF-8 name per line, line k being\n"
-      "entry base + k; at most 101 names.\n";
+      "source (without its comments). screens builds the screen scripts (data06.odn) from sources in\n"
+      "'@entry N' sections of statements and If-blocks; every entry is closed by its '$'; text outside\n"
+      "statements, a '%', '$' or ';' where it would end a statement or entry, more than 20 arguments and\n"
+      "an If-block without endif are refused. print-screens lists such a file back.\n"
+      "names writes a name list: one UTF-8 name per line, line k being entry base + k; at most 101 names.\n";
   return text;
 }
 
@@ -338,6 +344,51 @@ int RunPrintScript(std::span<const std::string> args, std::ostream& out, std::os
   return 0;
 }
 
+int RunScreens(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2 || std::ranges::any_of(args, [](const std::string& a) { return a.rfind("--", 0) == 0; })) {
+    err << "odnpack screens: give the output file and at least one source\n" << Usage();
+    return kExitUsage;
+  }
+  std::string error;
+  ScreenScriptSource source;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::optional<std::vector<uint8_t>> text = ReadFileBytes(args[i], &error);
+    if (!text) {
+      err << "odnpack screens: " << error << "\n";
+      return kExitFailed;
+    }
+    const std::string_view utf8(reinterpret_cast<const char*>(text->data()), text->size());
+    if (!AddScreenScriptSource(utf8, args[i], source, &error)) {
+      err << "odnpack screens: " << error << "\n";
+      return kExitFailed;
+    }
+  }
+  std::optional<std::vector<uint8_t>> file = BuildScreenScripts(source, &error);
+  if (!file || !WriteFileBytes(args[0], *file, &error)) {
+    err << "odnpack screens: " << error << "\n";
+    return kExitFailed;
+  }
+  out << args[0] << ": " << source.entries.size() << " entries, numbers 0 to " << source.entries.rbegin()->first
+      << "\n";
+  return 0;
+}
+
+int RunPrintScreens(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.size() != 1) {
+    err << "odnpack print-screens: give one file\n" << Usage();
+    return kExitUsage;
+  }
+  std::string error;
+  std::optional<std::vector<uint8_t>> file = ReadFileBytes(args[0], &error);
+  std::optional<std::string> text = file ? PrintScreenScripts(*file, &error) : std::nullopt;
+  if (!text) {
+    err << "odnpack print-screens: " << args[0] << ": " << error << "\n";
+    return kExitFailed;
+  }
+  out << *text;
+  return 0;
+}
+
 int RunNames(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   if (args.size() != 2) {
     err << "odnpack names: give the output list and one text of names\n" << Usage();
@@ -372,6 +423,8 @@ constexpr Command kCommands[] = {
     {"tone", RunToneCommand},
     {"script", RunScript},
     {"print-script", RunPrintScript},
+    {"screens", RunScreens},
+    {"print-screens", RunPrintScreens},
     {"names", RunNames},
 };
 

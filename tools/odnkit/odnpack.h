@@ -6,6 +6,8 @@
 //   odnpack soundpack | rawsound | tone ...   (odnpack_sound.h)
 //   odnpack script OUT.odn SOURCE.txt...      a script bank from UTF-8 sources (script_bank_writer.h)
 //   odnpack print-script BANK.odn             a script bank listed back as source text
+//   odnpack screens OUT.odn SOURCE.txt...     screen scripts (data06.odn) from UTF-8 sources
+//   odnpack print-screens FILE.odn            screen scripts listed back as source text
 //   odnpack names OUT.lst NAMES.txt           a name list from one UTF-8 name per line
 #pragma once
 #include <cstdint>

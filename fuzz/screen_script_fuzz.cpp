@@ -1,0 +1,58 @@
+// The screen-script reader over a damaged data06.odn: the statement syntax over the whole text, then
+// menu entries run with their If-blocks and keywords into the menu tables. The input is an option
+// byte (the entry and the animation slot) and the descrambled archive; the target scrambles it into
+// the file the reader opens.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/core/animations.h"
+#include "engine/core/frame_buffers.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/screens/menu_screens.h"
+#include "engine/screens/screen_script.h"
+#include "fuzz/fuzz_support.h"
+#include "tools/odnkit/screen_script_writer.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz::SetUpProcess();
+  gScreenWidth = 800;
+  gScreenHeight = 600;
+  // The work images that the lines and slot labels write into.
+  fuzz::Check(InitFrameBuffers(1), "no work images");
+  std::atexit([] { ResetFrameBuffers(); });
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fuzz::InputReader in(data, size);
+  const uint8_t options = in.Byte();
+  const std::span<const uint8_t> plain = in.Rest();
+
+  // Every statement read ends inside the text and moves on.
+  ScreenStatement s;
+  for (size_t at = 0; at < plain.size();) {
+    const std::ptrdiff_t used = ParseScreenStatement(plain.subspan(at), s);
+    if (used < 0) {
+      const size_t dollar = size_t(std::find(plain.begin() + std::ptrdiff_t(at), plain.end(), '$') - plain.begin());
+      if (dollar >= plain.size()) break;
+      at = dollar + 1;
+      continue;
+    }
+    fuzz::Check(used > 0 && size_t(used) <= plain.size() - at, "a statement read past its text");
+    fuzz::Check(s.Name().size() <= kScreenNameLimit, "a name past its limit");
+    at += size_t(used);
+  }
+
+  std::vector<uint8_t> file(plain.begin(), plain.end());
+  odnkit::ScrambleScreenScripts(file);
+  fuzz::WriteGameFile("data06.odn", file);
+  ResetMenuScreenState();
+  ClearFrameAnimations();
+  ClearAnimeSlots();
+  const int slot = (options >> 4) % 6;  // five animation slots and one past them
+  for (int entry : {options & 0x0F, 10, 20, 21, -1}) fuzz::Check(RunMenuScript(entry, slot), "a readable file was refused");
+  gQuitRequested = 0;
+  return 0;
+}
