@@ -181,7 +181,8 @@ bool MenuRightClick(int, int) {
 // ---- load menu (mode 4) ------------------------------------------------------------------------------
 
 void LoadMenuHover(int x, int y) {
-  std::unique_lock lock(gEngineLock);
+  // The page buttons' hover looks are drawn by the render thread too, so the lock is held throughout.
+  Lock lock(gEngineLock);
   LayerState& highlight = Highlight();
   HideHighlight();
   const bool wide = gFrameWidth != 640;
@@ -203,7 +204,6 @@ void LoadMenuHover(int x, int y) {
   }
   if (hovered < 0) {
     highlight.image = kNoSlotPreviewed;
-    lock.unlock();
     if (OnButton(gMenuButtons[kSlotButtons], x, y)) {
       hovered = kSlotButtons;
       HighlightButton(kSlotButtons);
@@ -236,6 +236,7 @@ bool LoadMenuClick(int x, int y) {
     if (!OnButton(b, x, y)) continue;
     if (b.flags & 1) {
       PlaySoundByKind(SoundKindClickSound, 9);
+      Lock lock(gEngineLock);
       LoadScreenImage(gTransitionImage, 0, 8);
       JumpTo(b.target);
       gGameMode = GameModeLoadMenuExit;
@@ -499,11 +500,13 @@ bool TempMovieClick(int x, int y) {
       return true;
     }
     if (b.flags == 2 && gMovieLoopStop == 1) {
+      Lock lock(gEngineLock);
       gMovieLoopStop = 0;
       gTempMovie.stepCounter = 0;
       return true;
     }
     if (b.flags == 4 && gMovieLoopStop == 0) {
+      Lock lock(gEngineLock);
       gMovieLoopStop = 1;
       gTempMovie.stepCounter = 0;
       return true;
