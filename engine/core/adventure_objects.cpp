@@ -55,6 +55,12 @@ void DrawHighlight(const LayerState& h, int alpha) {
   DrawPart(h.value0, h.value1, h.value4, h.value5, h.value2, h.value3, alpha);
 }
 
+// Counters and positions of damaged records stop at the ends of the 32-bit range.
+int32_t Narrow(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+int32_t Next(int32_t v) { return Narrow(int64_t(v) + 1); }
+
 bool Shown(const LayerState& layer) { return (layer.flags & LayerEffectShown) != 0; }
 bool On(const LayerState& layer) { return layer.flags != 0; }
 
@@ -114,10 +120,6 @@ void DrawNumber(const ScreenObject& o) {
 }
 
 // ---- slide-in -------------------------------------------------------------------------------------
-
-int32_t Narrow(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
 
 // One step of the live rectangle `s` towards the object `o`; true when the motion is done.
 bool StepSlide(ScreenObject& s, const ScreenObject& o) {
@@ -194,7 +196,7 @@ bool StepSlide(ScreenObject& s, const ScreenObject& o) {
 void DrawSlide(ScreenObject& o, ScreenObject& s) {
   int alpha = 255;
   if ((o.extra == 4 || o.extra == 5) && s.extra != 0) {
-    s.extra = std::min<int32_t>(std::max<int32_t>(s.extra, 0) + 15, 255);
+    s.extra = int32_t(std::min<int64_t>(int64_t(std::max<int32_t>(s.extra, 0)) + 15, 255));
     alpha = s.extra;
   }
   const bool inside = s.x >= 0 && s.x < gFrameWidth && s.y >= 0 && s.y < gFrameHeight;
@@ -335,7 +337,7 @@ void StepExpiredMark(ScreenObject& mark, const ScreenObject& countdown) {
   mark.height = countdown.height;
   if (mark.extra >= 0 && mark.extra < 16) {
     ++mark.extra;
-    mark.y = countdown.y + (mark.extra % 2 != 0 ? 3 : -3);
+    mark.y = Narrow(int64_t(countdown.y) + (mark.extra % 2 != 0 ? 3 : -3));
   } else {
     mark.y = countdown.y;
   }
@@ -363,7 +365,7 @@ void DrawCountdown() {
 void DrawChoices() {
   const LayerState choice = gLayers[LayerChoice];
   if (choice.flags != 0) {
-    const int last = std::clamp<int32_t>(choice.image + 1, -1, int32_t(gScreenObjects.size()) - 1);
+    const int last = int(std::clamp<int64_t>(int64_t(choice.image) + 1, -1, int64_t(gScreenObjects.size()) - 1));
     for (int i = 0; i <= last; ++i) {
       const ScreenObject& box = gScreenObjects[size_t(i)];
       if (box.width == 0 || box.state == 0) continue;
@@ -400,9 +402,10 @@ void DrawLinkMenu() {
 // The icon record of the window layout animates once per composed frame.
 void DrawIconRecord(WindowLayoutItem& icon) {
   if (icon.extra > 0) {
-    if (++icon.hoverSourceY >= icon.hoverSourceX) {
+    icon.hoverSourceY = Next(icon.hoverSourceY);
+    if (icon.hoverSourceY >= icon.hoverSourceX) {
       icon.hoverSourceY = 0;
-      icon.frame = (std::max<int32_t>(icon.frame, 0) + 1) % icon.extra;
+      icon.frame = int32_t((int64_t(std::max<int32_t>(icon.frame, 0)) + 1) % icon.extra);
     }
   }
   const int64_t frame = icon.extra > 0 ? std::clamp<int32_t>(icon.frame, 0, icon.extra - 1) : 0;
@@ -451,13 +454,13 @@ void DrawRollAnimation() {
     roll.alpha = int32_t((std::max<int64_t>(r.alpha, 0) + 1) % cycle);
   } else if (flags & 0x10) {
     if (r.alpha < cycle - 1) {
-      roll.alpha = r.alpha + 1;
+      roll.alpha = Next(r.alpha);
     } else {
       roll.flags = 0x20;
       roll.alpha = 0;
     }
   } else if (flags & 0x20) {
-    roll.alpha = r.alpha + 1;
+    roll.alpha = Next(r.alpha);
     gScriptReady = 1;
     roll.flags = 0x40;
   }
@@ -499,7 +502,7 @@ void StepTitleAnimation(TitleAnimation& a) {
     const int64_t cell = std::max<int32_t>(a.cellCounter, 0) / 2;
     DrawPart(s.x + int64_t(s.dx) * a.tick, s.y + int64_t(s.dy) * a.tick, s.width, s.height,
              s.sourceX + cell * a.cellWidth, s.sourceY, 255);
-    ++a.tick;
+    a.tick = Next(a.tick);
     a.cellCounter = int32_t((std::max<int64_t>(a.cellCounter, 0) + 1) % (2 * int64_t(a.cells)));
     if (a.tick >= s.ticks) {
       a.tick = 0;
@@ -509,7 +512,8 @@ void StepTitleAnimation(TitleAnimation& a) {
       }
     }
   } else if (a.state & 2) {
-    if (++a.tick >= a.pause) {
+    a.tick = Next(a.tick);
+    if (a.tick >= a.pause) {
       a.state = 1;
       a.step = 0;
       a.tick = 0;

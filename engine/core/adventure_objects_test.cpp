@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/screens/window_layout.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/play_state.h"
 #include "engine/script/variables.h"
@@ -341,6 +343,47 @@ TEST_F(AdventureObjectsTest, LoadMenuPreviewsOnlyHoveredSlots) {
     EXPECT_EQ(At(517, 128), 0);
   }
   EXPECT_EQ(gTransitionImage[0], 0xff);
+}
+
+// Records from a damaged save or script: every pass draws what lies inside the pictures, or nothing,
+// in every mode that has passes, and nothing is read or written outside a buffer.
+TEST_F(AdventureObjectsTest, ExtremeRecordsDrawNothingOutside) {
+  for (int32_t v : {std::numeric_limits<int32_t>::min(), -1, 0, 7, 5000, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(v);
+    const ScreenObject o{v, v, v, v, v, v, v, v, v, v, v, v};
+    gScreenObjects.fill(o);
+    gScreenObjectStarts.fill(o);
+    // The count-down's counters belong to the choice timers, which this pass only calls.
+    gScreenObjects[4].kindValue0 = 0;
+    gScreenObjects[4].kindValue1 = 5;
+    gMenuButtons.fill(MenuButton{v, v, v, v, v, v, v, v, v, v, v, v});
+    gLinkItems.fill(LinkItem{v, v, v, v, v, v, v, v, v, v, v, v});
+    for (TitleAnimation& a : gTitleAnimations) {
+      a = {v, v, 1, v, v, v, v, v, {}};
+      a.stepTable.fill(TitleAnimationStep{v, v, v, v, v, v, v, v, v});
+    }
+    for (int layer : {LayerMenuHighlight, LayerAnimeHover, LayerChoice, LayerObjects}) {
+      LayerState& l = gLayers[size_t(layer)];
+      l = LayerState{v, v, v, v, v, v, v, v, v, v};
+      l.flags = v | 1;
+    }
+    gWindowLayout[14] = WindowLayoutItem{v, v, v, v, v, v, v, v, 1, v, v, v};
+    gTimedChoice.start = v;
+    gTimedChoice.limit = v;
+    gTimedChoice.digit = v;
+    for (int flags : {1, 2}) {
+      gTimedChoice.flags = flags;
+      for (int mode : {0, 2, 4, 6, 9, 17, 20, 21, 30, 40, 43, 19}) {
+        gGameMode = mode;
+        gWindowState = 1;
+        gClickWait = 1;
+        gBackgroundMode = 0x1000;
+        Objects();
+        Highlights();
+        Titles();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -191,10 +191,12 @@ void LoadMenuHover(int x, int y) {
     const MenuButton& b = gMenuButtons[size_t(i)];
     if (b.value == 0 || !OnButton(b, x, y)) continue;
     hovered = i;
+    // Slots far up or left come only from damaged records.
+    const auto less = [](int32_t v, int d) { return int32_t(std::max<int64_t>(int64_t(v) - d, INT32_MIN)); };
     if (wide)
-      ShowHighlight(highlight, b.x - 4, b.y - 4, 240, 520, 440, 32);
+      ShowHighlight(highlight, less(b.x, 4), less(b.y, 4), 240, 520, 440, 32);
     else
-      ShowHighlight(highlight, b.x, b.y - 2, 320, 0, 288, 21);
+      ShowHighlight(highlight, b.x, less(b.y, 2), 320, 0, 288, 21);
     highlight.speed = i;
     // The slot last previewed is kept in the highlight's image.
     if (highlight.image != i) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -365,6 +366,28 @@ TEST_F(MenuInputTest, ARightClickInTheConfirmBoxAnswersNoAnywhere) {
   HandleRightClick(5, 590);
   EXPECT_EQ(gGameMode, GameModeMenu);
   EXPECT_EQ(gConfirmAction, 0);
+}
+
+// Records from a damaged save or script: every handler of every menu mode keeps to its tables.
+TEST_F(MenuInputTest, ExtremeRecordsKeepToTheTables) {
+  for (int32_t v : {std::numeric_limits<int32_t>::min(), -1, 0, 1, 2, 4, 256, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(v);
+    gMenuButtons.fill(MenuButton{v, v, v, v, v, v, v, v, v, 3, v, v});
+    gRollAnimations.fill(RollAnimation{v, v, v, v, v, v, v, v, 1, v, v, v});
+    gScreenObjects.fill(ScreenObject{v, v, v, v, v, v, v, v, v, v, v, v});
+    for (int mode : {2, 4, 14, 15, 16, 17, 23, 30, 32, 40}) {
+      for (auto [x, y] : {std::pair{0, 0}, std::pair{799, 599}, std::pair{400, 300}}) {
+        gGameMode = mode;
+        gClickWait = 1;
+        gLayers[LayerObjects].alpha = 255;
+        Move(x, y);
+        HandleLeftClick(x, y);
+        gGameMode = mode;
+        gClickWait = 1;
+        HandleRightClick(x, y);
+      }
+    }
+  }
 }
 
 }  // namespace
