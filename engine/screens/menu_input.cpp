@@ -321,7 +321,8 @@ void ExtraMenuHover(int x, int y) {
   int item = -1;
   for (int i = 0; i < 30 && item < 0; ++i)
     if (ExtraItemOn(gMenuButtons[size_t(i)], x, y)) item = i;
-  if (item < 0 && OnButton(gMenuButtons[kBackButton], x, y)) item = kBackButton;
+  const MenuButton& back = gMenuButtons[kBackButton];
+  if (item < 0 && back.flags != 0 && OnButton(back, x, y)) item = kBackButton;
   if (item < 0) {
     gLastHoverItem = -1;
     return;
