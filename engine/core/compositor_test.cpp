@@ -150,13 +150,36 @@ TEST_F(CompositorTest, BandWipeShowsTheIncomingPictureThroughTheMask) {
 // ---- order of the passes -------------------------------------------------------------------------
 
 TEST_F(CompositorTest, ModePassesAndTheScreenEffectComeInOrder) {
+  // Three opaque parts of the sheet on one spot: a menu object (pass 10), the hover highlight
+  // (pass 12) and a title animation (pass 14); each later pass covers the one before.
+  Paint(gPartsImage, 800, 600, [](int x, int) { return uint8_t(x < 8 ? 50 : x < 16 ? 100 : 150); });
+  Fill(gPartsMask, 255);
+  gGameMode = GameModeMenu;
+  gLayers[LayerObjects].flags = LayerEffectShown;
+  ScreenObject& object = gScreenObjects[0];
+  object = {.x = 40, .y = 40, .width = 8, .height = 8, .sourceX = 0, .sourceY = 0, .state = 1};
+  SetLayerRect(gLayers[LayerMenuHighlight], 40, 40, 8, 0, 8, 8);
+  gLayers[LayerMenuHighlight].flags = LayerEffectShown;
+  gLayers[LayerMenuHighlight].speed = -1;
+  TitleAnimation& title = gTitleAnimations[0];
+  title = {};
+  title.steps = 1;
+  title.cells = 1;
+  title.state = 1;
+  title.stepTable[0] = {.ticks = 100, .x = 40, .y = 40, .width = 8, .height = 8, .sourceX = 16, .sourceY = 0};
   gLayers[LayerObjectAnime].flags = 1;
+  Fill(gFrameBuffer, 0);
   Compose();
-  std::vector<std::string> calls;
-  for (const std::string& c : Calls())
-    if (c != "GetWindowAlpha") calls.push_back(c);
-  const std::vector<std::string> want = {"DrawAdventureObjects", "DrawAdventureHighlights", "DrawTitleAnimations"};
-  EXPECT_EQ(calls, want);
+  EXPECT_EQ(At(gFrameBuffer, 43, 43), RefMasked(RefMasked(RefMasked(0, 50, 255, 255), 100, 255, 255), 150, 255, 255));
+  gLayers[LayerObjectAnime].flags = 0;
+  Fill(gFrameBuffer, 0);
+  Compose();
+  EXPECT_EQ(At(gFrameBuffer, 43, 43), RefMasked(RefMasked(0, 50, 255, 255), 100, 255, 255));
+  gTitleAnimations = {};
+  gScreenObjects.fill(ScreenObject{});
+  gLayers[LayerObjects].flags = 0;
+  gLayers[LayerMenuHighlight].flags = 0;
+  gGameMode = GameModeText;
   EXPECT_EQ(h_->cursorShape(), platform::CursorShape::Engine);
   // The screen effect comes after every pass: a negative turns the full-screen fade's picture too.
   std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(200));

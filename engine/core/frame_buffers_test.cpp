@@ -29,13 +29,21 @@ class FrameBuffersTest : public ::testing::Test {
     StopPlaceholderLog();
     ResetEngineForRun();
   }
-  // The compositor and presenter calls of the frame step. The adventure compositor shows through the
-  // mode pass that only it calls.
+  // The adventure compositor shows through its background pass: a background at full level over a
+  // black frame, which no other compositor draws.
+  void MarkAdventureFrame() {
+    gCpuFeatures = 1u << 23;
+    std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), uint8_t(0));
+    std::fill(gBackgroundImage.begin(), gBackgroundImage.end(), uint8_t(200));
+    gBackgroundMode = LayerEffectShown;
+    gLayers[LayerBackground].alpha = 255;
+  }
+  // The compositor and presenter calls of the frame step, the adventure compositor first.
   std::vector<std::string> ComposeCalls() {
     std::vector<std::string> calls;
+    if (!gFrameBuffer.empty() && gFrameBuffer[0] == 199) calls.push_back("ComposeAdventureFrame");
     for (const std::string& call : PlaceholderCalls())
-      if (call.rfind("Compose", 0) == 0 || call.rfind("Render", 0) == 0 || call.rfind("Present", 0) == 0 ||
-          call == "DrawAdventureObjects")
+      if (call.rfind("Compose", 0) == 0 || call.rfind("Render", 0) == 0 || call.rfind("Present", 0) == 0)
         calls.push_back(call);
     return calls;
   }
@@ -87,8 +95,8 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     const char* compositor;  // nullptr: nothing is composed
   };
   const ModeCase kCases[] = {
-      {0, "DrawAdventureObjects"},   {7, "DrawAdventureObjects"},   {26, "DrawAdventureObjects"},
-      {49, "DrawAdventureObjects"},  {-5, "DrawAdventureObjects"},  {50, "RenderOptionScreen"},
+      {0, "ComposeAdventureFrame"},   {7, "ComposeAdventureFrame"},   {26, "ComposeAdventureFrame"},
+      {49, "ComposeAdventureFrame"},  {-5, "ComposeAdventureFrame"},  {50, "RenderOptionScreen"},
       {51, "ComposeSaveScreen"},      {52, "ComposeSaveScreen"},      {53, nullptr},
       {54, "ComposeChartScreen"},     {55, "ComposeChartScreen"},     {56, "ComposeChartScreen"},
       {57, "ComposeSaveScreen"},      {58, "ComposeChartScreen"},     {59, "ComposeChartScreen"},
@@ -100,6 +108,7 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
   ASSERT_TRUE(InitFrameBuffers(1));
   for (const ModeCase& c : kCases) {
     StartPlaceholderLog();
+    MarkAdventureFrame();
     gGameMode = c.mode;
     gRenderEnabled = 1;
     const size_t presented = headless->presentCount();
@@ -124,6 +133,7 @@ TEST_F(FrameBuffersTest, NothingWhileRenderingIsOff) {
   ASSERT_TRUE(InitFrameBuffers(1));
   for (int mode : {0, 53, 70}) {
     StartPlaceholderLog();
+    MarkAdventureFrame();
     gGameMode = mode;
     gRenderEnabled = 0;
     EXPECT_FALSE(RenderOneFrame().has_value());

@@ -51,8 +51,7 @@ namespace {
 // The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
 bool IsPerFrameCall(const std::string& call) {
   // The per-frame logic and the adventure compositor show through the placeholder steps they call.
-  static const char* const kPerFrame[] = {"RestartSlot0PartTimer",   "Step",              "DrawCharSlots",
-                                          "DrawAdventureObjects",    "DrawAdventureHighlights", "ApplyScreenEffect",
+  static const char* const kPerFrame[] = {"RestartSlot0PartTimer", "Step", "DrawCharSlots", "ApplyScreenEffect",
                                           "GetWindowAlpha"};
   for (const char* name : kPerFrame)
     if (call.rfind(name, 0) == 0) return true;

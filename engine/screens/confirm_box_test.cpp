@@ -47,10 +47,8 @@ class ConfirmBoxTest : public ::testing::Test {
   // The screen behind the box: 0x11 everywhere.
   void OpenOverText(int action, int argument = 0) {
     gGameMode = GameModeText;
-    SetPlaceholderResult("DrawAdventureObjects", [] {
-      std::memset(gFrameBuffer.data(), 0x11, size_t(kW) * kH * 3);
-      return 0;
-    });
+    // Without a background the adventure frame keeps what the frame holds.
+    std::memset(gFrameBuffer.data(), 0x11, size_t(kW) * kH * 3);
     OpenConfirmBox(ConfirmAction(action), argument);
   }
   void Compose() { ComposeConfirmBox(); }
@@ -161,10 +159,8 @@ TEST_F(ConfirmBoxTest, ASmallerScreenShowsTheBoxAroundItsCentre) {
     }
   const auto at = [&](int x, int y, int b = 0) { return gFrameBuffer[size_t(h - 1 - y) * w * 3 + size_t(x) * 3 + b]; };
   gGameMode = GameModeText;
-  SetPlaceholderResult("DrawAdventureObjects", [] {
-    std::memset(gFrameBuffer.data(), 0x11, size_t(w) * h * 3);
-    return 0;
-  });
+  // Without a background the adventure frame keeps what the frame holds.
+  std::memset(gFrameBuffer.data(), 0x11, size_t(w) * h * 3);
   OpenConfirmBox(ConfirmAction::Quit, 0);
   ASSERT_EQ(gGameMode, GameModeConfirm);
   ComposeConfirmBox();

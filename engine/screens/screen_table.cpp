@@ -9,6 +9,7 @@
 #include "engine/screens/chart.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/custom_choice.h"
+#include "engine/screens/menu_input.h"
 #include "engine/screens/process_screens.h"
 #include "engine/screens/save_screens.h"
 #include "engine/screens/settings_drawing.h"
@@ -20,7 +21,7 @@ void ComposeAdventure() { ComposeAdventureFrame(); }
 
 std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
 
-// Placeholders until the menus and the system screens take their rows: their input is recorded.
+// Placeholders until the system screens take their rows: their input is recorded.
 bool UnbuiltLeftClick(int x, int y) { return PlaceholderCall("HandleMenuAndScreenLeftClick", 1, Point(x, y)) != 0; }
 bool UnbuiltRightClick(int x, int y) {
   return PlaceholderCall("HandleMenuAndScreenRightClick", 1, Point(x, y)) != 0;
@@ -32,16 +33,17 @@ constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
 
 // {first mode, last mode, compose, left click, right click, hover, key}
 constexpr ScreenHandlers kScreens[] = {
-    // Menus of the screen scripts over the adventure frame.
-    {GameModeMenu, GameModeLoadMenu, ComposeAdventure, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover, nullptr},
-    {GameModeFlagMenu, GameModeFlagMenuAlt, ComposeAdventure, UnbuiltLeftClick, nullptr, UnbuiltHover, nullptr},
-    {GameModeOmakeMenu, GameModeOmakeMenu, ComposeAdventure, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
+    // Menus of the screen scripts over the adventure frame, and the viewer's wait.
+    {GameModeMenu, GameModeMenuAlt, ComposeAdventure, MenuClick, MenuRightClick, MenuHover, nullptr},
+    {GameModeLoadMenu, GameModeLoadMenu, ComposeAdventure, LoadMenuClick, MenuRightClick, LoadMenuHover, nullptr},
+    {GameModeFlagMenu, GameModeFlagMenuAlt, ComposeAdventure, FlagMenuClick, nullptr, FlagMenuHover, nullptr},
+    {GameModeOmakeMenu, GameModeOmakeMenu, ComposeAdventure, ExtraMenuClick, ExtraMenuRightClick, ExtraMenuHover,
      nullptr},
-    {GameModeViewer, GameModeViewer, ComposeAdventure, UnbuiltLeftClick, UnbuiltRightClick, nullptr, nullptr},
-    {GameModeLinkMenu, GameModeLinkMenu, ComposeAdventure, UnbuiltLeftClick, nullptr, nullptr, nullptr},
-    {GameModeLinkMenuAlt, GameModeLinkMenuAlt, ComposeAdventure, UnbuiltLeftClick, UnbuiltRightClick, nullptr,
+    {GameModeViewer, GameModeViewer, ComposeAdventure, ViewerClick, ViewerRightClick, nullptr, nullptr},
+    {GameModeLinkMenu, GameModeLinkMenu, ComposeAdventure, LinkMenuClick, nullptr, nullptr, nullptr},
+    {GameModeLinkMenuAlt, GameModeLinkMenuAlt, ComposeAdventure, LinkMenuClick, LinkMenuRightClick, nullptr,
      nullptr},
-    {GameModeTempMovie, GameModeTempMovieAlt, ComposeAdventure, UnbuiltLeftClick, nullptr, UnbuiltHover, nullptr},
+    {GameModeTempMovie, GameModeTempMovieAlt, ComposeAdventure, TempMovieClick, nullptr, TempMovieHover, nullptr},
     // Every other mode below 50 is the adventure screen.
     {kLowest, GameModeSettings - 1, ComposeAdventure, nullptr, nullptr, nullptr, nullptr},
     // The system screens.

@@ -6,3 +6,6 @@ std::array<OptionPart, 256> gOptionParts{};
 
 // Placeholder until the settings screen is built: nothing is loaded; the caller sets the mode.
 void OpenOptionScreen() { PlaceholderCall("OpenOptionScreen", 0); }
+
+// Placeholder until the settings screen is built.
+bool HasOptionLayout() { return PlaceholderCall("HasOptionLayout", 0) != 0; }

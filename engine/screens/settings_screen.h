@@ -21,3 +21,5 @@ inline constexpr int kOptionColourSliders = 250;
 
 // Loads the settings screen of the stored entry; the caller saved gSettingsReturn first.
 void OpenOptionScreen();
+// True once a script has set up the settings screen (SetOptionSetup).
+bool HasOptionLayout();

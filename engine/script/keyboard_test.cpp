@@ -91,11 +91,11 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
          gClickWait = 2;
        },
        {}, [] { EXPECT_EQ(gClickWait, 1); }},
-      {"Enter in a menu clicks after a key release", {kVkReturn}, [] { gGameMode = GameModeMenu; },
+      {"Enter in a screen clicks after a key release", {kVkReturn}, [] { gGameMode = GameModeSettings; },
        {"HandleMenuAndScreenLeftClick 30,40"}, [] { EXPECT_EQ(gKeyReleased, 0); }},
-      {"Enter in a menu without a release does nothing", {kVkReturn},
+      {"Enter in a screen without a release does nothing", {kVkReturn},
        [] {
-         gGameMode = GameModeMenu;
+         gGameMode = GameModeSettings;
          gKeyReleased = 0;
        },
        {}, [] { EXPECT_EQ(gEnterRepeatDelay, 8); }},
@@ -319,7 +319,7 @@ TEST_F(KeyboardTest, HeldEnterClicksEveryEightPollsInTextPlayAndOncePerPressElse
   EXPECT_EQ(gClickWait, 7);  // polls 1, 9 and 17
 
   StartPlaceholderLog();
-  gGameMode = GameModeMenu;
+  gGameMode = GameModeSettings;
   gKeyReleased = 1;
   PollWith({});
   for (int i = 0; i < 20; ++i) PollWith({kVkReturn});
@@ -849,9 +849,9 @@ TEST_F(KeyboardTest, SmallEntryPoints) {
   EXPECT_EQ(gPendingScript, 1);
   EXPECT_TRUE(UpdateMenuItemsNoOp(gMainWindow, 3));
   EXPECT_TRUE(RefreshNoOp());
-  // In a menu the click is handed on at its game point: the scaled full screen's left edge is the
+  // In a screen the click is handed on at its game point: the scaled full screen's left edge is the
   // picture's, and unscaled the window's left edge is.
-  gGameMode = GameModeMenu;
+  gGameMode = GameModeSettings;
   gFullScreen = 1;
   gD3DScaled = 1;
   gD3DOffsetX = 160.0f;

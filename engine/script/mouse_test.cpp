@@ -890,7 +890,7 @@ TEST_F(MouseTest, RightClickByMode) {
 TEST_F(MouseTest, ClicksAreMappedToTheGamePicture) {
   gD3DScaled = 1;
   gD3DOffsetX = 160.0f;
-  gGameMode = GameModeMenu;
+  gGameMode = GameModeSettings;
   HandleLeftClick(100, 60);
   HandleRightClick(100, 60);
   HandleLeftClick(400, 60);
@@ -1018,25 +1018,25 @@ TEST_F(MouseTest, WaitsCountClicksAndTheLastOneGoesOn) {
   gRenderEnabled = rendering;
 }
 
-TEST_F(MouseTest, MenusAndScreensAreHandedOn) {
-  for (int mode : {2, 4, 14, 17, 23, 30, 40, 50, 52, 55, 59, 63}) {
+TEST_F(MouseTest, ScreensAreHandedOn) {
+  for (int mode : {50, 52, 55, 59, 60, 61, 63}) {
     gGameMode = mode;
     HandleLeftClick(5, 6);
   }
-  for (int mode : {3, 17, 23, 32, 51, 56, 60}) {
+  for (int mode : {50, 51, 56, 59, 60}) {
     gGameMode = mode;
     HandleRightClick(5, 6);
   }
-  // Modes no handler treats.
-  for (int mode : {7, 18, 26, 31, 42, 53, 54, 58, 62, 99}) {
+  // Modes no handler treats, and menus without buttons.
+  for (int mode : {7, 18, 26, 31, 42, 53, 54, 58, 62, 99, 2, 4, 14, 17, 30, 32, 40}) {
     gGameMode = mode;
     HandleLeftClick(5, 6);
     HandleRightClick(5, 6);
   }
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 12);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 7);
-  EXPECT_EQ(calls.size(), 19u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 7);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 5);
+  EXPECT_EQ(calls.size(), 12u);
   // The confirm box takes its own clicks: a right click anywhere is no.
   gGameMode = GameModeConfirm;
   gOverlayReturnMode = GameModeText;

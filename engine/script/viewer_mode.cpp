@@ -7,3 +7,6 @@ bool StepViewBack() { return PlaceholderCall("StepViewBack", 0) != 0; }
 
 // Placeholder until the viewer mode is built.
 void StepViewForward() { PlaceholderCall("StepViewForward", 0); }
+
+// Placeholder until the viewer mode is built.
+void AdvanceViewStep() { PlaceholderCall("AdvanceViewStep", 0); }

@@ -5,3 +5,5 @@
 bool StepViewBack();
 // A wheel turn toward the player in the viewer.
 void StepViewForward();
+// The click that ends a page of the viewer moves it one step on.
+void AdvanceViewStep();

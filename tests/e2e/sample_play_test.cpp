@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -54,6 +55,35 @@ double MixLevel() {
   return platform::SampleRms(mix);
 }
 
+// The click-wait icon at the window's corner animates every 100 ms, and the frame blends each new
+// frame over the last at 255/256, so the icon leaves its history a step deep in the pixels around it.
+bool InClickWaitIcon(int x, int y) { return x >= 706 && x < 738 && y >= 540 && y < 572; }
+
+// Two frames of one page: equal but for that residue of the icon (top-down 32-bit frames).
+::testing::AssertionResult SamePageApartFromTheIcon(const platform::KeptFrame& a, const platform::KeptFrame& b) {
+  if (a.width != b.width || a.height != b.height || a.bgra.size() != b.bgra.size())
+    return ::testing::AssertionFailure() << "the frames differ in size";
+  for (size_t i = 0; i < a.bgra.size(); ++i) {
+    const int x = int(i / 4 % size_t(a.width)), y = int(i / 4 / size_t(a.width));
+    const int d = std::abs(int(a.bgra[i]) - int(b.bgra[i]));
+    if (d > (InClickWaitIcon(x, y) ? 1 : 0))
+      return ::testing::AssertionFailure() << "the frames differ at " << x << "," << y << " by " << d;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The same for the work image (bottom-up, 3 bytes a pixel): only the icon may change.
+::testing::AssertionResult OnlyTheIconChanged(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << "the frames differ in size";
+  const int w = gFrameWidth, h = gFrameHeight;
+  for (size_t i = 0; i < a.size() && i < size_t(w) * h * 3; ++i) {
+    const int x = int(i / 3 % size_t(w)), y = h - 1 - int(i / 3 / size_t(w));
+    if (a[i] != b[i] && !InClickWaitIcon(x, y))
+      return ::testing::AssertionFailure() << "the frame changed at " << x << "," << y;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // A pixel of the last frame is the sprite colour (red, green, blue) drawn opaque: the blender takes
 // 255/256 of the way, so it may lie one short.
 void ExpectPixel(const platform::KeptFrame& frame, int x, int y, int r, int g, int b) {
@@ -96,6 +126,7 @@ void ExpectVoice(int voice, int character) {
 
 TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   SamplePlay play("scene");
+  platform::KeptFrame soraPage;
   if (!play.ready()) GTEST_FAIL() << play.error();
   platform::KeepHeadlessAudioOutput(platform::kAudioFrequency / 4);
 
@@ -150,6 +181,7 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
     ExpectPixel(play.LastFrame(), kMinaX + kHairX, kHairY, 120, 70, 50);
     ExpectPixel(play.LastFrame(), kSoraX + kHairX, kHairY, 40, 40, 60);
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-2"));
+    soraPage = play.LastFrame();
     play.Wheel(120);  // the wheel turned away: back through the log, in the message window
   });
   play.Step("the log shows the page before", [] { return gGameMode == GameModeBacklogView; }, kLook, [&] {
@@ -158,7 +190,7 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   });
   play.Step("back on Sora's page", [] { return gGameMode == GameModeText && PageWaits(ScriptBankScenario, 0, 1); },
             kLook, [&] {
-              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-2")) << "leaving the log restores the page";
+              EXPECT_TRUE(SamePageApartFromTheIcon(play.LastFrame(), soraPage)) << "leaving the log restores the page";
               play.Click(kPageX, kPageY, 0, true);  // a right click hides the window
             });
   play.Step("the window is hidden", [] { return gGameMode == GameModeWindowHidden; }, kLook, [&] {
@@ -351,8 +383,12 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
     uint32_t ms = 0;
   };
   Span span;
+  std::vector<uint8_t> spanStart;
   auto starts = [&](bool holds) {
-    if (holds) span = {play.backend().presentCount(), play.Elapsed()};
+    if (holds) {
+      span = {play.backend().presentCount(), play.Elapsed()};
+      spanStart = gFrameBuffer;
+    }
     return holds;
   };
   auto expectPresentsPerTick = [&](const char* what, double perTick) {
@@ -370,8 +406,14 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
             2000, [&] {
               EXPECT_GT(changedTicks, 30) << "the title's fade-in was not seen";
               EXPECT_GT(revealTicks, 5) << "the text reveal was not seen";
-              expectPresentsPerTick("at rest", 0.0);
-              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title"));
+              // At rest only the click-wait icon moves: a new frame of it every 100 ms, and the tick
+              // after it the blend settles once more.
+              EXPECT_TRUE(OnlyTheIconChanged(spanStart, gFrameBuffer));
+              const double restMs = double(play.Elapsed() - span.ms);
+              EXPECT_GE(restMs, 330.0);
+              EXPECT_LE(double(play.backend().presentCount() - span.presents), 2.0 * (restMs / 100.0 + 1.0));
+              // Later than the other runs look at the title, with the icon in another of its frames.
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title-at-rest"));
               play.Click(kPageX, kPageY);
             });
   play.Step("the hill cross-fades in",

@@ -1,0 +1,99 @@
+// The mode passes of a full menu at 800 x 600: 48 screen objects (numbers, pictures and slides), the
+// hovered button's highlight with its link counter and roll animation, and three playing title
+// animations, beside a memcpy of one frame. x_memcpy is the time of the passes over that of the copy.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "bench/frame_timing.h"
+#include "engine/core/adventure_objects.h"
+#include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/script/play_state.h"
+#include "engine/state/menu_records.h"
+#include "platform/headless.h"
+
+namespace {
+
+constexpr size_t kFrameBytes = 800 * 600 * 3;
+
+void Pattern(PixelBuffer& b, unsigned seed) {
+  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * seed + (i >> 9));
+}
+
+void SetUpFullMenu() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  platform::InstallHeadless();
+  gScreenWidth = 800;
+  gScreenHeight = 600;
+  InitFrameBuffers(1);
+  ProbeCpuFeatures();
+  Pattern(gPartsImage, 19);
+  Pattern(gPartsMask, 23);
+  gGameMode = GameModeMenu;
+  gLayers[LayerObjects].flags = LayerEffectShown;
+  // Eight rows of six: buttons 96 x 48, a third of them numbers.
+  for (int i = 0; i < kScreenObjectCount; ++i) {
+    const int x = 16 + (i % 6) * 128, y = 40 + (i / 6) * 64;
+    gScreenObjects[size_t(i)] = ScreenObject{.x = x, .y = y, .width = 96, .height = 48, .sourceX = (i % 4) * 96,
+                                             .sourceY = 200, .state = i % 3 == 0 ? 2 : 1, .number = i * 21};
+    gMenuButtons[size_t(i)] = MenuButton{.x = x, .y = y, .width = 96, .height = 48, .hoverSourceX = 400,
+                                         .hoverSourceY = 300, .flags = 1, .target = i};
+  }
+  LayerState& highlight = gLayers[LayerMenuHighlight];
+  SetLayerRect(highlight, 16, 40, 400, 300, 96, 48);
+  highlight.flags = LayerEffectShown;
+  highlight.speed = 0;
+  gLinkItems[0] = LinkItem{.x = 700, .y = 560, .width = 16, .height = 24, .sourceX = 0, .sourceY = 500, .kind = 16,
+                           .total = 48, .count = 17};
+  LayerState& roll = gLayers[LayerAnimeHover];
+  SetLayerRect(roll, 600, 400, 0, 100, 128, 96);
+  roll.image = 6;
+  roll.speed = 12;
+  roll.flags = 1;
+  gLayers[LayerObjectAnime].flags = 1;
+  for (TitleAnimation& a : gTitleAnimations) {
+    a.steps = 4;
+    a.pause = 10;
+    a.state = 1;
+    a.cells = 3;
+    a.cellWidth = 64;
+    for (int s = 0; s < 4; ++s)
+      a.stepTable[size_t(s)] = TitleAnimationStep{.ticks = 20, .x = 100 + 100 * s, .y = 420, .width = 64,
+                                                  .height = 64, .sourceX = 0, .sourceY = 400, .dx = 2, .dy = -1};
+  }
+}
+
+void DrawMenuPasses() {
+  std::lock_guard lock(gEngineLock);
+  DrawAdventureObjects();
+  DrawAdventureHighlights();
+  DrawTitleAnimations();
+  benchmark::ClobberMemory();
+}
+
+void MemcpyFrame(benchmark::State& state) {
+  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
+  for (auto _ : state) {
+    std::memcpy(dst.data(), src.data(), kFrameBytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
+}
+
+void FullMenuPasses(benchmark::State& state) {
+  SetUpFullMenu();
+  for (auto _ : state) DrawMenuPasses();
+  state.counters["x_memcpy"] = TimesMemcpy(DrawMenuPasses, kFrameBytes);
+}
+
+BENCHMARK(MemcpyFrame);
+BENCHMARK(FullMenuPasses);
+
+}  // namespace

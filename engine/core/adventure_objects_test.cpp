@@ -1,0 +1,389 @@
+#include "engine/core/adventure_objects.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <mutex>
+#include <vector>
+
+#include "engine/core/blit.h"
+#include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
+#include "engine/core/reset.h"
+#include "engine/core/settings_files.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/screens/window_layout.h"
+#include "engine/script/frame_logic.h"
+#include "engine/script/play_state.h"
+#include "engine/script/variables.h"
+#include "engine/state/menu_records.h"
+#include "platform/clock.h"
+#include "platform/headless.h"
+
+namespace {
+
+// The sheet holds a value per 8 x 8 cell, so that a drawn pixel tells which cell it came from.
+uint8_t SheetValue(int x, int y) { return uint8_t((x / 8 + (y / 8) * 7) % 250 + 1); }
+// An opaque masked blend over black, as the blenders compute it.
+uint8_t Opaque(uint8_t s) {
+  const uint8_t once = uint8_t(s * 255 / 256);
+  return uint8_t(once * 255 / 256);
+}
+
+uint8_t At(int x, int y) { return gFrameBuffer[(size_t(gFrameHeight - 1 - y) * size_t(gFrameWidth) + size_t(x)) * 3]; }
+// The pixel shows the sheet's cell at (sx, sy), or is untouched (0).
+uint8_t FromSheet(int sx, int sy) { return Opaque(SheetValue(sx, sy)); }
+
+class AdventureObjectsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    h_ = &platform::InstallHeadless();
+    ResetEngineForRun();
+    gScreenWidth = 800;
+    gScreenHeight = 600;
+    ASSERT_TRUE(InitFrameBuffers(1));
+    gCpuFeatures = 1u << 23;
+    for (int y = 0; y < 600; ++y)
+      for (int x = 0; x < 800; ++x) {
+        const size_t at = (size_t(599 - y) * 800 + size_t(x)) * 3;
+        std::fill_n(&gPartsImage[at], 3, SheetValue(x, y));
+      }
+    std::fill(gPartsMask.begin(), gPartsMask.end(), uint8_t(255));
+    ClearTables();
+  }
+  void TearDown() override {
+    ClearTables();
+    ResetEngineForRun();
+  }
+  static void ClearTables() {
+    gMenuButtons.fill(MenuButton{});
+    gScreenObjects.fill(ScreenObject{});
+    gScreenObjectStarts.fill(ScreenObject{});
+    gLinkItems.fill(LinkItem{});
+    gTitleAnimations = {};
+    for (auto& page : gOmakeFlags) page.fill(0);
+  }
+  static void Black() { std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), uint8_t(0)); }
+  static void Objects() {
+    Black();
+    std::lock_guard lock(gEngineLock);
+    DrawAdventureObjects();
+  }
+  static void Highlights() {
+    Black();
+    std::lock_guard lock(gEngineLock);
+    DrawAdventureHighlights();
+  }
+  static void Titles() {
+    Black();
+    std::lock_guard lock(gEngineLock);
+    DrawTitleAnimations();
+  }
+  platform::HeadlessBackend* h_ = nullptr;
+};
+
+TEST_F(AdventureObjectsTest, NumbersShowTheirDigitsAtTheRulesPlaces) {
+  struct NumberCase {
+    int n;
+    std::vector<int> hundreds, tens, ones;  // the digit drawn there, or none
+  };
+  // The object at x 100, 8 wide: hundreds at 100, tens at 100 + 4 + 6, ones at 100 + 8 + 12.
+  const NumberCase kCases[] = {
+      {5, {}, {}, {5}},      {42, {}, {4}, {2}},   {100, {1}, {0}, {0}},
+      {123, {1}, {2}, {3}}, {1234, {9}, {9}, {9}}, {-7, {}, {}, {0}},
+  };
+  gGameMode = GameModeMenu;
+  gLayers[LayerObjects].flags = LayerEffectShown;
+  for (const NumberCase& c : kCases) {
+    SCOPED_TRACE(c.n);
+    gScreenObjects[3] = {.x = 100, .y = 200, .width = 8, .height = 8, .sourceX = 16, .sourceY = 64, .state = 2,
+                         .number = c.n};
+    Objects();
+    auto expect = [&](int x, const std::vector<int>& digit) {
+      EXPECT_EQ(At(x + 3, 203), digit.empty() ? 0 : FromSheet(16 + 8 * digit[0], 64)) << "at x " << x;
+    };
+    expect(100, c.hundreds);
+    expect(110, c.tens);
+    expect(120, c.ones);
+  }
+}
+
+TEST_F(AdventureObjectsTest, SlidesComposeUntilTheyStand) {
+  struct SlideCase {
+    const char* name;
+    ScreenObject target, start;
+    int frames;  // composed frames until the object stands
+  };
+  const SlideCase kCases[] = {
+      // From 1000: ten steps to the screen edge, two to grow, 33 to the target, then done.
+      {"from the right", {.x = 100, .y = 100, .width = 40, .height = 8, .extra = 0},
+       {.x = 1000, .y = 100, .width = 0, .height = 8, .extra = 20}, 46},
+      {"from the left to x 0", {.x = 0, .y = 100, .width = 40, .height = 8, .sourceX = 0, .extra = 1},
+       {.x = -40, .y = 100, .width = 0, .height = 8, .sourceX = 40, .extra = 20}, 5},
+      {"from the top", {.x = 0, .y = 100, .width = 40, .height = 40, .sourceY = 0, .extra = 2},
+       {.x = 0, .y = -20, .width = 40, .height = 0, .sourceY = 40, .extra = 20}, 9},
+      {"from the bottom edge", {.x = 0, .y = 560, .width = 40, .height = 40, .extra = 3},
+       {.x = 0, .y = 600, .width = 40, .height = 0, .extra = 20}, 3},
+      {"leftwards after 3 frames", {.x = 100, .y = 100, .width = 8, .height = 8, .extra = 4},
+       {.x = 120, .y = 100, .width = 8, .height = 8, .number = 3, .extra = 0}, 14},
+      {"rightwards at once", {.x = 100, .y = 100, .width = 8, .height = 8, .extra = 5},
+       {.x = 80, .y = 100, .width = 8, .height = 8, .number = 0, .extra = 0}, 11},
+      {"a step of 0 stands at once", {.x = 100, .y = 100, .width = 40, .height = 8, .extra = 0},
+       {.x = 1000, .y = 100, .width = 0, .height = 8, .extra = 0}, 1},
+      {"an unknown kind stands at once", {.x = 100, .y = 100, .width = 8, .height = 8, .extra = 9},
+       {.x = 100, .y = 100, .width = 8, .height = 8}, 1},
+  };
+  gGameMode = GameModePartsEffect;
+  gLayers[LayerObjects].flags = LayerEffectShown;
+  for (const SlideCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    gScreenObjects[7] = c.target;
+    gScreenObjects[7].state = 4;
+    gScreenObjectStarts[7] = c.start;
+    int frames = 0;
+    while (gScreenObjects[7].state == 4 && frames < 200) {
+      Objects();
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames);
+    EXPECT_EQ(gScreenObjects[7].state, 1);
+  }
+}
+
+TEST_F(AdventureObjectsTest, OffScreenSlidesMoveUndrawnAndNearlyOpaqueFadesDrawOpaque) {
+  gGameMode = GameModeMenu;
+  gLayers[LayerObjects].flags = LayerEffectShown;
+  gScreenObjects[0] = {.x = 100, .y = 100, .width = 40, .height = 8, .state = 4, .extra = 0};
+  gScreenObjectStarts[0] = {.x = 1000, .y = 100, .width = 0, .height = 8, .extra = 20};
+  Objects();
+  EXPECT_EQ(gScreenObjectStarts[0].x, 980);
+  EXPECT_TRUE(std::all_of(gFrameBuffer.begin(), gFrameBuffer.end(), [](uint8_t b) { return b == 0; }));
+  // Kind 4 whose level starts at 250: drawn at 255 from its first frame.
+  gScreenObjects[0] = {.x = 100, .y = 100, .width = 8, .height = 8, .sourceX = 8, .state = 4, .extra = 4};
+  gScreenObjectStarts[0] = {.x = 120, .y = 100, .width = 8, .height = 8, .sourceX = 8, .number = 5, .extra = 250};
+  Objects();
+  EXPECT_EQ(gScreenObjectStarts[0].extra, 255);
+  EXPECT_EQ(At(123, 103), FromSheet(8, 0));
+}
+
+TEST_F(AdventureObjectsTest, TitleAnimationsStepPauseAndRestart) {
+  gLayers[LayerObjectAnime].flags = 1;
+  TitleAnimation& a = gTitleAnimations[1];
+  a.steps = 2;
+  a.pause = 2;
+  a.state = 1;
+  a.cells = 2;
+  a.cellWidth = 16;
+  a.stepTable[0] = {.ticks = 2, .x = 100, .y = 100, .width = 8, .height = 8, .sourceX = 0, .sourceY = 80, .dx = 10};
+  a.stepTable[1] = {.ticks = 0, .x = 300, .y = 100, .width = 8, .height = 8, .sourceX = 0, .sourceY = 160};
+  struct Frame {
+    int state, step, tick;  // after the frame
+    int drawnX, sourceX;    // where the frame drew, -1 nothing
+  };
+  // A step of 0 ticks lasts one frame; the pause counts its frames; then step 0 again.
+  const Frame kFrames[] = {
+      {1, 0, 1, 100, 0}, {1, 1, 0, 110, 0}, {2, 2, 0, 300, 16}, {2, 2, 1, -1, 0}, {1, 0, 0, -1, 0},
+      {1, 0, 1, 100, 16},  // the cells go on counting
+  };
+  for (size_t i = 0; i < std::size(kFrames); ++i) {
+    SCOPED_TRACE(i);
+    const int sourceY = a.step == 0 ? 80 : 160;
+    Titles();
+    const Frame& f = kFrames[i];
+    EXPECT_EQ(a.state, f.state);
+    EXPECT_EQ(a.step, f.step);
+    EXPECT_EQ(a.tick, f.tick);
+    if (f.drawnX >= 0)
+      EXPECT_EQ(At(f.drawnX + 3, 103), FromSheet(f.sourceX, sourceY));
+    else
+      EXPECT_EQ(At(103, 103), 0);
+  }
+  // Without steps or cells an animation is not played; more than 32 steps play 32.
+  for (auto [steps, cells] : {std::pair{0, 2}, std::pair{2, 0}}) {
+    a.steps = steps;
+    a.cells = cells;
+    a.state = 1;
+    a.step = a.tick = a.cellCounter = 0;
+    Titles();
+    EXPECT_EQ(a.tick, 0);
+    EXPECT_EQ(At(103, 103), 0);
+  }
+  a.steps = 40;
+  a.cells = 1;
+  a.state = 1;
+  a.step = 31;
+  a.tick = 0;
+  a.stepTable[31] = {.ticks = 1, .x = 100, .y = 100, .width = 8, .height = 8};
+  Titles();
+  EXPECT_EQ(a.state, 2) << "the 32nd step is the last";
+}
+
+TEST_F(AdventureObjectsTest, TimedChoiceMarkerCrossesAndStops) {
+  gLayers[LayerMenuHighlight].flags = LayerEffectShown;
+  gGameMode = GameModeChoice2;
+  struct MarkerCase {
+    int32_t limit;
+    uint32_t after;
+    int x;
+  };
+  // 4880 ms: 10 ms a pixel from x 128, at most 616. A limit under 488 ms moves a pixel a ms.
+  const MarkerCase kCases[] = {{4880, 0, 128}, {4880, 1000, 228}, {4880, 60000, 616}, {300, 100, 228}};
+  for (const MarkerCase& c : kCases) {
+    SCOPED_TRACE(c.after);
+    gTimedChoice.start = int32_t(platform::TimeMs());
+    gTimedChoice.limit = c.limit;
+    gTimedChoice.flags = 1;
+    h_->Advance(c.after);
+    Highlights();
+    const int frame = int((c.after / 100) % 4);
+    EXPECT_EQ(At(c.x + 3, 360), FromSheet(96 + 24 * frame, 352));
+    EXPECT_EQ(At(c.x - 3, 360), 0);
+  }
+  // After the time ran out: the digit at the right edge.
+  gTimedChoice.flags = 2;
+  gTimedChoice.digit = 7;
+  Highlights();
+  EXPECT_EQ(At(780, 360), FromSheet(96 + 24 * 7, 352));
+}
+
+TEST_F(AdventureObjectsTest, RollAnimationLoopsOrPlaysOnceAndReleasesTheScript) {
+  gGameMode = GameModeMenu;
+  LayerState& highlight = gLayers[LayerMenuHighlight];
+  highlight.flags = LayerEffectShown;
+  highlight.speed = -1;
+  LayerState& roll = gLayers[LayerAnimeHover];
+  SetLayerRect(roll, 400, 300, 0, 400, 8, 8);
+  roll.image = 2;  // frames per row
+  roll.speed = 3;  // frames
+  roll.flags = 0x1;
+  // Frame g = alpha / 2 at column g mod 2, row g / 2.
+  const int kSourceX[] = {0, 0, 8, 8, 0, 0, 0};
+  const int kSourceY[] = {400, 400, 400, 400, 408, 408, 400};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    Highlights();
+    EXPECT_EQ(At(403, 303), FromSheet(kSourceX[i], kSourceY[i]));
+  }
+  EXPECT_EQ(roll.alpha, 1) << "the loop wraps at 2 x 3";
+  roll.flags = 0x10;
+  roll.alpha = 4;
+  gScriptReady = 0;
+  Highlights();
+  EXPECT_EQ(roll.alpha, 5);
+  Highlights();
+  EXPECT_EQ(roll.flags, 0x20);
+  EXPECT_EQ(roll.alpha, 0);
+  EXPECT_EQ(gScriptReady, 0);
+  Highlights();
+  EXPECT_EQ(roll.flags, 0x40);
+  EXPECT_EQ(gScriptReady, 1);
+  // No frames per row: nothing plays.
+  roll.flags = 0x1;
+  roll.image = 0;
+  roll.alpha = 2;
+  Highlights();
+  EXPECT_EQ(roll.alpha, 2);
+  EXPECT_EQ(At(403, 303), 0);
+}
+
+TEST_F(AdventureObjectsTest, ExtraMenuShowsLockedItemsInTheirLockedLook) {
+  gGameMode = GameModeOmakeMenu;
+  struct LockCase {
+    int32_t page, index;
+    bool unlocked;  // the flag of page 0, index 5 set
+    bool locked;
+  };
+  const LockCase kCases[] = {{0, 5, false, true}, {0, 5, true, false}, {7, 5, true, true}, {0, 4096, true, true}};
+  for (const LockCase& c : kCases) {
+    SCOPED_TRACE(c.page * 10000 + c.index);
+    gOmakeFlags[0][5] = c.unlocked ? 1 : 0;
+    gMenuButtons[2] = {.x = 200, .y = 200, .width = 16, .height = 8, .hoverSourceX = 32, .hoverSourceY = 96,
+                       .flags = 2, .number = c.page, .value = c.index};
+    Objects();
+    // The look right of the hover picture, one row more from above.
+    EXPECT_EQ(At(203, 199), c.locked ? FromSheet(48, 95) : 0);
+    EXPECT_EQ(At(203, 207), c.locked ? FromSheet(48, 103) : 0);
+  }
+}
+
+TEST_F(AdventureObjectsTest, LinkCounterShowsCountSeparatorAndTotal) {
+  gGameMode = GameModeMenu;
+  LayerState& highlight = gLayers[LayerMenuHighlight];
+  highlight.flags = LayerEffectShown;
+  highlight.speed = 3;
+  // Digits 8 wide from x 0 of row 480, the separator (glyph 10) at 80.
+  gLinkItems[3] = {.x = 500, .y = 100, .width = 8, .height = 8, .sourceX = 0, .sourceY = 480, .kind = 16, .total = 12,
+                   .count = 7};
+  Highlights();
+  EXPECT_EQ(At(503, 103), FromSheet(16, 480));  // total ones
+  EXPECT_EQ(At(494, 103), FromSheet(8, 480));   // total tens at x - 9
+  EXPECT_EQ(At(486, 103), FromSheet(80, 480));  // separator at x - 17
+  EXPECT_EQ(At(478, 103), FromSheet(56, 480));  // count ones, 8 left of it
+  highlight.speed = 4;
+  Highlights();
+  EXPECT_EQ(At(503, 103), 0) << "only the hovered item's counter shows";
+}
+
+TEST_F(AdventureObjectsTest, LoadMenuPreviewsOnlyHoveredSlots) {
+  gGameMode = GameModeLoadMenu;
+  gLayers[LayerObjects].flags = LayerEffectShown;
+  std::fill(gScreenPartsImage.begin(), gScreenPartsImage.end(), uint8_t(90));
+  LayerState& highlight = gLayers[LayerMenuHighlight];
+  for (auto [slot, preview] : {std::pair{0, true}, std::pair{13, true}, std::pair{14, false}, std::pair{-1, false}}) {
+    SCOPED_TRACE(slot);
+    SetLayerRect(highlight, 0, 0, 0, 0, 8, 8);
+    highlight.flags = LayerEffectShown;
+    highlight.speed = slot;
+    Objects();
+    // The thumbnail's corners at (518, 128) and (773, 319).
+    EXPECT_EQ(At(518, 128), preview ? uint8_t(90 * 255 / 256) : 0);
+    EXPECT_EQ(At(773, 319), preview ? uint8_t(90 * 255 / 256) : 0);
+    EXPECT_EQ(At(517, 128), 0);
+  }
+  EXPECT_EQ(gTransitionImage[0], 0xff);
+}
+
+// Records from a damaged save or script: every pass draws what lies inside the pictures, or nothing,
+// in every mode that has passes, and nothing is read or written outside a buffer.
+TEST_F(AdventureObjectsTest, ExtremeRecordsDrawNothingOutside) {
+  for (int32_t v : {std::numeric_limits<int32_t>::min(), -1, 0, 7, 5000, std::numeric_limits<int32_t>::max()}) {
+    SCOPED_TRACE(v);
+    const ScreenObject o{v, v, v, v, v, v, v, v, v, v, v, v};
+    gScreenObjects.fill(o);
+    gScreenObjectStarts.fill(o);
+    // The count-down's counters belong to the choice timers, which this pass only calls.
+    gScreenObjects[4].kindValue0 = 0;
+    gScreenObjects[4].kindValue1 = 5;
+    gMenuButtons.fill(MenuButton{v, v, v, v, v, v, v, v, v, v, v, v});
+    gLinkItems.fill(LinkItem{v, v, v, v, v, v, v, v, v, v, v, v});
+    for (TitleAnimation& a : gTitleAnimations) {
+      a = {v, v, 1, v, v, v, v, v, {}};
+      a.stepTable.fill(TitleAnimationStep{v, v, v, v, v, v, v, v, v});
+    }
+    for (int layer : {LayerMenuHighlight, LayerAnimeHover, LayerChoice, LayerObjects}) {
+      LayerState& l = gLayers[size_t(layer)];
+      l = LayerState{v, v, v, v, v, v, v, v, v, v};
+      l.flags = v | 1;
+    }
+    gWindowLayout[14] = WindowLayoutItem{v, v, v, v, v, v, v, v, 1, v, v, v};
+    gTimedChoice.start = v;
+    gTimedChoice.limit = v;
+    gTimedChoice.digit = v;
+    for (int flags : {1, 2}) {
+      gTimedChoice.flags = flags;
+      for (int mode : {0, 2, 4, 6, 9, 17, 20, 21, 30, 40, 43, 19}) {
+        gGameMode = mode;
+        gWindowState = 1;
+        gClickWait = 1;
+        gBackgroundMode = 0x1000;
+        Objects();
+        Highlights();
+        Titles();
+      }
+    }
+  }
+}
+
+}  // namespace
