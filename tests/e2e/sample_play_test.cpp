@@ -73,7 +73,7 @@ bool InClickWaitIcon(int x, int y) { return x >= 706 && x < 738 && y >= 540 && y
 }
 
 // The same for the work image (bottom-up, 3 bytes a pixel): only the icon may change.
-::testing::AssertionResult OnlyTheIconChanged(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+::testing::AssertionResult OnlyTheIconChanged(const PixelBuffer& a, const PixelBuffer& b) {
   if (a.size() != b.size()) return ::testing::AssertionFailure() << "the frames differ in size";
   const int w = gFrameWidth, h = gFrameHeight;
   for (size_t i = 0; i < a.size() && i < size_t(w) * h * 3; ++i) {
@@ -383,7 +383,7 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
     uint32_t ms = 0;
   };
   Span span;
-  std::vector<uint8_t> spanStart;
+  PixelBuffer spanStart;
   auto starts = [&](bool holds) {
     if (holds) {
       span = {play.backend().presentCount(), play.Elapsed()};
