@@ -13,7 +13,7 @@
 #include "engine/core/fatal_error.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/shell.h"
+#include "engine/state/shell_state.h"
 #include "platform/random.h"
 
 std::array<PixelBuffer, kCharSlotCount * 4> gCharPartBuffers;

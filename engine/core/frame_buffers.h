@@ -5,13 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "engine/state/pixel_buffer.h"
 #include "platform/window.h"
-
-// A work image: 3 bytes a pixel (blue, green, red), rows bottom-up (screen row y is buffer row
-// height - 1 - y), width x 3 bytes a row without gaps. Screen-sized images carry 8 spare bytes so
-// that blending in 8-byte blocks may run over the last pixel. A mask has the same layout, its alpha
-// in all three bytes.
-using PixelBuffer = std::vector<uint8_t>;
 
 extern PixelBuffer gFrameBuffer;
 extern PixelBuffer gBackgroundImage;

@@ -50,17 +50,6 @@
 #include "platform/instance.h"
 #include "platform/random.h"
 
-std::recursive_mutex gEngineLock;
-platform::WindowHandle gMainWindow = platform::kNoWindow;
-std::atomic<int32_t> gQuitRequested{0};
-int32_t gAppActive = 1;
-std::atomic<uint8_t> gRenderEnabled{0};
-WindowPlacement gWindowRect;
-std::array<char, 100> gWindowTitle{};
-uint8_t gKeyReleased = 0;
-int32_t gMouseX = 0, gMouseY = 0;
-std::atomic<uint32_t> gCpuFeatures{0};
-
 namespace {
 
 // "既に起動しています。" and "警告"
@@ -192,8 +181,6 @@ void ResetShellState() {
   gMouseY = 0;
   gCpuFeatures = 0;
 }
-
-platform::WindowHandle GetMainWindow() { return gMainWindow; }
 
 int RunEngine() {
   ResetEngineForRun();

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/core/fatal_error.h"
-#include "engine/core/shell.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/media/sound_archive.h"
-#include "engine/script/message_commands.h"
+#include "engine/state/message_log.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 

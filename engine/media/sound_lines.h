@@ -1,6 +1,6 @@
 // Sound lines: five script-driven ambient channels of the temp movies. Each holds up to 32 variants,
 // entries of one archive; a start plays a random variant, never the one played last when there are
-// more. Every operation runs on the main thread except TickScriptFrameWait.
+// more. Every operation runs on the main thread.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -55,5 +55,3 @@ int GetSoundLinePosition(int line);
 void ClearSoundLineMark(int line);
 // The temp movie's per-frame step: each finished line starts again with a new variant.
 void PollSoundLines();
-// Counts one wrap of a movie-script clip (compositor, render thread).
-void TickScriptFrameWait();

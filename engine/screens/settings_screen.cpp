@@ -2,7 +2,7 @@
 
 #include "engine/core/placeholder_calls.h"
 
-std::array<OptionPart, 256> gOptionParts{};
-
 // Placeholder until the settings screen is built: nothing is loaded; the caller sets the mode.
 void OpenOptionScreen() { PlaceholderCall("OpenOptionScreen", 0); }
+
+void ResetSettingsScreen() { gOptionParts = {}; }

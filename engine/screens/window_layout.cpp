@@ -4,10 +4,7 @@
 #include <string>
 
 #include "engine/core/placeholder_calls.h"
-#include "engine/core/shell.h"
-
-std::array<WindowLayoutItem, 28> gWindowLayout{};
-PixelBuffer gWindowImage, gWindowMask;
+#include "engine/state/shell_state.h"
 
 // Placeholder until the message-window layout is built: clears the records it names.
 bool ClearWindowLayout() {

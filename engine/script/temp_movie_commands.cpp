@@ -2,10 +2,6 @@
 
 #include "engine/core/placeholder_calls.h"
 
-TempMovieRecord gTempMovie{};
-std::array<uint8_t, 100> gJpegClips{};
-RandomMovieRecord gRandomMovie{};
-
 // Placeholder until the temp movie commands are built.
 void ClearRandomMovie() { PlaceholderCall("ClearRandomMovie", 0); }
 
