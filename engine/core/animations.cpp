@@ -261,3 +261,8 @@ bool LoadAnimeState(std::FILE* file) {
   }
   return true;
 }
+
+void ResetAnimationState() {
+  ClearFrameAnimations();
+  ClearAnimeSlots();
+}

@@ -298,3 +298,8 @@ int StepTitleReturn() {
   gLayers[LayerQuickSave].flags = 0;
   return LayerStepDone;
 }
+
+void ResetSceneFadesState() {
+  gPendingScript = 0;
+  gPendingTarget = 0;
+}

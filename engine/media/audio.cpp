@@ -268,6 +268,17 @@ void ReleaseAudio() {
   ResetRequestMemory();
 }
 
+void ResetAudioState() {
+  ReleaseAudio();
+  for (platform::SoundBufferPtr* channel : {&gBgmBuffer, &gVoiceBuffer, &gSeSlotBuffers[0], &gSeSlotBuffers[1],
+                                            &gSeSlotBuffers[2], &gSeSlotBuffers[3], &gSeExtraBuffer,
+                                            &gHoverSoundBuffer, &gClickSoundBuffer, &gChoiceHoverSoundBuffer})
+    channel->reset();
+  gSoundOn.fill(0);
+  gSoundLevel.fill(0);
+  gLastSpeaker = 0;
+}
+
 bool PlaySoundByKind(int32_t kind, int32_t index) {
   const SoundRequest request = ClassifySoundKind(kind);
   switch (request.route) {

@@ -59,6 +59,12 @@ void ClearSoundLines() {
   gSoundLineState = 0;
 }
 
+void ResetSoundLines() {
+  StopAllSoundLines();
+  gSoundLines = {};
+  gSoundLineState = 0;
+}
+
 void DefineSoundLineVariant(int32_t entry, int32_t playOnce, int line, int variant, const std::string& name,
                             int kind) {
   if (!ValidLine(line) || variant < 0 || variant >= kSoundLineVariants || name.size() > kSoundLineNameLimit) return;

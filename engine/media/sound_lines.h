@@ -35,6 +35,8 @@ extern int32_t gSoundLineState;
 
 // Every line's variants, count, play-once flag and kind cleared, the poll re-armed; buffers stay.
 void ClearSoundLines();
+// The state of this module as before a run: no line defined, no buffer held.
+void ResetSoundLines();
 // Sets variant `variant` of a line and counts it (at most 32). Ignored for a line outside 0..4, a
 // variant outside 0..31 or a name longer than kSoundLineNameLimit: the record has room for no more.
 void DefineSoundLineVariant(int32_t entry, int32_t playOnce, int line, int variant, const std::string& name,

@@ -10,3 +10,12 @@ void ClearRollAnimations() { PlaceholderCall("ClearRollAnimations", 0); }
 
 // Placeholder until the menu screens are built.
 void ClearLinkItems() { PlaceholderCall("ClearLinkItems", 0); }
+
+void ResetMenuScreens() {
+  gMenuButtons = {};
+  gScreenObjects = {};
+  gScreenObjectStarts = {};
+  gRollAnimations = {};
+  gLinkItems = {};
+  gTitleAnimations = {};
+}

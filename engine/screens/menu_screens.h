@@ -8,3 +8,7 @@ void ClearMenuButtonsAndObjects();
 void ClearRollAnimations();
 // Clears the link items (gLinkItems).
 void ClearLinkItems();
+
+// The state of this module as before a run: every menu record table empty (gMenuButtons,
+// gScreenObjects and their start copies, roll animations, link items, title animations).
+void ResetMenuScreens();

@@ -4,3 +4,6 @@
 
 // Loads the settings screen of the stored entry; the caller saved gSettingsReturn first.
 void OpenOptionScreen();
+
+// The state of this module as before a run: every part of the screen clear.
+void ResetSettingsScreen();

@@ -39,3 +39,9 @@ bool LoadWindowLayout(int entry) {
 bool UpdateSideMenu(int x, int y) {
   return PlaceholderCall("UpdateSideMenu", 0, std::to_string(x) + "," + std::to_string(y)) != 0;
 }
+
+void ResetWindowLayout() {
+  gWindowLayout = {};
+  gWindowImage = PixelBuffer();
+  gWindowMask = PixelBuffer();
+}

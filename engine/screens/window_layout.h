@@ -14,3 +14,6 @@ void SetDefaultWindowLayout();
 bool LoadWindowLayout(int entry);
 // Opens or closes the side menu for the point; false when no side menu is defined.
 bool UpdateSideMenu(int x, int y);
+
+// The state of this module as before a run: every record clear, no custom window plate.
+void ResetWindowLayout();

@@ -94,3 +94,8 @@ int CmdAnimeWait(const ScriptCommand& c) {
   gScriptReady = 0;
   return CommandResultContinue;
 }
+
+void ResetPartsCommandsState() {
+  gObjPartsImage = PixelBuffer();
+  gObjPartsMask = PixelBuffer();
+}

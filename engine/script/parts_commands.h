@@ -13,3 +13,6 @@ int CmdStopAnime(const ScriptCommand& c);
 int CmdAnimeSetup(const ScriptCommand& c);
 int CmdAnimeSrart(const ScriptCommand& c);
 int CmdAnimeWait(const ScriptCommand& c);
+
+// The state of this module as before a run: no object-parts picture.
+void ResetPartsCommandsState();

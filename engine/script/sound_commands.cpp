@@ -187,3 +187,5 @@ int CmdStopCV(const ScriptCommand&) {
   StopSoundChannels(SoundChannelVoice);
   return CommandResultYield;
 }
+
+void ResetSoundCommandsState() { gRandomSe = {}; }

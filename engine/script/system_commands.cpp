@@ -63,3 +63,8 @@ int CmdSetMode(const ScriptCommand& c) {
       return CommandResultContinue;
   }
 }
+
+void ResetSystemCommandsState() {
+  gModeFlagButton = {};
+  gSaveMenuClosed = 0;
+}

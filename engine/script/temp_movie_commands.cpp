@@ -7,3 +7,9 @@ void ClearRandomMovie() { PlaceholderCall("ClearRandomMovie", 0); }
 
 // Placeholder until the temp movie commands are built.
 void ClearFakePoint() { PlaceholderCall("ClearFakePoint", 0); }
+
+void ResetTempMovieState() {
+  gTempMovie = {};
+  gJpegClips.fill(0);
+  gRandomMovie = {};
+}

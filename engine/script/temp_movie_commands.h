@@ -6,3 +6,5 @@
 void ClearRandomMovie();
 // Clears the fake save point (gFakePoint).
 void ClearFakePoint();
+// The state of this module as before a run: no temp movie, no clips, no random-clip record.
+void ResetTempMovieState();
