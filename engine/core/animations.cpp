@@ -8,10 +8,10 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/screen_script.h"
-#include "engine/script/play_state.h"
+#include "engine/state/play_state.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random.h"
@@ -260,4 +260,9 @@ bool LoadAnimeState(std::FILE* file) {
     s.saved = GetWord(p + 12);
   }
   return true;
+}
+
+void ResetAnimationState() {
+  ClearFrameAnimations();
+  ClearAnimeSlots();
 }

@@ -103,3 +103,6 @@ void GetAnimeLastFrame(int slot, LayerState& record);
 // The first four words of the three slots, 48 bytes in slot order, little-endian.
 bool SaveAnimeState(std::FILE* file);
 bool LoadAnimeState(std::FILE* file);
+
+// The state of this module as before a run: every frame animation and Anime slot clear.
+void ResetAnimationState();

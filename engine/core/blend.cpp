@@ -1,6 +1,6 @@
 #include "engine/core/blend.h"
 
-#include "engine/core/shell.h"
+#include "engine/state/shell_state.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>

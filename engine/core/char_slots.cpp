@@ -11,7 +11,7 @@
 #include "engine/core/blit.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/shell.h"
+#include "engine/state/shell_state.h"
 #include "engine/screens/screen_script.h"
 #include "platform/random.h"
 

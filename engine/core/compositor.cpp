@@ -1,6 +1,7 @@
 #include "engine/core/compositor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -15,23 +16,30 @@
 #include "engine/core/play_modes.h"
 #include "engine/core/screen_effects.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
 #include "engine/core/transitions.h"
-#include "engine/media/sound_lines.h"
-#include "engine/screens/menu_screens.h"
-#include "engine/screens/window_color.h"
-#include "engine/screens/window_layout.h"
-#include "engine/script/keyboard.h"
-#include "engine/script/message_commands.h"
-#include "engine/script/parts_commands.h"
-#include "engine/script/play_state.h"
-#include "engine/script/system_commands.h"
-#include "engine/script/temp_movie_commands.h"
+#include "engine/state/menu_records.h"
+#include "engine/state/message_log.h"
+#include "engine/state/object_parts.h"
+#include "engine/state/option_parts.h"
+#include "engine/state/play_state.h"
+#include "engine/state/script_position.h"
+#include "engine/state/shell_state.h"
+#include "engine/state/system_menu.h"
+#include "engine/state/temp_movies.h"
+#include "engine/state/window_layout.h"
 #include "platform/input.h"
 #include "platform/random.h"
 
-PixelBuffer gFreePartsImage, gFreePartsMask;
 std::array<PixelBuffer, 8> gSpriteExBuffers;
+
+// The main thread reads what this writes without the lock, so the writes are atomic.
+void TickScriptFrameWait() {
+  std::atomic_ref<int32_t> step(gTempMovie.stepCounter);
+  const int32_t counted = int32_t(uint32_t(step.fetch_add(1, std::memory_order_relaxed)) + 1u);
+  if (counted != std::atomic_ref<int32_t>(gTempMovie.stopStep).load(std::memory_order_relaxed)) return;
+  gStatementCount = 0;
+  gScriptReady = 1;
+}
 
 namespace {
 

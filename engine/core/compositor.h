@@ -4,14 +4,15 @@
 #include <array>
 
 #include "engine/core/frame_buffers.h"
+#include "engine/state/object_parts.h"
 
-// The free-parts picture and mask, value4 x value5 of gFreeParts (CreateFreePartsSpace).
-extern PixelBuffer gFreePartsImage, gFreePartsMask;
 // The eight screen-sized buffers of SetSpriteEx; nothing draws them.
 extern std::array<PixelBuffer, 8> gSpriteExBuffers;
 
 // The caller holds gEngineLock. Result true.
 bool ComposeAdventureFrame();
+// Counts one wrap of a movie-script clip (render thread); at the stop step the script runs on.
+void TickScriptFrameWait();
 // Composes the frame and copies it into gBackgroundImage, freezing the current picture.
 bool ComposeFrameIntoBackground();
 // The object-parts overlay (LayerObjParts), drawn at the depth its flags select.

@@ -13,6 +13,7 @@
 #include "engine/core/char_slots.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
+#include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -62,33 +63,15 @@ class CompositorTest : public ::testing::Test {
   void SetUp() override { Fresh(800, 600); }
   void TearDown() override {
     StopPlaceholderLog();
-    ResetFrameBuffers();
-    FreeCompositorBuffers();
-    ResetCharSlotState();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
+    ResetEngineForRun();
   }
   void Fresh(int w, int h) {
     h_ = &platform::InstallHeadless();
-    ResetFrameBuffers();
-    ResetPlayState();
-    ResetLayerState();
-    ResetWindowColor();
+    ResetEngineForRun();
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));
     gCpuFeatures = 1u << 23;
-    gWindowLayout.fill(WindowLayoutItem{});
-    gBacklog.fill(MessageRecord{});
-    gBacklogIndex = 0;
-    gNameTemplateLoaded = 0;
-    gOptTextShadow = 0;
-    gTempMovie = {};
-    gRandomMovie = {};
-    gJpegClips.fill(0);
-    gObjPartsImage.clear();
-    gObjPartsMask.clear();
-    gScreenObjects.fill(ScreenObject{});
     gGameMode = GameModeText;
     StartPlaceholderLog();
   }

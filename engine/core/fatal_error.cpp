@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/shell.h"
+#include "engine/state/shell_state.h"
 #include "platform/dialogs.h"
 
 namespace {

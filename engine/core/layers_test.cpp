@@ -14,6 +14,7 @@
 #include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/placeholder_calls.h"
+#include "engine/core/reset.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
@@ -39,17 +40,12 @@ class LayersTest : public ::testing::Test {
   void SetUp() override { Fresh(800, 600); }
   void TearDown() override {
     StopPlaceholderLog();
-    ResetFrameBuffers();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    gOptEffectsOff = 0;
+    ResetEngineForRun();
   }
   // Clean globals, screen-sized work images filled with known bytes, the clock at a fresh start.
   void Fresh(int w, int h) {
     h_ = &platform::InstallHeadless();
-    ResetFrameBuffers();
-    ResetPlayState();
-    ResetLayerState();
+    ResetEngineForRun();
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));
@@ -57,16 +53,7 @@ class LayersTest : public ::testing::Test {
     std::fill(gBackgroundImage.begin(), gBackgroundImage.end(), uint8_t(0x11));
     std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(0x22));
     std::fill(gTransitionMask.begin(), gTransitionMask.end(), uint8_t(0x33));
-    gTextWaitMarks.fill(0);
-    gMessageCells.fill(0);
-    gBacklog[0] = MessageRecord{};
-    gModeFlagButton = LayerState{};
-    gWipeStyle = 0;
-    gPendingScript = gPendingTarget = 0;
     ClearTestCommands();
-    ResetScriptBankState();
-    gReturnMode = 0;
-    gOptEffectsOff = 0;
     StartPlaceholderLog();
   }
   // Starts an effect as every starter does: the layer's bits and rate, the stamp, the active id.

@@ -14,8 +14,8 @@
 #include "engine/core/archive_reader.h"
 #include "engine/core/fatal_error.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/state/shell_state.h"
 #include "format/odn_format.h"
 #include "platform/files.h"
 

@@ -1,9 +1,8 @@
 #include "engine/core/play_modes.h"
 
 #include "engine/core/layers.h"
-#include "engine/script/keyboard.h"
-#include "engine/script/message_commands.h"
-#include "engine/script/play_state.h"
+#include "engine/state/message_log.h"
+#include "engine/state/play_state.h"
 #include "platform/input.h"
 
 bool IsTextMode(int32_t mode) { return mode == GameModeText || mode == GameModeTextReplay || mode == GameModeTextAlt; }

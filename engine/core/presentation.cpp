@@ -8,7 +8,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/desktop.h"
 

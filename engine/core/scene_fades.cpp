@@ -9,21 +9,21 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/window_color.h"
-#include "engine/script/message_commands.h"
-#include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/skip_interpreter.h"
 #include "engine/script/sound_commands.h"
-#include "engine/script/system_commands.h"
-#include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "engine/state/message_log.h"
+#include "engine/state/play_state.h"
+#include "engine/state/shell_state.h"
+#include "engine/state/system_menu.h"
+#include "engine/state/temp_movies.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 
@@ -297,4 +297,9 @@ int StepTitleReturn() {
   if (keepQuickSave) gLayers[LayerQuickSave] = quickSave;
   gLayers[LayerQuickSave].flags = 0;
   return LayerStepDone;
+}
+
+void ResetSceneFadesState() {
+  gPendingScript = 0;
+  gPendingTarget = 0;
 }

@@ -14,3 +14,6 @@ int StepSceneReveal();
 int StepSwapPicture();
 int StepLoadFade();
 int StepTitleReturn();
+
+// The state of this module as before a run: no jump or load pending.
+void ResetSceneFadesState();

@@ -7,7 +7,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/script/play_state.h"
+#include "engine/state/play_state.h"
 
 int32_t gLastQuakePhase = 0;
 

@@ -9,6 +9,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/reset.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
 #include "platform/headless.h"
@@ -18,18 +19,10 @@ namespace {
 class ScreenEffectsTest : public ::testing::Test {
  public:
   void SetUp() override { Fresh(800, 600); }
-  void TearDown() override {
-    ResetFrameBuffers();
-    ResetScreenEffectState();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-  }
+  void TearDown() override { ResetEngineForRun(); }
   void Fresh(int w, int h) {
     platform::InstallHeadless();
-    ResetFrameBuffers();
-    ResetPlayState();
-    ResetLayerState();
-    ResetScreenEffectState();
+    ResetEngineForRun();
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));

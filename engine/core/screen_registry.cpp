@@ -18,3 +18,7 @@ void InitScreensWithFrameBuffers() {
 void FreeScreensWithFrameBuffers() {
   if (gRegistration.freeWithFrameBuffers) gRegistration.freeWithFrameBuffers();
 }
+
+void AskToQuit() {
+  if (gRegistration.askToQuit) gRegistration.askToQuit();
+}

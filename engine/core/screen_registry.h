@@ -21,6 +21,8 @@ struct ScreenRegistration {
   // Loads and frees what the screens keep beside the work images (the confirm box's picture).
   void (*initWithFrameBuffers)() = nullptr;
   void (*freeWithFrameBuffers)() = nullptr;
+  // Asks whether to quit (the close box's question); the answer comes later, in the screen's mode.
+  void (*askToQuit)() = nullptr;
 };
 
 void RegisterScreens(const ScreenRegistration& registration);
@@ -28,3 +30,5 @@ void RegisterScreens(const ScreenRegistration& registration);
 const ScreenHandlers* RegisteredScreen(int32_t mode);
 void InitScreensWithFrameBuffers();
 void FreeScreensWithFrameBuffers();
+// Nothing happens while no table is registered.
+void AskToQuit();

@@ -189,3 +189,10 @@ void SetDefaultFlags() {
   gReadMarks.fill(0);
   for (auto& page : gOmakeFlags) page.fill(0);
 }
+
+void ResetSettingsFiles() {
+  for (uint8_t* setting : {&gOptAutoSpeed, &gOptFontFlag, &gOptTextSpeed, &gOptTextShadow, &gFullScreen,
+                           &gOptWideFullScreen, &gOptEffectsOff, &gOptSkipReadOnly, &gOptAutoWaitVoice,
+                           &gMovieLoopStop, &gOptMovieMenu, &gModeFlag})
+    *setting = 0;
+}

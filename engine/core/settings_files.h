@@ -36,3 +36,6 @@ bool NotAtEndOfFile(std::FILE* file);
 void SetDefaultSettings();
 // The defaults that replace the flag file: no page read, nothing unlocked.
 void SetDefaultFlags();
+
+// The settings of this module as before a run: every one 0, as before a settings file is read.
+void ResetSettingsFiles();

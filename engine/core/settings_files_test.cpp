@@ -13,6 +13,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
+#include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/system_ini.h"
@@ -40,13 +41,12 @@ class SettingsFilesTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "data");
     platform::SetGameFolder(folder_);
+    ResetEngineForRun();
     SetTitle("ABCD");
-    ClearEverything();
   }
   void TearDown() override {
     StopPlaceholderLog();
-    ClearEverything();
-    ResetSystemIni();
+    ResetEngineForRun();
     fs::remove_all(folder_);
   }
   static void SetTitle(const char* title) {

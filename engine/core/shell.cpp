@@ -17,6 +17,7 @@
 #include "engine/core/play_modes.h"
 #include "engine/core/presentation.h"
 #include "engine/core/reset.h"
+#include "engine/core/screen_registry.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
@@ -25,7 +26,6 @@
 #include "engine/media/texture_movie.h"
 #include "engine/media/window_movie.h"
 #include "engine/screens/backlog_screen.h"
-#include "engine/screens/confirm_box.h"
 #include "engine/screens/save_screens.h"
 #include "engine/screens/window_color.h"
 #include "engine/script/choice_commands.h"
@@ -49,17 +49,6 @@
 #include "platform/input.h"
 #include "platform/instance.h"
 #include "platform/random.h"
-
-std::recursive_mutex gEngineLock;
-platform::WindowHandle gMainWindow = platform::kNoWindow;
-std::atomic<int32_t> gQuitRequested{0};
-int32_t gAppActive = 1;
-std::atomic<uint8_t> gRenderEnabled{0};
-WindowPlacement gWindowRect;
-std::array<char, 100> gWindowTitle{};
-uint8_t gKeyReleased = 0;
-int32_t gMouseX = 0, gMouseY = 0;
-std::atomic<uint32_t> gCpuFeatures{0};
 
 namespace {
 
@@ -192,8 +181,6 @@ void ResetShellState() {
   gMouseY = 0;
   gCpuFeatures = 0;
 }
-
-platform::WindowHandle GetMainWindow() { return gMainWindow; }
 
 int RunEngine() {
   ResetEngineForRun();
@@ -406,10 +393,10 @@ intptr_t MainWindowProc(platform::WindowHandle window, uint32_t message, uintptr
       HandleMenuCommand(window, int(wParam));
       break;
     case platform::kMsgSysCommand:
-      if (wParam != platform::kScClose && wParam != 0xF063) break;
+      if (wParam != platform::kScClose && wParam != platform::kScCloseLowBits) break;
       // The close box never closes the window: it asks first.
       if (gGameMode == GameModeConfirm || platform::IsMinimized(window)) return 1;
-      OpenConfirmBox(ConfirmAction::Quit, 0);
+      AskToQuit();
       return 0;
     case platform::kMsgLButtonDown:
     case platform::kMsgRButtonDown:

@@ -148,11 +148,7 @@ class ShellTest : public ::testing::Test {
   }
   static void ResetState() {
     ResetEngineForRun();
-    gFullScreen = gOptWideFullScreen = gOptEffectsOff = gOptSkipReadOnly = 0;
     ClearTestCommands();
-    gTempMovie = {};
-    gBgmBuffer.reset();
-    gWindowLayout.fill(WindowLayoutItem{});
   }
   // A headless window of the engine's class, as the start-up makes it.
   platform::WindowHandle MakeWindow() {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/shell.h"
+#include "engine/state/shell_state.h"
 #include "format/odn_format.h"
 #include "platform/files.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "patcher/installer_files.h"
 #include "patcher/names.h"
@@ -30,11 +31,10 @@ class SystemIniTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     platform::SetGameFolder(folder_);
-    ResetSystemIni();
-    gWindowTitle = {};
+    ResetEngineForRun();
   }
   void TearDown() override {
-    ResetSystemIni();
+    ResetEngineForRun();
     fs::remove_all(folder_);
   }
   void Write(const std::vector<uint8_t>& bytes) {

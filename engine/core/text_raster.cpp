@@ -6,8 +6,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/system_ini.h"
-#include "engine/script/keyboard.h"
-#include "engine/script/message_commands.h"
+#include "engine/state/message_log.h"
 
 int32_t gTextCellsPerLine = 26;
 // Set before any render by SetTextGrid; the 800-wide value also keeps the line-break test defined.

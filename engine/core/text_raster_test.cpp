@@ -9,6 +9,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/reset.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
@@ -93,23 +94,11 @@ class TextRasterTest : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::InstallHeadless();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    ResetTextRaster();
-    gBacklog.fill(MessageRecord{});
-    gBacklogIndex = 0;
-    gLayers.fill(LayerState{});
+    ResetEngineForRun();
     CreateMessageFont(1);
     buffer.assign(kTextBytes + 8, 0);
   }
-  void TearDown() override {
-    ResetTextRaster();
-    gBacklog.fill(MessageRecord{});
-    gBacklogIndex = 0;
-    gLayers.fill(LayerState{});
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-  }
+  void TearDown() override { ResetEngineForRun(); }
   void UseScreen(int width, int height) {
     gScreenWidth = width;
     gScreenHeight = height;

@@ -7,7 +7,7 @@
 
 #include "engine/core/blend.h"
 #include "engine/core/layers.h"
-#include "engine/script/play_state.h"
+#include "engine/state/play_state.h"
 
 namespace {
 

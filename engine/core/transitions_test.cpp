@@ -15,6 +15,7 @@
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
@@ -95,21 +96,12 @@ class TransitionsTest : public ::testing::Test {
     fs::remove_all(gGame, ec);
   }
   void SetUp() override { Fresh(800, 600); }
-  void TearDown() override {
-    ResetFrameBuffers();
-    FreeCompositorBuffers();
-    ResetPictureArchives();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-  }
+  void TearDown() override { ResetEngineForRun(); }
   // Clean globals, the two pictures in place, the background shown.
   void Fresh(int w, int h) {
     h_ = &platform::InstallHeadless();
     platform::SetGameFolder(gGame);
-    ResetFrameBuffers();
-    ResetPlayState();
-    ResetLayerState();
-    ResetPictureArchives();
+    ResetEngineForRun();
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/core/fatal_error.h"
-#include "engine/core/shell.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/media/sound_archive.h"
-#include "engine/script/message_commands.h"
+#include "engine/state/message_log.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -266,6 +266,17 @@ void ReleaseAudio() {
     ReleaseSeChannel(*channel);
   platform::CloseAudioDevice();
   ResetRequestMemory();
+}
+
+void ResetAudioState() {
+  ReleaseAudio();
+  for (platform::SoundBufferPtr* channel : {&gBgmBuffer, &gVoiceBuffer, &gSeSlotBuffers[0], &gSeSlotBuffers[1],
+                                            &gSeSlotBuffers[2], &gSeSlotBuffers[3], &gSeExtraBuffer,
+                                            &gHoverSoundBuffer, &gClickSoundBuffer, &gChoiceHoverSoundBuffer})
+    channel->reset();
+  gSoundOn.fill(0);
+  gSoundLevel.fill(0);
+  gLastSpeaker = 0;
 }
 
 bool PlaySoundByKind(int32_t kind, int32_t index) {

@@ -112,6 +112,9 @@ int32_t CurrentMessagePan();
 bool InitAudio(platform::WindowHandle window);
 // Stops every worker and channel, then closes the device.
 void ReleaseAudio();
+// The state of this module as before a run: device closed, every channel empty, the sound settings
+// and the request memory cleared.
+void ResetAudioState();
 // True when the request was carried out or ignored by a setting or a value out of range; false after
 // a missing archive (which also ends the game) or when no buffer could be made.
 bool PlaySoundByKind(int32_t kind, int32_t index);

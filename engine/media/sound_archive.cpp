@@ -6,7 +6,7 @@
 #include "engine/core/settings_files.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
-#include "engine/script/play_state.h"
+#include "engine/state/play_state.h"
 #include "format/odn_format.h"
 #include "platform/clock.h"
 #include "platform/files.h"

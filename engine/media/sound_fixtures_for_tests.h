@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/media/audio.h"
@@ -90,20 +91,14 @@ class SoundTest : public ::testing::Test {
     fs::create_directories(folder_ / "snd");
     h_ = &platform::InstallHeadless();
     platform::SetGameFolder(folder_);
-    gSoundOn.fill(0);
-    gSoundLevel.fill(0);
+    ResetEngineForRun();
     for (size_t i = 1; i <= 23; ++i) {
       gSoundOn[i] = 1;
       gSoundLevel[i] = 10;
     }
-    gBacklog[0] = {};
-    gQuitRequested = 0;
-    gLastSpeaker = 0;
-    gAutoMode = 0;
-    gOptAutoWaitVoice = 0;
   }
   void TearDown() override {
-    ReleaseAudio();
+    ResetEngineForRun();
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }

@@ -1,13 +1,9 @@
 #include "engine/media/sound_lines.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "engine/media/audio.h"
 #include "engine/media/sound_archive.h"
-#include "engine/script/play_state.h"
-#include "engine/script/script_bank.h"
-#include "engine/script/temp_movie_commands.h"
 #include "platform/files.h"
 #include "platform/random.h"
 
@@ -60,6 +56,12 @@ void ClearSoundLines() {
     l.playOnce = 0;
     l.kind = SoundLineKindOgg;
   }
+  gSoundLineState = 0;
+}
+
+void ResetSoundLines() {
+  StopAllSoundLines();
+  gSoundLines = {};
   gSoundLineState = 0;
 }
 
@@ -143,13 +145,4 @@ void PollSoundLines() {
     StopSoundLine(line);
     StartSoundLine(line);
   }
-}
-
-// The main thread reads what this writes without the lock, so the writes are atomic.
-void TickScriptFrameWait() {
-  std::atomic_ref<int32_t> step(gTempMovie.stepCounter);
-  const int32_t counted = int32_t(uint32_t(step.fetch_add(1, std::memory_order_relaxed)) + 1u);
-  if (counted != std::atomic_ref<int32_t>(gTempMovie.stopStep).load(std::memory_order_relaxed)) return;
-  gStatementCount = 0;
-  gScriptReady = 1;
 }

@@ -1,6 +1,6 @@
 // Sound lines: five script-driven ambient channels of the temp movies. Each holds up to 32 variants,
 // entries of one archive; a start plays a random variant, never the one played last when there are
-// more. Every operation runs on the main thread except TickScriptFrameWait.
+// more. Every operation runs on the main thread.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -35,6 +35,8 @@ extern int32_t gSoundLineState;
 
 // Every line's variants, count, play-once flag and kind cleared, the poll re-armed; buffers stay.
 void ClearSoundLines();
+// The state of this module as before a run: no line defined, no buffer held.
+void ResetSoundLines();
 // Sets variant `variant` of a line and counts it (at most 32). Ignored for a line outside 0..4, a
 // variant outside 0..31 or a name longer than kSoundLineNameLimit: the record has room for no more.
 void DefineSoundLineVariant(int32_t entry, int32_t playOnce, int line, int variant, const std::string& name,
@@ -55,5 +57,3 @@ int GetSoundLinePosition(int line);
 void ClearSoundLineMark(int line);
 // The temp movie's per-frame step: each finished line starts again with a new variant.
 void PollSoundLines();
-// Counts one wrap of a movie-script clip (compositor, render thread).
-void TickScriptFrameWait();

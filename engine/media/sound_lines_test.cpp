@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "engine/core/compositor.h"
 #include "engine/media/sound_fixtures_for_tests.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
@@ -22,19 +23,12 @@ class SoundLineTest : public SoundTest {
  protected:
   void SetUp() override {
     SoundTest::SetUp();
-    gSoundLines = {};
-    gSoundLineState = 0;
     std::vector<odnkit::PcmSound> ogg, raw;
     for (size_t i = 0; i < 4; ++i) ogg.push_back(ToneSound(OggFrames(int(i)), 400.0 + 50 * double(i)));
     for (size_t i = 0; i < 4; ++i) raw.push_back(ToneSound(RawFrames(int(i)), 250.0 + 30 * double(i)));
     WritePack("snd/lines.odn", ogg);
     WriteBytes("snd/rain.odn", odnkit::BuildRawSoundArchive(raw).value());
     ASSERT_TRUE(InitAudio(gMainWindow));
-  }
-  void TearDown() override {
-    for (int line = 0; line < kSoundLineCount; ++line) StopSoundLine(line);
-    gSoundLines = {};
-    SoundTest::TearDown();
   }
   // Entry i of each archive has its own length, so a buffer's size tells which entry it holds.
   static size_t OggFrames(int entry) { return 1500 + 400 * size_t(entry); }

@@ -74,9 +74,11 @@ constexpr ScreenHandlers kScreens[] = {
 
 void InitScreens() { InitConfirmBox(); }
 void FreeScreens() { FreeConfirmBox(); }
+void AskQuitQuestion() { OpenConfirmBox(ConfirmAction::Quit, 0); }
 
 // Registered before main runs; the input links this file in through ScreenForMode.
-[[maybe_unused]] const bool kRegistered = (RegisterScreens({ScreenForMode, InitScreens, FreeScreens}), true);
+[[maybe_unused]] const bool kRegistered =
+    (RegisterScreens({ScreenForMode, InitScreens, FreeScreens, AskQuitQuestion}), true);
 
 }  // namespace
 

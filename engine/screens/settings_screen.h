@@ -1,25 +1,11 @@
 // The settings screen.
 #pragma once
-#include <array>
-#include <cstdint>
-
-// One part of the settings screen: a rectangle in game-screen pixels (hit inclusively), the two
-// looks of it in the screen's parts sheet, its kind and its value.
-struct OptionPart {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  int32_t sourceAX = 0, sourceAY = 0, sourceBX = 0, sourceBY = 0;
-  int32_t flags = 0, value = 0;
-};
-static_assert(sizeof(OptionPart) == 40);
-
-// 0-199 the numbered parts; 230 help; 240 Default; 241 the window-colour sample; 242-244 the voice
-// panel; 250-253 the colour sliders R, G, B, A (their values are the current window colour); 254
-// the hover highlight.
-extern std::array<OptionPart, 256> gOptionParts;
-inline constexpr int kOptionWindowSample = 241;
-inline constexpr int kOptionColourSliders = 250;
+#include "engine/state/option_parts.h"
 
 // Loads the settings screen of the stored entry; the caller saved gSettingsReturn first.
 void OpenOptionScreen();
 // True once a script has set up the settings screen (SetOptionSetup).
 bool HasOptionLayout();
+
+// The state of this module as before a run: every part of the screen clear.
+void ResetSettingsScreen();

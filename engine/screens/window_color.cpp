@@ -57,11 +57,6 @@ void InitWindowColor(int& r, int& g, int& b, int& a) {
   gSavedWindowColor = c;
 }
 
-int GetWindowColorR() { return gOptionParts[kOptionColourSliders].value; }
-int GetWindowColorG() { return gOptionParts[kOptionColourSliders + 1].value; }
-int GetWindowColorB() { return gOptionParts[kOptionColourSliders + 2].value; }
-int GetWindowAlpha() { return gOptionParts[kOptionColourSliders + 3].value; }
-
 void SetWindowColor(int r, int g, int b, int a) {
   const WindowColor c{Byte(r), Byte(g), Byte(b), Byte(a)};
   const WindowColor current = Current();

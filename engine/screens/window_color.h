@@ -4,6 +4,8 @@
 #pragma once
 #include <array>
 
+#include "engine/state/option_parts.h"
+
 // R, G, B, A, each 0..255.
 using WindowColor = std::array<int, 4>;
 extern WindowColor gSavedWindowColor;
@@ -11,12 +13,8 @@ extern WindowColor gDefaultWindowColor;
 
 // At start-up with the colour read from the settings file: current and saved colour = the given one.
 void InitWindowColor(int& r, int& g, int& b, int& a);
-// The current colour's components (0..255).
-int GetWindowColorR();
-int GetWindowColorG();
-int GetWindowColorB();
-// The opacity of the current window colour, 0..255.
-int GetWindowAlpha();
+// The current colour is read with GetWindowColorR, G, B and GetWindowAlpha (engine/state/option_parts.h).
+
 // Paints the current colour into the settings screen's sample, the window plate picture in use and
 // the name-plate atlas when loaded; the masks give the shapes, the opacity is the compositor's.
 void FillWindowColor();

@@ -7,9 +7,11 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/reset.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/message_commands.h"
+#include "platform/headless.h"
 
 namespace {
 
@@ -18,20 +20,14 @@ WindowColor Current() { return {GetWindowColorR(), GetWindowColorG(), GetWindowC
 class WindowColorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetWindowColor();
-    ResetLayerState();
-    gOptionParts.fill(OptionPart{});
-    gNameTemplateLoaded = 0;
+    platform::InstallHeadless();
+    ResetEngineForRun();
     gFrameWidth = 800;
     gFrameHeight = 600;
     for (PixelBuffer* p : {&gPartsImage, &gWindowImage, &gNamePlateImage, &gScreenPartsImage})
       p->assign(ScreenImageBytes(800, 600), kUntouched);
   }
-  void TearDown() override {
-    for (PixelBuffer* p : {&gPartsImage, &gWindowImage, &gNamePlateImage, &gScreenPartsImage}) p->clear();
-    ResetWindowColor();
-    gNameTemplateLoaded = 0;
-  }
+  void TearDown() override { ResetEngineForRun(); }
 
   // Pixel n of a picture holds the colour of UseColour (blue, green, red), or what SetUp put there.
   static bool Painted(const PixelBuffer& p, int64_t n) {

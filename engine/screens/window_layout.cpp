@@ -4,10 +4,7 @@
 #include <string>
 
 #include "engine/core/placeholder_calls.h"
-#include "engine/core/shell.h"
-
-std::array<WindowLayoutItem, 28> gWindowLayout{};
-PixelBuffer gWindowImage, gWindowMask;
+#include "engine/state/shell_state.h"
 
 // Placeholder until the message-window layout is built: clears the records it names.
 bool ClearWindowLayout() {
@@ -41,4 +38,10 @@ bool LoadWindowLayout(int entry) {
 // Placeholder until the message-window layout is built: no side menu.
 bool UpdateSideMenu(int x, int y) {
   return PlaceholderCall("UpdateSideMenu", 0, std::to_string(x) + "," + std::to_string(y)) != 0;
+}
+
+void ResetWindowLayout() {
+  gWindowLayout = {};
+  gWindowImage = PixelBuffer();
+  gWindowMask = PixelBuffer();
 }

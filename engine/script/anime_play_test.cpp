@@ -50,19 +50,9 @@ odnkit::RgbaImage Flat(uint8_t tone) {
 class AnimePlayTest : public GameRunTest {
  public:
   AnimePlayTest() : GameRunTest("anime-play") {}
-  void SetUp() override {
-    GameRunTest::SetUp();
-    ResetAnimeState();
-  }
   void TearDown() override {
     StopPlaceholderLog();
     GameRunTest::TearDown();
-    ResetAnimeState();
-  }
-  static void ResetAnimeState() {
-    ResetCharSlotState();
-    ClearAnimeSlots();
-    ClearFrameAnimations();
   }
   void WriteGame(const std::string& script) {
     odnkit::OdnArchiveWriter screens(odnkit::OdnOffsetMode::kRelative), sprites(odnkit::OdnOffsetMode::kAbsolute);

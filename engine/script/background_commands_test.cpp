@@ -184,15 +184,8 @@ class BackgroundCommandsTest : public ::testing::Test {
     gCpuFeatures = kCpuFeatureBlend;
     gScriptReady = 1;
   }
-  void TearDown() override {
-    ResetFrameBuffers();
-    ResetAll();
-  }
-  static void ResetAll() {
-    ResetForGameRun();
-    gJpegClips.fill(0);
-    gTempMovie = {};
-  }
+  void TearDown() override { ResetAll(); }
+  static void ResetAll() { ResetForGameRun(); }
 
   // Runs one command through the table, as the interpreter would.
   static int Run(std::string_view name, std::initializer_list<int32_t> args) {

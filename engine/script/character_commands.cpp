@@ -10,11 +10,11 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 

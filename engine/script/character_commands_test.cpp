@@ -35,7 +35,6 @@ class CharacterCommandsTest : public frame_fixture::FrameTest {
  public:
   void SetUp() override {
     FrameTest::SetUp();
-    ResetCharSlotState();
     WriteSprites(12);
     const std::vector<std::string> names = {"mina", "sora"};
     odnkit::WriteFileBytes(folder_ / "data01.lst", odnkit::BuildNameList(names).value());

@@ -9,3 +9,6 @@ struct PictureListEntry {
 };
 
 extern std::array<PictureListEntry, 8> gPictureList;
+
+// The state of this module as before a run: an empty picture list.
+void ResetChoiceCommandsState();

@@ -56,15 +56,8 @@ class FrameTest : public ::testing::Test {
     fs::create_directories(folder_ / "snd");
     h_ = &platform::InstallHeadless();
     platform::SetGameFolder(folder_);
-    ResetEngineForRun();
-    ProbeCpuFeatures();  // the blenders refuse to run without it
     ResetScriptTestState();
-    gScreenObjects.fill(ScreenObject{});
-    gSaveMenuClosed = 0;
-    gTempMovie = {};
-    gFullScreen = gOptSkipReadOnly = gOptEffectsOff = gOptAutoWaitVoice = 0;
-    gSoundOn.fill(0);
-    gSoundLevel.fill(0);
+    ProbeCpuFeatures();  // the blenders refuse to run without it
     platform::RegisterWindowClass("Pim0738", MainWindowProc);
     gMainWindow = platform::CreateGameWindow("Pim0738", "Pim0738", 0, 0, 0, 806, 625);
     AllocScreen(800, 600);
@@ -72,10 +65,7 @@ class FrameTest : public ::testing::Test {
   }
   void TearDown() override {
     StopPlaceholderLog();
-    StopSlideshowLoader();
-    ReleaseAudio();
-    ResetEngineForRun();
-    ClearTestCommands();
+    ResetScriptTestState();
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }

@@ -12,7 +12,6 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/play_modes.h"
-#include "engine/core/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
 #include "engine/media/texture_movie.h"
@@ -29,6 +28,7 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/random.h"
@@ -61,7 +61,10 @@ constexpr int32_t kTelopTypewriterHold = 0x80;
 constexpr int32_t kTelopGlyphFadeOut = 0x100;
 constexpr int32_t kTelopGlyphFadeIn = 0x200;
 
-bool KeyDown(int vk) { return (platform::GetKeyState(vk) & 0x80) != 0; }
+// GetKeyState sets this low bit too while a key is down; the frame logic has always tested it.
+constexpr int16_t kKeyStateDownLowBit = 0x80;
+
+bool KeyDown(int vk) { return (platform::GetKeyState(vk) & kKeyStateDownLowBit) != 0; }
 
 bool CountdownMode(int32_t mode) {
   return mode == GameModeChoice2 || mode == GameModeChoice3 || mode == GameModeReplayChoice2 ||
@@ -694,10 +697,10 @@ bool FinishTextReveal() {
   const int32_t effect = telop.flags;
   if (effect & (0x20 | 0x40)) {
     text.alpha = 0;
-  } else if (effect & 0x80) {
+  } else if (effect & kTelopTypewriterHold) {
     gActiveLayer = 0;
     text.speed = 0;
-  } else if (effect & 0x100) {
+  } else if (effect & kTelopGlyphFadeOut) {
     text.speed = 0;
   } else {
     return true;

@@ -28,11 +28,10 @@
 #include "tools/odnkit/script_bank_writer.h"
 #include "tools/odnkit/system_ini_writer.h"
 
+// The reset for a run, and no test commands left from an earlier test.
 inline void ResetForGameRun() {
   ResetEngineForRun();
   ClearTestCommands();
-  gOptEffectsOff = 0;
-  gSkipForbidden = 0;
 }
 
 // The test command Quit: the script ends the run with it.

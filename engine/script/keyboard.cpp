@@ -14,7 +14,6 @@
 #include "engine/core/presentation.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
@@ -34,13 +33,13 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/variables.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
 int32_t gEnterRepeatDelay = 0;
 uint8_t gKeyReleaseLatch = 0;
-int32_t gBacklogIndex = 0;
 int32_t gChoiceKeyCursor = 0;
 SettingsReturn gSettingsReturn;
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/state/message_log.h"
 #include "platform/window.h"
 
 // Numbered commands of HandleMenuCommand.
@@ -21,9 +22,6 @@ extern int32_t gEnterRepeatDelay;
 // 1 once a poll found none of the polled keys down: Space, PageUp, PageDown, Backspace, Up and Down
 // act once per press.
 extern uint8_t gKeyReleaseLatch;
-// The record of gBacklog shown in the message window while browsing the log; 0 is the live page (in
-// the choice modes record 1), 63 the oldest that can be shown.
-extern int32_t gBacklogIndex;
 extern int32_t gChoiceKeyCursor;  // the choice item under the keyboard cursor, -1 for none
 
 // What the settings screen restores when it closes, as command 40062 found it.

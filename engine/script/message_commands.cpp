@@ -10,7 +10,6 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/screens/backlog_screen.h"
@@ -26,14 +25,10 @@
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
-
-uint8_t gNameTemplateLoaded = 0;
-uint8_t gMessagePerCharMode = 0;
-std::array<MessageRecord, 70> gBacklog{};
-std::array<char, 512> gMessageCells{};
 
 namespace {
 

@@ -5,33 +5,9 @@
 #include <cstdint>
 #include <span>
 
+#include "engine/state/message_log.h"
+
 struct ScriptCommand;
-
-// One page of the message log, 2,588 bytes in the save files.
-struct MessageRecord {
-  int32_t name = 0;            // name-plate cell of the speaker, 0 none
-  int32_t voice = 0;           // voice entry, 0 none
-  int32_t voiceCharacter = 0;  // index of the voice's on-flag among the voices of gSoundOn
-  int32_t pan = 0;             // 0 centre, 1 left, other right
-  int32_t se = 0;
-  int32_t seState = 0;
-  std::array<uint8_t, 3> colour{};  // blue, green, red
-  std::array<char, 512> text{};     // Shift-JIS with the page codes, zero-terminated
-  uint8_t perCharLayout = 0;            // 1: the two tables below are filled for this page
-  std::array<int32_t, 256> charX{};     // advance widths, then x offsets, of each glyph
-  std::array<int32_t, 256> charLine{};  // line number of each glyph
-};
-
-extern uint8_t gNameTemplateLoaded;   // 1 once the name-plate atlas is loaded
-extern uint8_t gMessagePerCharMode;   // 1 while the current page keeps per-glyph tables
-// Record 0 the current page, 1 to 64 the history (newest first), 65 a choice's saved name (name,
-// and 1 in voice while it is pending), 66 a saved copy of the live page.
-extern std::array<MessageRecord, 70> gBacklog;
-// The current page as two-byte cells, 27 to a line, for the line-break skip of the text reveal.
-extern std::array<char, 512> gMessageCells;
-
-// The glyphs of a page that the reveal shows; the rest is rendered but never revealed.
-inline constexpr int kMaxRevealGlyphs = 78;
 
 // Clears the voice number and voice character of the current message record (record 0 of the log).
 void ClearCurrentVoice();

@@ -66,41 +66,24 @@ class MessageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     h = &platform::InstallHeadless();
-    ResetEngineForRun();
     Clean();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    ASSERT_TRUE(InitFrameBuffers(1));
     CreateMessageFont(1);
     StartPlaceholderLog();
   }
   void TearDown() override {
     StopPlaceholderLog();
-    Clean();
     ResetEngineForRun();
   }
-  // The state a test case starts from, also between the cases of one test.
+  // The state a test case starts from, also between the cases of one test: the script tests' reset
+  // (the reset for a run), the default settings, and the 800 x 600 work images. The window a test
+  // made the main window stays it; the message font is the caller's to make.
   static void Clean() {
+    const platform::WindowHandle window = gMainWindow;
     ResetScriptTestState();
-    ResetMessageCommandsState();
-    ResetMouseState();
-    ResetLayerState();
-    ResetTextRaster();
-    ResetPresentationModuleState();
-    ResetWindowColor();
+    gMainWindow = window;
     SetDefaultSettings();
     SetDefaultFlags();
-    gWindowLayout.fill(WindowLayoutItem{});
-    gScreenObjects.fill(ScreenObject{});
-    gPictureList.fill(PictureListEntry{});
-    gModeFlagButton = {};
-    gTempMovie = {};
-    gTimedChoice = {};
-    gBacklogIndex = 0;
-    gPendingScript = 0;
-    gAutoAdvanceFrom = gAutoAdvanceDelay = 0;
-    gMouseX = gMouseY = 0;
-    gQuitRequested = 0;
+    ASSERT_TRUE(InitFrameBuffers(1));
   }
   static int Run(const std::string& statement) { return RunStatementText(statement); }
   static std::vector<std::string> Calls() { return PlaceholderCalls(); }

@@ -13,6 +13,7 @@
 #include "engine/core/settings_files.h"
 #include "engine/media/audio.h"
 #include "engine/core/shell.h"
+#include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
@@ -84,8 +85,7 @@ class MessagePlayTest : public ::testing::Test {
     odnkit::SystemIniContent ini;
     ini.title = "Pim0738";
     ASSERT_TRUE(odnkit::WriteSystemIni(folder_ / "System.ini", ini));
-    ResetMessageCommandsState();
-    gReadMarks.fill(0);
+    ResetForGameRun();
     // The mode commands are not in the table yet: text play begins as SetMode(0) begins it.
     SetTestCommand("SetMode", [](const ScriptCommand& c) {
       gGameMode = c.n[0];
@@ -114,9 +114,7 @@ class MessagePlayTest : public ::testing::Test {
     if (int32_t(platform::TimeMs() - (platform::kClockStartMs + 30'000)) > 0) gQuitRequested = 1;
   }
   void TearDown() override {
-    ClearTestCommands();
-    ResetMessageCommandsState();
-    ResetFrameBuffers();
+    ResetForGameRun();
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }

@@ -8,3 +8,6 @@
 extern std::array<char, 256> gMoviePath;
 // 1 a small movie plays; 2, 4, 8 one with a wait kind; 0x1000 the full-screen movie; 0 none.
 inline SharedInt32& gMovieFlags = gLayers[LayerMovie].flags;
+
+// The state of this module as before a run: no movie path.
+void ResetMovieCommandsState();

@@ -10,8 +10,6 @@
 #include "engine/script/play_state.h"
 #include "platform/clock.h"
 
-PixelBuffer gObjPartsImage, gObjPartsMask;
-
 namespace {
 
 bool FrameAnimationSlot(int32_t s) { return s >= 0 && s < kFrameAnimationCount; }
@@ -95,4 +93,9 @@ int CmdAnimeWait(const ScriptCommand& c) {
   gActiveLayer = LayerAnimeWait;
   gScriptReady = 0;
   return CommandResultContinue;
+}
+
+void ResetPartsCommandsState() {
+  gObjPartsImage = PixelBuffer();
+  gObjPartsMask = PixelBuffer();
 }

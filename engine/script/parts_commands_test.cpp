@@ -17,14 +17,7 @@ class AnimationCommandsTest : public frame_fixture::FrameTest {
  public:
   void SetUp() override {
     FrameTest::SetUp();
-    ClearFrameAnimations();
-    ClearAnimeSlots();
     platform::SeedRandom(9);
-  }
-  void TearDown() override {
-    ClearFrameAnimations();
-    ClearAnimeSlots();
-    FrameTest::TearDown();
   }
 };
 

@@ -19,10 +19,6 @@ const uint8_t* gScriptBankEnd = nullptr;
 const uint8_t* gScriptCursor = nullptr;
 uint8_t gActiveBank = ScriptBankSystem;
 
-int32_t gScriptIndex = 0;
-std::atomic<int32_t> gStatementCount{0};
-int32_t gMessageIndex = 0;
-
 uint8_t gInCalledScript = 0;
 const uint8_t* gCallReturnCursor = nullptr;
 uint8_t gCallReturnBank = ScriptBankSystem;

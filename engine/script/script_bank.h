@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/state/script_position.h"
+
 enum ScriptBankId : int32_t {
   ScriptBankSystem = 0,    // data02.odn, active at start-up
   ScriptBankScenario = 1,  // data03.odn
@@ -31,11 +33,8 @@ extern const uint8_t* gScriptBankEnd;
 extern const uint8_t* gScriptCursor;
 extern uint8_t gActiveBank;  // ScriptBankId
 
-extern int32_t gScriptIndex;     // current script of the active bank
-// Commands parsed since the start of that script; the render thread resets it when a movie-script
-// clip reaches its stop step, so it is atomic.
-extern std::atomic<int32_t> gStatementCount;
-extern int32_t gMessageIndex;    // current page within that script
+// The interpreter's position, gScriptIndex, gStatementCount and gMessageIndex, is in
+// engine/state/script_position.h.
 
 // The call level: one caller only.
 extern uint8_t gInCalledScript;

@@ -34,11 +34,9 @@ class ScriptBankTest : public ::testing::Test {
     h_ = &platform::InstallHeadless();
     platform::SetGameFolder(folder_);
     ResetScriptTestState();
-    ResetShellState();
   }
   void TearDown() override {
     ResetScriptTestState();
-    ResetShellState();
     StopPlaceholderLog();
     std::error_code ec;
     fs::remove_all(folder_, ec);

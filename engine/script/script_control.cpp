@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/variables.h"
+#include "engine/state/shell_state.h"
 #include "platform/text.h"
 
 std::array<char, 48> gSceneTitle{};

@@ -8,11 +8,14 @@
 #include <vector>
 
 #include "engine/core/layers.h"
+#include "engine/core/reset.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"
 #include "engine/script/variables.h"
+#include "platform/backend.h"
+#include "platform/headless.h"
 #include "tools/odnkit/script_bank_writer.h"
 
 // Compiles kit source text ("@script N" sections) into bank `id`.
@@ -52,15 +55,12 @@ inline int RunStatementText(const std::string& statement) {
   return run ? run(c) : -1;
 }
 
-// Clean script globals, mode 0 and the script ready to run.
+// The reset for a run with no test commands, and the script ready to run. Script tests install no
+// backend of their own; the reset needs one, so a headless one is installed when there is none.
 inline void ResetScriptTestState() {
+  if (!platform::HasBackend()) platform::InstallHeadless();
+  ResetEngineForRun();
   ClearTestCommands();
-  ResetScriptBankState();
-  ResetGameVariables();
-  ResetScriptControlState();
-  ResetPlayState();
-  ResetStatementBudget();
-  gActiveLayer = 0;
   gScriptReady = 1;
 }
 

@@ -6,7 +6,6 @@
 
 #include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
 #include "engine/media/sound_archive.h"
@@ -14,6 +13,7 @@
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/variables.h"
+#include "engine/state/shell_state.h"
 #include "platform/input.h"
 #include "platform/random.h"
 
@@ -187,3 +187,5 @@ int CmdStopCV(const ScriptCommand&) {
   StopSoundChannels(SoundChannelVoice);
   return CommandResultYield;
 }
+
+void ResetSoundCommandsState() { gRandomSe = {}; }

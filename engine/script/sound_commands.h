@@ -39,3 +39,6 @@ int CmdSetCV(const ScriptCommand& c);
 int CmdSetCVEx(const ScriptCommand& c);
 int CmdSetCVRandam(const ScriptCommand& c);
 int CmdStopCV(const ScriptCommand& c);
+
+// The state of this module as before a run: no random sound effect.
+void ResetSoundCommandsState();

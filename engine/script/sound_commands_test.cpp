@@ -50,14 +50,8 @@ class SoundCommandTest : public SoundTest {
     WriteVoicePack(0, "snd/data00.odn");
     WriteVoicePack(1, "snd/data01.odn");
     WriteVoicePack(2, "snd/data02.odn");
-    ResetPlayState();
-    gOptSkipReadOnly = 0;
-    gReadMarks.fill(0);
-    gFlags.fill(0);
-    for (auto& page : gOmakeFlags) page.fill(0);
     gScriptIndex = 3;
     gMessageIndex = 5;
-    gRandomSe = {};
     ASSERT_TRUE(InitAudio(gMainWindow));
   }
   void TearDown() override {

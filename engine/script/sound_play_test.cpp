@@ -88,10 +88,7 @@ class SoundScenarioTest : public ::testing::Test {
     WritePack("data05.odn", {ToneSound(11'025, 110.0, 2), ToneSound(88'200, 220.0, 2, 0.6)});
     WritePack("data04.odn", {ToneSound(2205, 700.0), ToneSound(4410, 900.0)});
     WritePack("snd/data00.odn", {ToneSound(2205, 300.0), ToneSound(88'200, 330.0)});
-    ResetMessageCommandsState();
-    ResetMouseState();
-    gReadMarks.fill(0);
-    gCurrentBgm = gBgmFadeState = gBgmFadeTime = 0;
+    ResetForGameRun();
     // The mode commands are not in the table yet: text play begins as SetMode(0) begins it.
     SetTestCommand("SetMode", [](const ScriptCommand& c) {
       gGameMode = c.n[0];
@@ -100,10 +97,7 @@ class SoundScenarioTest : public ::testing::Test {
     AddQuitCommand();
   }
   void TearDown() override {
-    ClearTestCommands();
-    ResetMessageCommandsState();
-    ResetMouseState();
-    ResetFrameBuffers();
+    ResetForGameRun();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }

@@ -2,14 +2,11 @@
 
 #include <mutex>
 
-#include "engine/core/shell.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/play_state.h"
 #include "engine/screens/menu_screens.h"
-
-LayerState gModeFlagButton{};
-uint8_t gSaveMenuClosed = 0;
+#include "engine/state/shell_state.h"
 
 int CmdSetMode(const ScriptCommand& c) {
   const int32_t mode = c.n[0];
@@ -65,4 +62,9 @@ int CmdSetMode(const ScriptCommand& c) {
     default:
       return CommandResultContinue;
   }
+}
+
+void ResetSystemCommandsState() {
+  gModeFlagButton = {};
+  gSaveMenuClosed = 0;
 }

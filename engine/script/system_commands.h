@@ -3,13 +3,12 @@
 #include <cstdint>
 
 #include "engine/core/layers.h"
+#include "engine/state/system_menu.h"
 
 struct ScriptCommand;
 
-// The mode-flag button of the message window: value0..5 x, y, source x, source y, width, height;
-// `alpha`; `flags` 1 = defined; `speed` its state (0 or 30).
-extern LayerState gModeFlagButton;
-extern uint8_t gSaveMenuClosed;  // 1 while saving and loading are refused
-
 // SetMode (mode): stores any mode it is given and prepares what that mode needs.
 int CmdSetMode(const ScriptCommand& c);
+
+// The state of this module as before a run: no mode-flag button, saving and loading allowed.
+void ResetSystemCommandsState();

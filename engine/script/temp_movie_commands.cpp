@@ -2,12 +2,14 @@
 
 #include "engine/core/placeholder_calls.h"
 
-TempMovieRecord gTempMovie{};
-std::array<uint8_t, 100> gJpegClips{};
-RandomMovieRecord gRandomMovie{};
-
 // Placeholder until the temp movie commands are built.
 void ClearRandomMovie() { PlaceholderCall("ClearRandomMovie", 0); }
 
 // Placeholder until the temp movie commands are built.
 void ClearFakePoint() { PlaceholderCall("ClearFakePoint", 0); }
+
+void ResetTempMovieState() {
+  gTempMovie = {};
+  gJpegClips.fill(0);
+  gRandomMovie = {};
+}

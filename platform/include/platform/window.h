@@ -27,6 +27,8 @@ enum MessageId : uint32_t {
 };
 
 inline constexpr uintptr_t kScClose = 0xF060;
+// The close command with low bits set that the system keeps for its own use; it closes as kScClose.
+inline constexpr uintptr_t kScCloseLowBits = 0xF063;
 inline constexpr int kWheelDelta = 120;
 
 inline uintptr_t MakeWParam(uint16_t low, uint16_t high) { return uintptr_t(low) | (uintptr_t(high) << 16); }
