@@ -70,7 +70,7 @@ TEST_F(ChoiceSlideTest, SplitReachesItsRowsOnTheFifthStep) {
       EXPECT_EQ(gActiveLayer, 0);
       EXPECT_EQ(gGameMode, (back == 0 ? 9 : 33) + c.code);
       EXPECT_EQ(gReturnMode, 0);
-      EXPECT_EQ(gScriptReady, 1) << "the boxes wait for the player; the script stays where it was";
+      EXPECT_EQ(gScriptReady, 1) << "standing leaves the script gate alone";
     }
   }
 }
