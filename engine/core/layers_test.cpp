@@ -28,6 +28,7 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/system_commands.h"
+#include "engine/state/menu_records.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
@@ -257,8 +258,14 @@ TEST_F(LayersTest, DispatchOrder) {
          EXPECT_EQ(gScriptIndex, 3);
          EXPECT_EQ(gActiveLayer, 0);
        }},
-      {"choice slide", [](LayersTest& t) { t.Start(LayerChoice, LayerEffectChoiceSlide); }, -1, "StepChoiceSlide",
-       [] {}},
+      {"choice slide", [](LayersTest& t) {
+         t.Start(LayerChoice, LayerEffectChoiceSlide);
+         gLayers[LayerChoice].alpha = 3;  // a drop of two boxes: they fall one step
+         gScreenObjects[0].y = 0;
+       }, LayerStepRunning, nullptr, [] {
+         EXPECT_EQ(gScreenObjects[0].y, 40);
+         EXPECT_EQ(gActiveLayer, LayerChoice);
+       }},
       {"scene reveal", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectSceneReveal);
          t.h_->Advance(1000);

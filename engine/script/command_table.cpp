@@ -3,6 +3,7 @@
 // unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
 #include "engine/script/background_commands.h"
 #include "engine/script/character_commands.h"
+#include "engine/script/choice_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/menu_commands.h"
 #include "engine/script/message_commands.h"
@@ -40,9 +41,17 @@ constexpr CommandEntry kCommands[] = {
     {"WriteLogFile", CmdWriteLogFile},
     {"SetFullLogMode", CmdSetFullLogMode},
 
-    // Choice commands (choice_commands):
-    //   SetSelect SetSelect++ SetSelectEx SetSelectExM SetSelectCst SetSelectSingle SetSelectTM SetSelectEx+
-    //   SetButton EraseButton
+    // Choice commands (choice_commands)
+    {"SetSelect", CmdSetSelect},
+    {"SetSelect++", CmdSetSelectPlusPlus},
+    {"SetSelectEx", CmdSetSelectEx},
+    {"SetSelectExM", CmdSetSelectExM},
+    {"SetSelectCst", CmdSetSelectCst},
+    {"SetSelectSingle", CmdSetSelectSingle},
+    {"SetSelectTM", CmdSetSelectTM},
+    {"SetSelectEx+", CmdSetSelectExPlus},
+    {"SetButton", CmdSetButton},
+    {"EraseButton", CmdEraseButton},
 
     // Game variables and branch commands (variables)
     {"SetFlag", CmdSetFlag},

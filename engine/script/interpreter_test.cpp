@@ -175,10 +175,10 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
   for (const char* name : {"SetFlag", "GetModeFlag", "SubCount+", "GetOmake+", "GetLOmake+", "LoadScript", "CP_End",
                            "ReadScript", "SetTitle", "SetNameWindow", "SetMessage", "MoveAll", "MoveAllB",
                            "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
-                           "SetCVRandam", "StopCV", "SetMode", "SetMenu", "SetRandMenu", "ResetMenu", "SetCharactor", "SetSpriteEx", "LoadAnimeFile",
-                           "Anime_Wait"})
+                           "SetCVRandam", "StopCV", "SetMode", "SetMenu", "SetRandMenu", "ResetMenu", "SetCharactor",
+                           "SetSpriteEx", "LoadAnimeFile", "Anime_Wait", "SetSelect", "SetSelectEx+", "EraseButton"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 119u);
+  EXPECT_EQ(seen.size(), 129u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }

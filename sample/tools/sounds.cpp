@@ -213,8 +213,10 @@ bool WriteSynthesisedSounds(const fs::path& folder, std::string* error) {
   const std::vector<Mix> music = {Silence(2, 0.5), TitleMusic(), WalkMusic()};
   for (size_t i = 0; i < music.size(); ++i)
     if (!WriteWav(folder / "music" / EntryName(int(i)), music[i], error)) return false;
-  // Entries 7, 9 and 13 are the interface sounds (hover, click, choice hover); the rest are scene sounds.
-  std::map<int, Mix> effects = {{1, Bell()}, {2, DoorChime()}, {3, Birds()},
+  // Entries 7, 9 and 13 are the interface sounds (hover, click, choice hover), 4 and 5 those of the
+  // choice boxes (one unrolls, one slides out); the rest are scene sounds.
+  std::map<int, Mix> effects = {{1, Bell()}, {2, DoorChime()}, {3, Birds()}, {4, Tick(1200, 0.05, 0.1)},
+                                {5, Tick(600, 0.05, 0.1)},
                                 {7, Tick(1800, 0.03, 0.08)}, {9, Tick(900, 0.06, 0.15)}, {13, Tick(2400, 0.03, 0.08)}};
   for (int entry = 0; entry <= 13; ++entry) {
     const auto it = effects.find(entry);

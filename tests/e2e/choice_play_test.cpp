@@ -1,0 +1,178 @@
+// The sample game's choices played headless, as a player takes them: scene 14 asks where to go with
+// two boxes that unroll, and each box (clicked, or picked with the arrow keys and Enter) leads to a
+// scene of its own; scene 16 asks again with a timed choice of text rows, which takes the branch
+// after its last item when it is left alone. Checked against the engine's state and records.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/core/layers.h"
+#include "engine/script/frame_logic.h"
+#include "engine/script/keyboard.h"
+#include "engine/script/message_commands.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/state/menu_records.h"
+#include "platform/input.h"
+#include "platform/text.h"
+#include "tests/e2e/sample_play.h"
+
+namespace {
+
+using e2e::SamplePlay;
+
+constexpr int kChoiceScene = 14, kHillScene = 15, kTownScene = 16;
+constexpr uint32_t kLook = 300;
+
+bool InScene(int script) { return gActiveBank == ScriptBankScenario && gScriptIndex == script; }
+
+std::string PageText(int record) { return platform::SjisToUtf8(gBacklog[size_t(record)].text.data()); }
+bool PageHas(int record, const std::string& words) { return PageText(record).find(words) != std::string::npos; }
+
+// A page of `script` that holds `words` waits for its click, all its text shown.
+bool PageWaits(int script, const std::string& words) {
+  return InScene(script) && gClickWait > 0 && !gScriptReady && gActiveLayer == 0 &&
+         gLayers[LayerText].flags == LayerEffectShown && PageHas(0, words);
+}
+
+// The two boxes of scene 14 have unrolled and wait for the player.
+bool BoxesStand() {
+  return InScene(kChoiceScene) && gGameMode == GameModeChoice2 && gActiveLayer == 0 &&
+         gLayers[LayerChoice].flags == LayerEffectShown;
+}
+
+void ExpectStandingBoxes() {
+  for (int k = 0; k < 2; ++k) {
+    const ScreenObject& box = gScreenObjects[size_t(k)];
+    EXPECT_EQ(box.x, 76) << "box " << k;
+    EXPECT_EQ(box.y, k == 0 ? 206 : 284) << "box " << k;
+    EXPECT_EQ(box.width, 664) << "box " << k;
+    EXPECT_EQ(box.state, 1) << "box " << k;
+  }
+  EXPECT_EQ(gScreenObjects[2].state, 0);
+  EXPECT_EQ(gLayers[LayerChoice].alpha, 2) << "the unroll";
+  EXPECT_EQ(gLayers[LayerChoice].speed, 2) << "both boxes finished";
+  // The message window goes on showing the question under the boxes.
+  EXPECT_EQ(gBacklogIndex, 1);
+  EXPECT_TRUE(PageHas(66, "どこへ行こうか")) << PageText(66);
+  EXPECT_EQ(gReturnMode, GameModeText);
+}
+
+// The choice is over: text play again, the boxes gone, the page of the scene the answer led to.
+void ExpectLandedIn(int script) {
+  EXPECT_TRUE(InScene(script)) << "script " << gScriptIndex;
+  EXPECT_EQ(gGameMode, GameModeText);
+  EXPECT_EQ(gLayers[LayerChoice].flags, 0);
+  EXPECT_EQ(gScreenObjects[0].state, 0);
+  EXPECT_EQ(gScreenObjects[1].state, 0);
+  EXPECT_EQ(gBacklogIndex, 0);
+}
+
+struct Scene {
+  int script;
+  const char* words;  // on the first page of the scene
+};
+const Scene kScenes[] = {{kHillScene, "丘の上まで登ろう"}, {kTownScene, "パン屋さんに着いたよ"}};
+
+TEST(ChoicePlay, AClickOnEachBoxLandsOnItsScene) {
+  for (int item = 0; item < 2; ++item) {
+    SCOPED_TRACE(item);
+    SamplePlay play("choice-click-" + std::to_string(item));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kChoiceScene));
+    play.Step("the question", [] { return PageWaits(kChoiceScene, "どこへ行こうか"); }, kLook,
+              [&] { play.Click(400, 300); });
+    play.Step("the boxes have unrolled", BoxesStand, kLook, [&, item] {
+      ExpectStandingBoxes();
+      const ScreenObject& box = gScreenObjects[size_t(item)];
+      play.Click(box.x + box.width / 2, box.y + box.height / 2);
+    });
+    play.Step("the boxes slide out", [] { return gGameMode == GameModeAnimating; }, 0, [] {
+      EXPECT_EQ(gLayers[LayerChoice].alpha, 5);
+      EXPECT_EQ(gReturnMode, GameModeChoice2);
+    });
+    const Scene scene = kScenes[item];
+    play.Step("the scene of the answer", [scene] { return PageWaits(scene.script, scene.words); }, kLook,
+              [scene] { ExpectLandedIn(scene.script); });
+    EXPECT_EQ(play.Run(60'000), 0);
+    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+}
+
+// Up picks the first box and Down the second (no box was picked before); Enter takes it.
+TEST(ChoicePlay, ArrowKeysAndEnterTakeTheBox) {
+  struct Case {
+    int vk, item;
+  };
+  const Case kCases[] = {{platform::kVkUp, 0}, {platform::kVkDown, 1}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.item);
+    SamplePlay play("choice-keys-" + std::to_string(c.item));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kChoiceScene));
+    play.Step("the question", [] { return PageWaits(kChoiceScene, "どこへ行こうか"); }, kLook,
+              [&] { play.Click(400, 300); });
+    play.Step("the boxes have unrolled", BoxesStand, kLook, [&] {
+      EXPECT_EQ(gChoiceKeyCursor, -1);
+      play.HoldKey(c.vk, 150);
+    });
+    play.Step("the key cursor is on the box", [&] { return gChoiceKeyCursor == c.item; }, kLook, [&] {
+      EXPECT_EQ(gGameMode, GameModeChoice2) << "an arrow key only points";
+      play.HoldKey(platform::kVkReturn, 150);
+    });
+    const Scene scene = kScenes[c.item];
+    play.Step("the scene of the answer", [scene] { return PageWaits(scene.script, scene.words); }, kLook,
+              [scene] { ExpectLandedIn(scene.script); });
+    EXPECT_EQ(play.Run(60'000), 0);
+    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+}
+
+// The timed choice of the town: a click on a row takes its item; left alone for its four seconds, it
+// takes the branch after the last item.
+TEST(ChoicePlay, TimedChoiceTakesARowOrRunsOut) {
+  struct Case {
+    int row;  // -1: left alone
+    const char* words;
+  };
+  const Case kCases[] = {{1, "クロワッサンをひとつ買った"}, {-1, "売り切れてしまった"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.row);
+    SamplePlay play(std::string("choice-timed-") + (c.row < 0 ? "alone" : "row"));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kChoiceScene));
+    uint32_t shownAt = 0;
+    play.Step("the question", [] { return PageWaits(kChoiceScene, "どこへ行こうか"); }, kLook,
+              [&] { play.Click(400, 300); });
+    play.Step("the boxes have unrolled", BoxesStand, kLook, [&] {
+      const ScreenObject& box = gScreenObjects[1];
+      play.Click(box.x + box.width / 2, box.y + box.height / 2);
+    });
+    play.Step("the town", [] { return PageWaits(kTownScene, "何を買う"); }, kLook, [&] { play.Click(400, 300); });
+    play.Step("the timed rows", [] { return InScene(kTownScene) && gGameMode == GameModeChoice2; }, 0, [&] {
+      shownAt = play.Elapsed();
+      EXPECT_EQ(gTimedChoice.flags, 1);
+      EXPECT_EQ(gTimedChoice.limit, 4000);
+      EXPECT_EQ(gTimedChoice.digit, 8) << "the marker's divisor";
+      EXPECT_EQ(gLayers[LayerChoice].flags, 0) << "text rows, no boxes";
+      EXPECT_EQ(PageText(0), "メロンパン/rクロワッサン");
+      EXPECT_EQ(gBacklog[0].colour, (std::array<uint8_t, 3>{255, 255, 255}));
+      // The log moved on by one more record: the page end had already pushed the question.
+      EXPECT_TRUE(PageHas(2, "何を買う")) << PageText(2);
+      if (c.row >= 0) play.Click(400, 489 + 32 * c.row + 10, kLook);
+    });
+    play.Step("the answer's page", [&] { return PageWaits(kTownScene, c.words); }, kLook, [&] {
+      EXPECT_EQ(gGameMode, GameModeText);
+      EXPECT_EQ(gTimedChoice.flags, 0);
+      if (c.row < 0) {
+        EXPECT_GE(play.Elapsed() - shownAt, 4000u) << "the choice waited its four seconds";
+      } else {
+        EXPECT_LT(play.Elapsed() - shownAt, 4000u);
+      }
+    });
+    EXPECT_EQ(play.Run(60'000), 0);
+    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+}
+
+}  // namespace
