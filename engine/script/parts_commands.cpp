@@ -287,8 +287,10 @@ int CmdAnimeSrart(const ScriptCommand& c) {
 
 int CmdAnimeWait(const ScriptCommand& c) {
   const int32_t s = c.n[0];
-  // Only the classic character layers step a slot: a wait on any other would never end.
+  // Only the classic character layers step a slot, and only a play-once run ends by itself: a wait on
+  // any other layer, a loop or a slot not started would never end.
   if (s < 0 || s > 1) return CommandResultContinue;
+  if ((gLayers[size_t(LayerChar0 + s)].flags & 0x2000) == 0) return CommandResultContinue;
   LayerState& wait = gLayers[LayerAnimeWait];
   wait.flags = LayerEffectAnimeWait;
   wait.speed = LayerChar0 + s;

@@ -171,7 +171,10 @@ TEST_F(AnimationCommandsTest, AnimeSlotsOutsideTheCharacterLayersTouchNoOtherLay
   EXPECT_EQ(gAnimeDrawParams[2].entry, 8);
   RunStatementText("%Anime_Setup(3,8);");
   gScriptReady = 1;
-  for (const char* statement : {"%Anime_Wait(2);", "%Anime_Wait(7);"}) {
+  // A looping slot and one never started end no wait either.
+  gLayers[LayerChar0].flags = 0x4000;
+  gLayers[LayerChar1].flags = 0;
+  for (const char* statement : {"%Anime_Wait(2);", "%Anime_Wait(7);", "%Anime_Wait(0);", "%Anime_Wait(1);"}) {
     SCOPED_TRACE(statement);
     EXPECT_EQ(RunStatementText(statement), CommandResultContinue);
     EXPECT_EQ(gLayers[LayerAnimeWait].flags, 0);
