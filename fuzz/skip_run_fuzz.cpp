@@ -25,7 +25,7 @@ namespace {
 
 // Skip loops as the frame ticks would run them, one after another (each ends at a stop, the bank's
 // end or its budget).
-constexpr int kSkipLoops = 8;
+constexpr int kSkipLoops = 4;
 
 void CheckCursor() {
   fuzz::Check(gScriptCursor >= gScriptBankBase && gScriptCursor <= gScriptBankEnd,

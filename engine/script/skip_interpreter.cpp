@@ -724,7 +724,7 @@ int RunSkipCommand(int) {
 void RunSkipLoop() {
   Lock lock(gEngineLock);
   gSkipMode = 0;
-  for (int32_t i = 0; i < kSkipStatementBudget; ++i)
+  for (int32_t i = 0; i < kStatementBudget; ++i)
     if (RunSkipCommand(0) == SkipStepStop) return;
 }
 

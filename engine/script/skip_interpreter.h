@@ -9,16 +9,13 @@
 // Results of RunSkipCommand: 0 or 1 go on with the next command.
 inline constexpr int32_t SkipStepStop = 16;
 
-// Statements one skip loop may run: a script that jumps to itself with no stop in between gives the
-// tick up when they are spent and goes on in the next one, so the window keeps answering.
-inline constexpr int32_t kSkipStatementBudget = 20'000;
-
 // One statement in its final state at once; the caller holds gEngineLock. The argument is not used.
 // At the bank's end the loop stops.
 int RunSkipCommand(int unused);
 
 // The frame tick's fast-forward: under gEngineLock, skip mode off, RunSkipCommand until it stops or
-// the budget is spent.
+// the tick's statement budget (kStatementBudget, as the main interpreter's) is spent: a script that
+// jumps to itself with no stop in between goes on in the next tick, so the window keeps answering.
 void RunSkipLoop();
 
 // Runs the script forward to the ';' of the next EndSkip, applying only SetTitle, SetFlag, SetOmake,
