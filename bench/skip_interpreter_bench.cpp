@@ -1,7 +1,7 @@
 // Skipping a long read scene: a generated scenario of 10,000 pages, each a name plate, two variables
-// and a page of text ending in its click wait (no sound: the bench has no archives to play from), run through the skip interpreter as
-// the Ctrl fast-forward runs it, and the same statements through the main interpreter. Reports pages
-// per second of each; their ratio is what the skip gains per page.
+// and a page of text ending in its click wait (no sound: the bench has no archives to play from), run
+// through the skip interpreter as the Ctrl fast-forward runs it, and the same statements through the
+// main interpreter. Reports pages per second of each; their ratio is what the skip gains per page.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -31,8 +31,8 @@ std::string GeneratedScenario() {
     text += "%SetFlag(" + k + ");\n";
     text += "%SetCount(" + k + "," + std::to_string(i % 250) + ");\n";
     // "「こんにちは、世界。」" in Shift-JIS
-    text += "%SetMessage(\"\x81\x75\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x41\x90\xA2\x8A\x45\x81\x42\x81\x76\",255,255,"
-            "255,0,0);\n";
+    text += "%SetMessage(\"\x81\x75\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x41\x90\xA2\x8A\x45\x81\x42"
+            "\x81\x76\",255,255,255,0,0);\n";
     text += "%MoveAll(1);\n";
   }
   return text;

@@ -96,7 +96,8 @@ TEST(SkipPlay, CtrlSkipsTheReadPagesAndStopsAtTheFirstUnreadOne) {
   {
     SamplePlay play("skip-normal");
     if (!play.ready()) GTEST_FAIL() << play.error();
-    play.Step("the title", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+    play.Step("the title", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
+              [&] { play.Click(kPageX, kPageY); });
     for (int page = 0; page < kLastPage; ++page)
       play.Step("page " + std::to_string(page), [page] { return PageWaits(ScriptBankScenario, 0, page); }, kLook,
                 [&] { play.Click(kPageX, kPageY); });
