@@ -1,5 +1,6 @@
-// The statement parser of the main interpreter over arbitrary script text: every statement it finds
-// is terminated within its parsed form, and the cursor moves forward inside the bank until it ends.
+// The statement parser over arbitrary script text, with the main interpreter's minus sign and without it
+// (the skip interpreter's reading): every statement it finds is terminated within its parsed form, and
+// the cursor moves forward inside the bank until it ends.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -13,22 +14,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> text(data, data + size);
   gScriptBankBase = text.data();
   gScriptBankEnd = text.data() + text.size();
-  gScriptCursor = gScriptBankBase;
-  ScriptCommand command;
-  for (;;) {
-    const uint8_t* before = gScriptCursor;
-    command = ScriptCommand{};
-    const bool parsed = ParseScriptStatement(command);
-    fuzz::Check(gScriptCursor >= gScriptBankBase && gScriptCursor <= gScriptBankEnd, "the cursor left the bank");
-    if (!parsed) {
-      fuzz::Check(gScriptCursor == gScriptBankEnd, "a statement cut by the end left the cursor before it");
-      break;
+  for (const StatementSigns signs : {StatementSigns::Minus, StatementSigns::None}) {
+    gScriptCursor = gScriptBankBase;
+    ScriptCommand command;
+    for (;;) {
+      const uint8_t* before = gScriptCursor;
+      command = ScriptCommand{};
+      const bool parsed = ParseScriptStatement(command, signs);
+      fuzz::Check(gScriptCursor >= gScriptBankBase && gScriptCursor <= gScriptBankEnd, "the cursor left the bank");
+      if (!parsed) {
+        fuzz::Check(gScriptCursor == gScriptBankEnd, "a statement cut by the end left the cursor before it");
+        break;
+      }
+      fuzz::Check(gScriptCursor > before && *gScriptCursor == ';', "a statement did not end on its ';'");
+      const size_t nameBytes = strnlen(command.name.data(), command.name.size());
+      fuzz::Check(nameBytes < command.name.size(), "a name without its terminator");
+      fuzz::Check(command.Name().size() <= ScriptCommand::kNameLimit, "a name longer than its limit");
+      for (const auto& s : command.s)
+        fuzz::Check(strnlen(s.data(), s.size()) < s.size(), "a string without its terminator");
     }
-    fuzz::Check(gScriptCursor > before && *gScriptCursor == ';', "a statement did not end on its ';'");
-    const size_t nameBytes = strnlen(command.name.data(), command.name.size());
-    fuzz::Check(nameBytes < command.name.size(), "a name without its terminator");
-    fuzz::Check(command.Name().size() <= ScriptCommand::kNameLimit, "a name longer than its limit");
-    for (const auto& s : command.s) fuzz::Check(strnlen(s.data(), s.size()) < s.size(), "a string without its terminator");
   }
   gScriptBankBase = gScriptBankEnd = gScriptCursor = nullptr;
   return 0;

@@ -312,6 +312,22 @@ int32_t MoveToward(int32_t v, int32_t target, int32_t step) {
   return v;
 }
 
+// The overlay as the motion leaves it at its end.
+void EndPartsMotion(LayerState& motion) {
+  LayerState& parts = gLayers[LayerObjParts];
+  if (motion.alpha == 1) parts.alpha = 255;
+  if (motion.alpha == 3) {
+    parts.alpha = 0;
+    parts.flags = 0;
+  }
+  if (motion.alpha == 2) {
+    parts.value0 = motion.value0;
+    parts.value1 = motion.value1;
+  }
+  motion.alpha = 0;
+  motion.flags = 0;
+}
+
 int StepPartsMotion(int32_t id, LayerState& layer) {
   if (id != LayerObjPartsMotion) return LayerStepRunning;
   LayerState& parts = gLayers[LayerObjParts];
@@ -522,6 +538,9 @@ bool FinishEffect(FinishBy by) {
     EndEraseChars(id);
   } else if (flags & LayerEffectCharChange) {
     EndCharChange(layer);
+  } else if (id == LayerObjPartsMotion && (flags & LayerEffectPartsMotion)) {
+    // No other finish reaches a parts motion: without this a held Ctrl would wait out each one.
+    EndPartsMotion(layer);
   } else if (!click && (flags & LayerEffectAnimeWait)) {
     return true;
   } else if (flags & LayerEffectTimedWait) {

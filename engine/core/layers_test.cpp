@@ -250,7 +250,7 @@ TEST_F(LayersTest, DispatchOrder) {
       {"movie scene end", [](LayersTest& t) {
          t.Start(LayerBackground, 0x1000);
          t.h_->Advance(1000);
-       }, LayerStepRunning, "SkipToEndSkip", [] { EXPECT_EQ(gCurrentBackground, 8); }},
+       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gCurrentBackground, 8); }},
       {"script jump", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectScriptJump);
          gPendingScript = 3;

@@ -18,6 +18,7 @@
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"
@@ -212,6 +213,9 @@ TEST_F(SceneFadesTest, MovieSceneEndMarksThePageShiftsTheLogAndSkipsOn) {
   for (const int32_t script : {100, 99}) {
     SCOPED_TRACE(script);
     SetUp();
+    // The scene's script goes on after its EndSkip, with what lies before it applied.
+    InstallBankSource(ScriptBankScenario, "@script 0\n%SetFlag(3);\n%SetBackGround(5);\n%EndSkip();\n%SetFlag(4);\n");
+    SelectScriptBank(ScriptBankScenario);
     Start(LayerBackground, 0x1000);
     gScriptIndex = script;
     gMessageIndex = 7;
@@ -238,7 +242,9 @@ TEST_F(SceneFadesTest, MovieSceneEndMarksThePageShiftsTheLogAndSkipsOn) {
     EXPECT_EQ(gLayers[LayerChar0].image, 0);
     EXPECT_EQ(gLayers[LayerText].flags, 0);
     EXPECT_EQ(gWindowState, 0);
-    EXPECT_TRUE(Called("SkipToEndSkip"));
+    EXPECT_TRUE(FlagSet(3));
+    EXPECT_FALSE(FlagSet(4));
+    EXPECT_EQ(TextAtCursor().substr(0, 1), ";");
     EXPECT_EQ(gActiveLayer, 0);
     EXPECT_EQ(gScriptReady, 1);
     EXPECT_EQ(gGameMode, 30);

@@ -304,11 +304,10 @@ void RunFrameTick() {
   } else {
     const bool readable = gGameMode == GameModeTextReplay || IsCurrentPageRead() || gOptSkipReadOnly != 1;
     if (gScriptReady) {
-      // Until the skip interpreter is built, Ctrl runs the ordinary step, whose own loop finishes each
-      // effect at once and ends each page with a click: its placeholder would stop at once and hold the
-      // script for as long as Ctrl is down.
-      if (readable) gSkipMode = 0;
-      RunScriptStep();
+      if (readable)
+        RunSkipLoop();
+      else
+        RunScriptStep();
     } else if (readable) {
       AdvanceAsClick();
     }

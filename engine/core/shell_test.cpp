@@ -461,7 +461,7 @@ TEST_F(ShellTest, RenderThreadPresentsAndStopsAtShutDown) {
 
 // ---- frame tick -------------------------------------------------------------------------------
 
-// Skip: Ctrl fast-forwards, the step runs with skip mode ended (Ctrl takes over from it).
+// Skip: Ctrl fast-forwards through the skip interpreter with skip mode ended (Ctrl takes over from it).
 enum class Outcome { Skip, Step, Click, Nothing };
 
 struct CtrlCase {
@@ -511,10 +511,13 @@ TEST_F(ShellTest, CtrlFastForward) {
     RunFrameTick();
     const std::vector<std::string> calls = Calls();
     auto has = [&](const char* call) { return std::find(calls.begin(), calls.end(), call) != calls.end(); };
-    EXPECT_FALSE(has("RunSkipCommand"));
-    EXPECT_EQ(has("Step"), c.want == Outcome::Step || c.want == Outcome::Skip);
+    EXPECT_EQ(has("Step"), c.want == Outcome::Step);
     if (c.want == Outcome::Skip || c.want == Outcome::Step) {
       EXPECT_EQ(gSkipMode, c.want == Outcome::Skip ? 0 : 1);
+    }
+    // The skip interpreter knows no Step: it passes over all of them to the bank's end in this one tick.
+    if (c.want == Outcome::Skip) {
+      EXPECT_EQ(gStatementCount, 1000);
     }
     // Each click counts the waiting page down by one. The keyboard poll at the start of the tick
     // clicks for Ctrl in text play as well.
@@ -549,10 +552,9 @@ TEST_F(ShellTest, CtrlClickLandsOnThePictureInScaledFullScreen) {
   EXPECT_EQ(gClickWait, 4);
 }
 
-// Ctrl on a read page runs the step's own loop: every statement up to the one that yields runs in
-// the same tick, effects finished at once.
-TEST_F(ShellTest, CtrlRunsTheStepLoop) {
-  h->SetKey(platform::kVkControl, true);
+// Skip mode without Ctrl (the window's skip button) runs the step's own loop: every statement up to
+// the one that yields runs in the same tick, effects finished at once.
+TEST_F(ShellTest, SkipModeRunsTheStepLoop) {
   gGameMode = 0;
   gScriptReady = 1;
   gSkipMode = 1;
@@ -566,7 +568,7 @@ TEST_F(ShellTest, CtrlRunsTheStepLoop) {
   });
   RunFrameTick();
   EXPECT_EQ(n, 3);
-  EXPECT_EQ(gSkipMode, 0);
+  EXPECT_EQ(gSkipMode, 1);
   EXPECT_EQ(gScriptReady, 1);
   EXPECT_EQ(gActiveLayer, 0);
 }

@@ -124,25 +124,6 @@ std::optional<int64_t> FirstUnlocked(std::span<const uint8_t> table, int64_t ind
   return std::nullopt;
 }
 
-// Picture b + r for a draw r in 0..n-1. From source 0 a draw of the current background takes the next
-// picture; from the flag sources the first unlocked candidate from r on, round to r - 1. Nothing when
-// n is not positive (no candidate) or no candidate is unlocked.
-std::optional<int32_t> PickRandomBackground(int32_t source, int32_t base, int32_t index, int32_t count) {
-  if (count <= 0) return std::nullopt;
-  const float drawn = float(int64_t(platform::Rand()) * count) / 32767.0f;
-  // A draw of 32767 gives r = n, one past the range.
-  const int64_t r = std::min<int64_t>(int64_t(drawn), count - 1);
-  if (source == 0) {
-    const int32_t pick = WrapAdd(base, int32_t(r));
-    return pick != gCurrentBackground ? pick : WrapAdd(base, int32_t((r + 1) % count));
-  }
-  const std::span<const uint8_t> table = CandidateTable(source);
-  std::optional<int64_t> k = FirstUnlocked(table, index, r, count);
-  if (!k) k = FirstUnlocked(table, index, 0, r);
-  if (!k) return std::nullopt;
-  return WrapAdd(base, int32_t(*k));
-}
-
 // ---- slideshows -------------------------------------------------------------------------------------
 
 // An interval of 0 or less would start a picture load every frame tick.
@@ -216,6 +197,25 @@ int StartUnlockSlideshow(const ScriptCommand& c, int32_t kind, int64_t least) {
 }
 
 }  // namespace
+
+// Picture b + r for a draw r in 0..n-1. From source 0 a draw of the current background takes the next
+// picture; from the flag sources the first unlocked candidate from r on, round to r - 1. Nothing when
+// n is not positive (no candidate) or no candidate is unlocked.
+std::optional<int32_t> PickRandomBackground(int32_t source, int32_t base, int32_t index, int32_t count) {
+  if (count <= 0) return std::nullopt;
+  const float drawn = float(int64_t(platform::Rand()) * count) / 32767.0f;
+  // A draw of 32767 gives r = n, one past the range.
+  const int64_t r = std::min<int64_t>(int64_t(drawn), count - 1);
+  if (source == 0) {
+    const int32_t pick = WrapAdd(base, int32_t(r));
+    return pick != gCurrentBackground ? pick : WrapAdd(base, int32_t((r + 1) % count));
+  }
+  const std::span<const uint8_t> table = CandidateTable(source);
+  std::optional<int64_t> k = FirstUnlocked(table, index, r, count);
+  if (!k) k = FirstUnlocked(table, index, 0, r);
+  if (!k) return std::nullopt;
+  return WrapAdd(base, int32_t(*k));
+}
 
 int32_t SpeedCodeRate(int32_t code) {
   switch (code) {

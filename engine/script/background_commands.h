@@ -2,6 +2,7 @@
 // slideshow, full-screen fades, screen effects and the interface parts sheet.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 struct ScriptCommand;
 
@@ -18,6 +19,12 @@ inline constexpr int32_t kSpeedRateFastest = 6200;
 // The rate of a speed code: 1, 2, 3 give 1593, 2800, 4500, every other non-zero code 6200; code 0
 // (at once) has no rate and gives 0.
 int32_t SpeedCodeRate(int32_t code);
+
+// The picture SetBGRandam (source, base, index, count) picks: base + r for a draw r in 0..count-1 (the
+// next one when r is the current background) from source 0; from the flag sources 1 to 4 (game flags,
+// unlock pages A to C) the first candidate from r on whose flag is set. Nothing for a count of 0 or
+// less, or when no candidate is unlocked.
+std::optional<int32_t> PickRandomBackground(int32_t source, int32_t base, int32_t index, int32_t count);
 
 // The state of this module as before a run: no wipe style, no slideshow.
 void ResetBackgroundCommandState();

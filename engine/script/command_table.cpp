@@ -148,9 +148,17 @@ constexpr CommandEntry kCommands[] = {
     {"SetCharaMode", CmdSetCharaMode},
     {"SetSpriteEx", CmdSetSpriteEx},
 
-    // Object parts, free parts and animation commands (parts_commands); not built yet:
-    //   SetFreeParts EraseFreeParts SetObjParts SetObjPartsLst EraseObjParts MoveObjParts CreateFreeSpace
-    //   StartPatrsEffect StartObjectAnime EraseRoll
+    // Object parts, free parts and animation commands (parts_commands)
+    {"SetFreeParts", CmdSetFreeParts},
+    {"EraseFreeParts", CmdEraseFreeParts},
+    {"SetObjParts", CmdSetObjParts},
+    {"SetObjPartsLst", CmdSetObjPartsLst},
+    {"EraseObjParts", CmdEraseObjParts},
+    {"MoveObjParts", CmdMoveObjParts},
+    {"CreateFreeSpace", CmdCreateFreeSpace},
+    {"StartPatrsEffect", CmdStartPatrsEffect},
+    {"StartObjectAnime", CmdStartObjectAnime},
+    {"EraseRoll", CmdEraseRoll},
     {"LoadAnimeFile", CmdLoadAnimeFile},
     {"LoadAnimeBuffer", CmdLoadAnimeBuffer},
     {"StartAnime", CmdStartAnime},

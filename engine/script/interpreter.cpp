@@ -32,7 +32,7 @@ bool AtBankEnd() {
 
 }  // namespace
 
-bool ParseScriptStatement(ScriptCommand& command) {
+bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs) {
   const uint8_t* const end = gScriptBankEnd;
   const uint8_t* p = Find(gScriptCursor, end, '%');
   if (p == end) return AtBankEnd();
@@ -63,7 +63,7 @@ bool ParseScriptStatement(ScriptCommand& command) {
         ++slot;
       }
       negative = false;
-    } else if (b == '-') {
+    } else if (b == '-' && signs == StatementSigns::Minus) {
       if (slot < slots.size()) ++slot;
       negative = true;
     } else if (b == '"') {

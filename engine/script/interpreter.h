@@ -46,7 +46,10 @@ int RunScriptCommand();
 // Steps 2 to 4 of RunScriptCommand: finds the next statement, reads its name and arguments into
 // `command` (slots a statement does not reach read 0 and "") and leaves the cursor on its ';'. False,
 // with the cursor at the bank's end, when the bank ends before the ';'.
-bool ParseScriptStatement(ScriptCommand& command);
+// The skip interpreter reads the same syntax without the minus sign: there a '-' is passed over like
+// any other byte, so "5-3" is 53 and "-5" is 5.
+enum class StatementSigns { Minus, None };
+bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs = StatementSigns::Minus);
 
 // Statements one frame tick may run, for every caller together: a script that jumps to itself (or a
 // command that runs statements) yields when they are spent instead of holding the engine. The script

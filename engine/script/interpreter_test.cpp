@@ -176,9 +176,10 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "ReadScript", "SetTitle", "SetNameWindow", "SetMessage", "MoveAll", "MoveAllB",
                            "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
                            "SetCVRandam", "StopCV", "SetMode", "SetMenu", "SetRandMenu", "ResetMenu", "SetCharactor",
-                           "SetSpriteEx", "LoadAnimeFile", "Anime_Wait", "SetSelect", "SetSelectEx+", "EraseButton"})
+                           "SetSpriteEx", "LoadAnimeFile", "Anime_Wait", "SetSelect", "SetSelectEx+", "EraseButton",
+                           "SetFreeParts", "EraseRoll"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 129u);
+  EXPECT_EQ(seen.size(), 139u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }

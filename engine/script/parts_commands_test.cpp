@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/core/animations.h"
+#include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "platform/random.h"
@@ -161,12 +162,214 @@ TEST_F(AnimationCommandsTest, AnimeSlotsOutsideTheCharacterLayersTouchNoOtherLay
   EXPECT_EQ(gAnimeDrawParams[2].entry, 8);
   RunStatementText("%Anime_Setup(3,8);");
   gScriptReady = 1;
-  for (const char* statement : {"%Anime_Wait(2);", "%Anime_Wait(7);"}) {
+  // A looping slot and one never started end no wait either.
+  gLayers[LayerChar0].flags = 0x4000;
+  gLayers[LayerChar1].flags = 0;
+  for (const char* statement : {"%Anime_Wait(2);", "%Anime_Wait(7);", "%Anime_Wait(0);", "%Anime_Wait(1);"}) {
     SCOPED_TRACE(statement);
     EXPECT_EQ(RunStatementText(statement), CommandResultContinue);
     EXPECT_EQ(gLayers[LayerAnimeWait].flags, 0);
     EXPECT_EQ(gScriptReady, 1);
   }
+}
+
+}  // namespace
+
+namespace {
+
+class PartsCommandsTest : public frame_fixture::FrameTest {
+ public:
+  void SetUp() override {
+    FrameTest::SetUp();
+    gObjPartsImage = PixelBuffer();
+    gObjPartsMask = PixelBuffer();
+    gFreePartsImage = PixelBuffer();
+    gFreePartsMask = PixelBuffer();
+    // Four 64 x 32 overlay pictures in data05.odn and free-parts pictures in data08.odn.
+    for (const char* name : {"data05.odn", "data08.odn"}) {
+      odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kAbsolute);
+      for (int i = 0; i < 4; ++i)
+        writer.AddEntry(odnkit::EncodeOdnPicture(Flat(64, 32, i), odnkit::OdnPictureKind::kSprite).value());
+      ASSERT_TRUE(writer.WriteFile(folder_ / name));
+    }
+  }
+  // Pixels of the free-parts picture that hold picture i's colour, from the start.
+  static size_t FreePixelsOf(int i) {
+    size_t n = 0;
+    while (n * 3 < gFreePartsImage.size() && gFreePartsImage[n * 3] == PictureTone(i)) ++n;
+    return n;
+  }
+};
+
+TEST_F(PartsCommandsTest, SetObjPartsShowsTheOverlayAtItsDepth) {
+  struct Case {
+    int overlay, depth;
+    int32_t bits;
+  };
+  const Case kCases[] = {{0, 0, 0x1000000}, {0, 1, 0x2000000}, {0, 2, 0x4000000}, {0, 3, 0x1000000},
+                         {1, 0, 0x11000000}, {1, 1, 0x12000000}, {1, 2, 0x14000000}, {1, 3, 0x11000000}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(testing::Message() << c.overlay << "," << c.depth);
+    gScriptReady = 0;
+    const std::string statement =
+        "%SetObjParts(2,100,200,64,32,0,0,0," + std::to_string(c.overlay) + "," + std::to_string(c.depth) + ");";
+    EXPECT_EQ(RunStatementText(statement), CommandResultYield);
+    const LayerState& parts = gLayers[LayerObjParts];
+    EXPECT_EQ(parts.flags, LayerEffectShown | c.bits);
+    EXPECT_EQ(parts.alpha, 255);
+    EXPECT_EQ(parts.image, 2);
+    EXPECT_EQ(parts.value0, 100);
+    EXPECT_EQ(parts.value4, 64);
+    EXPECT_EQ(gLayers[LayerObjPartsMotion].flags, 0);
+    EXPECT_EQ(gScriptReady, 1);
+    EXPECT_EQ(gActiveLayer, 0);
+    // Entry 2 of data05.odn, at the overlay's size.
+    ASSERT_EQ(gObjPartsImage.size(), 64u * 32u * 3u);
+    EXPECT_EQ(gObjPartsImage[0], PictureTone(2));
+    EXPECT_EQ(gObjPartsImage.back(), 200);
+    EXPECT_EQ(gObjPartsMask[0], 255);
+  }
+  ExpectNoBox();
+}
+
+// Script sizes never size a buffer beyond the screen, nor one of no pixels.
+TEST_F(PartsCommandsTest, SetObjPartsRefusesSizesOutsideTheScreen) {
+  RunStatementText("%SetObjParts(1,0,0,64,32,0,0,0,0,0);");
+  for (const char* statement :
+       {"%SetObjParts(2,0,0,0,32,0,0,0,0,0);", "%SetObjParts(2,0,0,64,-1,0,0,0,0,0);",
+        "%SetObjParts(2,0,0,801,32,0,0,0,0,0);", "%SetObjParts(2,0,0,64,601,0,0,0,0,0);",
+        "%SetObjParts(2,0,0,2147483647,2147483647,0,0,0,0,0);"}) {
+    SCOPED_TRACE(statement);
+    EXPECT_EQ(RunStatementText(statement), CommandResultYield);
+    EXPECT_EQ(gLayers[LayerObjParts].image, 1);
+    EXPECT_EQ(gObjPartsImage.size(), 64u * 32u * 3u);
+  }
+}
+
+TEST_F(PartsCommandsTest, ObjectPartsFadeMoveAndEraseUnderTheController) {
+  const LayerState& parts = gLayers[LayerObjParts];
+  const LayerState& motion = gLayers[LayerObjPartsMotion];
+  RunStatementText("%SetObjParts(1,10,20,64,32,0,0,2,0,0);");
+  EXPECT_EQ(parts.alpha, 0);
+  EXPECT_EQ(motion.alpha, 1);
+  EXPECT_EQ(motion.flags, LayerEffectPartsMotion);
+  EXPECT_EQ(motion.speed, 2800);
+  EXPECT_EQ(gActiveLayer, LayerObjPartsMotion);
+  EXPECT_EQ(gScriptReady, 0);
+  // Ctrl ends the fade at once.
+  FinishLayerEffectForSkip();
+  EXPECT_EQ(parts.alpha, 255);
+  EXPECT_EQ(motion.flags, 0);
+  EXPECT_EQ(gScriptReady, 1);
+
+  // A step pointing away from the target moves toward it all the same, and a step of 0 jumps.
+  RunStatementText("%MoveObjParts(40,20-10,0);");  // the minus also ends the argument before it
+  EXPECT_EQ(motion.value0, 40);
+  EXPECT_EQ(motion.value2, 10);
+  EXPECT_EQ(motion.alpha, 2);
+  EXPECT_EQ(motion.flags, LayerEffectPartsMotion);
+  for (int tick = 0; tick < 10 && !gScriptReady; ++tick) UpdateLayerEffect();
+  EXPECT_EQ(gScriptReady, 1);
+  EXPECT_EQ(parts.value0, 40);
+  RunStatementText("%MoveObjParts(500,300,0,0);");
+  for (int tick = 0; tick < 3 && !gScriptReady; ++tick) UpdateLayerEffect();
+  EXPECT_EQ(gScriptReady, 1);
+  EXPECT_EQ(parts.value0, 500);
+  EXPECT_EQ(parts.value1, 300);
+  // Ctrl puts a move straight on its target too.
+  RunStatementText("%MoveObjParts(7,8,1,1);");
+  FinishLayerEffectForSkip();
+  EXPECT_EQ(parts.value0, 7);
+  EXPECT_EQ(parts.value1, 8);
+  EXPECT_EQ(gScriptReady, 1);
+
+  EXPECT_EQ(RunStatementText("%EraseObjParts(2);"), CommandResultYield);
+  EXPECT_EQ(motion.alpha, 3);
+  EXPECT_EQ(motion.flags, LayerEffectPartsMotion);
+  EXPECT_EQ(parts.image, 0);
+  EXPECT_EQ(gScriptReady, 0);
+  h_->Advance(2000);
+  UpdateLayerEffect();
+  EXPECT_EQ(parts.flags, 0);
+  EXPECT_EQ(gScriptReady, 1);
+
+  RunStatementText("%SetObjParts(1,10,20,64,32,0,0,0,0,0);");
+  EXPECT_EQ(RunStatementText("%EraseObjParts(0);"), CommandResultContinue);
+  EXPECT_EQ(parts.flags, 0);
+  EXPECT_EQ(gActiveLayer, 0);
+  EXPECT_EQ(gScriptReady, 1);
+}
+
+// The next picture is decoded at the size the record holds, never at one the buffers cannot hold.
+TEST_F(PartsCommandsTest, FreePartsDecodeAtTheSizeTheyStandAt) {
+  // Without a free space there is nothing to decode into.
+  RunStatementText("%SetFreeParts(1,0,0,64,32,0,0,0);");
+  EXPECT_EQ(gFreeParts.flags, 0);
+
+  EXPECT_EQ(RunStatementText("%CreateFreeSpace(64,32);"), CommandResultYield);
+  EXPECT_EQ(gFreeParts.value4, 64);
+  EXPECT_EQ(gFreeParts.value5, 32);
+  EXPECT_EQ(RunStatementText("%SetFreeParts(1,50,60,64,32,0,0,0);"), CommandResultContinue);
+  EXPECT_EQ(FreePixelsOf(1), 64u * 32u);
+  EXPECT_EQ(gFreeParts.flags, LayerEffectShown);
+  EXPECT_EQ(gFreeParts.alpha, 255);
+  EXPECT_EQ(gFreeParts.value0, 50);
+
+  std::fill(gFreePartsImage.begin(), gFreePartsImage.end(), uint8_t(0xEE));
+  RunStatementText("%SetFreeParts(2,50,60,32,32,0,0,0);");
+  EXPECT_EQ(FreePixelsOf(2), 64u * 32u) << "decoded at the previous size";
+  EXPECT_EQ(gFreeParts.value4, 32);
+  std::fill(gFreePartsImage.begin(), gFreePartsImage.end(), uint8_t(0xEE));
+  RunStatementText("%SetFreeParts(3,50,60,32,32,0,0,0);");
+  EXPECT_EQ(FreePixelsOf(3), 32u * 32u);
+
+  // A size beyond the free space is refused whole.
+  for (const char* statement : {"%SetFreeParts(1,0,0,64,64,0,0,0);", "%SetFreeParts(1,0,0,0,32,0,0,0);",
+                                "%SetFreeParts(1,0,0,-64,-32,0,0,0);"}) {
+    SCOPED_TRACE(statement);
+    RunStatementText(statement);
+    EXPECT_EQ(gFreeParts.image, 3);
+    EXPECT_EQ(gFreeParts.value4, 32);
+  }
+  // And so is a free space larger than the screen, which keeps the one made before.
+  RunStatementText("%CreateFreeSpace(801,32);");
+  EXPECT_EQ(gFreePartsImage.size(), 64u * 32u * 3u);
+}
+
+TEST_F(PartsCommandsTest, FreePartsFadeInAndOut) {
+  RunStatementText("%CreateFreeSpace(64,32);");
+  EXPECT_EQ(RunStatementText("%SetFreeParts(1,0,0,64,32,0,0,3);"), CommandResultContinue);
+  EXPECT_EQ(gFreeParts.flags, LayerEffectFadeIn);
+  EXPECT_EQ(gFreeParts.speed, 4500);
+  EXPECT_EQ(gFreeParts.alpha, 0);
+  EXPECT_EQ(gActiveLayer, LayerIdFreeParts);
+  EXPECT_EQ(gScriptReady, 0);
+  h_->Advance(1000);
+  UpdateFrameLogic();
+  EXPECT_EQ(gFreeParts.alpha, 255);
+  EXPECT_EQ(gScriptReady, 1);
+
+  EXPECT_EQ(RunStatementText("%EraseFreeParts(1);"), CommandResultContinue);
+  EXPECT_EQ(gFreeParts.flags, LayerEffectFadeOut);
+  EXPECT_EQ(gFreeParts.image, 0);
+  EXPECT_EQ(gActiveLayer, LayerIdFreeParts);
+  EXPECT_EQ(RunStatementText("%EraseFreeParts(0);"), CommandResultContinue);
+  EXPECT_EQ(gFreeParts.flags, 0);
+  EXPECT_EQ(gFreeParts.alpha, 0);
+}
+
+TEST_F(PartsCommandsTest, ScreenObjectSwitches) {
+  EXPECT_EQ(RunStatementText("%StartPatrsEffect(100);"), CommandResultYield);
+  EXPECT_EQ(gLayers[LayerObjects].flags, 1);
+  EXPECT_EQ(gLayers[LayerObjects].speed, 48) << "no more objects than the table holds";
+  EXPECT_EQ(gGameMode, GameModePartsEffect);
+  EXPECT_EQ(gScriptReady, 0);
+  EXPECT_EQ(RunStatementText("%StartObjectAnime();"), CommandResultYield);
+  EXPECT_EQ(gLayers[LayerObjectAnime].flags, 1);
+  gLayers[LayerMenuHighlight].flags = gLayers[LayerMenuHighlight].alpha = 9;
+  EXPECT_EQ(RunStatementText("%EraseRoll();"), CommandResultContinue);
+  EXPECT_EQ(gLayers[LayerMenuHighlight].flags, 0);
+  EXPECT_EQ(gLayers[LayerMenuHighlight].alpha, 0);
 }
 
 }  // namespace

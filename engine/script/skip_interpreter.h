@@ -1,13 +1,28 @@
-// The skip interpreter of the Ctrl fast-forward.
+// The skip interpreter of the Ctrl fast-forward: a smaller interpreter over the same statements that
+// carries each command of its subset out in its final state at once, and the run to EndSkip at the
+// end of a movie-script scene.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Results of RunSkipCommand: 0 or 1 go on with the next command.
 inline constexpr int32_t SkipStepStop = 16;
 
-// One statement in its final state at once; the caller holds gEngineLock.
+// One statement in its final state at once; the caller holds gEngineLock. The argument is not used.
+// At the bank's end the loop stops.
 int RunSkipCommand(int unused);
 
-// Moves the script cursor just past the next EndSkip command, running what lies between in its final
-// state; the caller holds gEngineLock.
-void SkipToEndSkip();
+// The frame tick's fast-forward: under gEngineLock, skip mode off, RunSkipCommand until it stops or
+// the tick's statement budget (kStatementBudget, as the main interpreter's) is spent: a script that
+// jumps to itself with no stop in between goes on in the next tick, so the window keeps answering.
+void RunSkipLoop();
+
+// Runs the script forward to the ';' of the next EndSkip, applying only SetTitle, SetFlag, SetOmake,
+// GetFlag and LoadScript; without an EndSkip (or in a LoadScript loop that never reaches one) the
+// cursor ends at the bank's end. Returns true.
+bool SkipToEndSkip();
+
+// The movie file of LoadMovieEx, "snd\" + name, when the name stays inside the game folder: no
+// absolute path, no drive letter, no ".." part. Empty otherwise.
+std::string MoviePathOf(std::string_view name);

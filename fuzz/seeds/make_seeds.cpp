@@ -144,6 +144,37 @@ const char* const kScriptSource = R"(// Seeds of the script readers.
 %SetScriptPos(1);
 )";
 
+// The skip interpreter's subset, its stops and the run to EndSkip.
+const char* const kSkipSource = R"(// Seeds of the skip interpreter.
+@script 0
+%SetBackGround(1);
+%SetCharactor(1,60,36,0,0,320,560,2,7);
+%SetCharactorEx(4,5,300,20,320,560,0,0,2);
+%ChangeCharactorEx(8,9,360,24,320,560,0,0,1);
+%ShowCharactorChange(0,2,1,3,0,1);
+%SetWindow(2,10,0);
+%SetNameWindow(1,5);
+%SetMessage("こんにちは",255,255,255,0,0);
+%AddMessage("。");
+%SetFreeParts(0,0,0,64,32,0,0,2);
+%SetBGRandam(0,1,0,0,0);
+%GetMultiFlag(4,3,10,11);
+#
+%SetTitle("第一話");
+#
+%LoadMovieEx(0,0,0,0,"..\op.mpg");
+%MoveAll(1);
+%SetFlag(5-3);
+%SetOmake(1,5);
+%GetFlag(3);
+#
+%LoadScript(1);
+#
+%EndSkip();
+@script 1
+%LoadScript(1);
+)";
+
 void ScriptSeeds() {
   const Bytes bank = Need(odnkit::CompileScriptBank(kScriptSource), "a script bank");
   Seed("script_bank", "bank", bank);
@@ -173,6 +204,9 @@ void ScriptSeeds() {
   Seed("script_run", "readers", scripts(kScriptSource));
   Seed("script_run", "soak-system", scripts(soak::SoakSystemScripts()));
   Seed("script_run", "soak-scenario", scripts(soak::SoakScenarioScripts()));
+  Seed("skip_run", "readers", scripts(kScriptSource));
+  Seed("skip_run", "soak-scenario", scripts(soak::SoakScenarioScripts()));
+  Seed("skip_run", "skip-subset", scripts(kSkipSource));
 }
 
 void NameListSeeds() {

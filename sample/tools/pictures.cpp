@@ -353,6 +353,27 @@ Canvas DrawConfirmBox() {
   return c;
 }
 
+// The object part of the town scene: a shop sign, 160 x 96, with a clear margin around its board.
+Canvas DrawShopSign() {
+  Canvas c(160, 96, kClear);
+  c.PaintRect(38, 0, 4, 16, {80, 60, 40, 255});
+  c.PaintRect(118, 0, 4, 16, {80, 60, 40, 255});
+  c.FillRoundRect(8, 14, 144, 76, 10, {150, 96, 52, 255});
+  c.OutlineRoundRect(8, 14, 144, 76, 10, {250, 220, 170, 255});
+  c.PaintText((160 - Canvas::TextWidth("OPEN", 4)) / 2, 26, "OPEN", 4, {255, 244, 214, 255});
+  c.PaintText((160 - Canvas::TextWidth("BAKERY", 2)) / 2, 66, "BAKERY", 2, {255, 214, 150, 255});
+  return c;
+}
+
+// The free part of the town scene (data08.odn entry 0): a half-clear plate with the hour, 200 x 60.
+Canvas DrawTimePlate() {
+  Canvas c(200, 60, kClear);
+  c.FillRoundRect(0, 0, 200, 60, 14, {20, 28, 60, 190});
+  c.OutlineRoundRect(0, 0, 200, 60, 14, {180, 200, 255, 255});
+  c.PaintText((200 - Canvas::TextWidth("8 AM", 3)) / 2, 20, "8 AM", 3, {255, 255, 255, 255});
+  return c;
+}
+
 bool WritePictures(const fs::path& folder, std::string* error) {
   using Painter = std::function<Canvas()>;
   std::vector<Painter> screens = {DrawBlack, DrawTitle, DrawHill, DrawTown, DrawWhite};
@@ -365,11 +386,13 @@ bool WritePictures(const fs::path& folder, std::string* error) {
   sprites[10] = [] { return DrawCharacter({120, 70, 50, 255}, {240, 150, 180, 255}, {200, 90, 130, 255}); };
   sprites[11] = [] { return DrawCharacter({40, 40, 60, 255}, {110, 150, 220, 255}, {60, 90, 160, 255}); };
   sprites[12] = DrawEyesSheet;
+  sprites.push_back(DrawShopSign);
+  const std::vector<Painter> freeParts = {DrawTimePlate};
 
   const struct {
     const char* name;
     const std::vector<Painter>& pictures;
-  } archives[] = {{"screens", screens}, {"rules", rules}, {"sprites", sprites}};
+  } archives[] = {{"screens", screens}, {"rules", rules}, {"sprites", sprites}, {"freeparts", freeParts}};
   for (const auto& archive : archives) {
     const fs::path dir = folder / archive.name;
     std::error_code ec;

@@ -1,5 +1,5 @@
 // Makes the sample game's generated sources in a build folder, for odnpack to pack:
-//   sample_assets pictures OUT                 PNG pictures: OUT/screens, OUT/rules, OUT/sprites
+//   sample_assets pictures OUT                 PNG pictures: OUT/screens, OUT/rules, OUT/sprites, OUT/freeparts
 //   sample_assets sounds OUT                   WAV music and sound effects: OUT/music, OUT/se
 //   sample_assets voices LIST OUT [ESPEAK]     WAV voices spoken by espeak-ng: OUT/voices/chNN
 //   sample_assets system-ini DESCRIPTION OUT   System.ini from its description

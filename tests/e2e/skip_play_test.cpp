@@ -1,0 +1,167 @@
+// The Ctrl fast-forward and the adventure screen's overlays played headless on the sample game: the main
+// scene skipped with Ctrl ends as it ends when played page by page, the skip stops at the first unread
+// page, and the town scene shows an object part and a free part.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "engine/core/compositor.h"
+#include "engine/core/layers.h"
+#include "engine/core/settings_files.h"
+#include "engine/media/audio.h"
+#include "engine/script/message_commands.h"
+#include "engine/script/parts_commands.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/variables.h"
+#include "platform/input.h"
+#include "platform/text.h"
+#include "tests/e2e/golden_frames.h"
+#include "tests/e2e/sample_play.h"
+
+namespace {
+
+using e2e::MatchesGolden;
+using e2e::SamplePlay;
+
+constexpr int kPageX = 400, kPageY = 300;
+constexpr uint32_t kLook = 300;
+// The main scene's last page, which the skip test leaves unread.
+constexpr int kLastPage = 5;
+
+bool PageWaits(ScriptBankId bank, int script, int page) {
+  return gActiveBank == bank && gScriptIndex == script && gMessageIndex == page && gClickWait > 0 &&
+         !gScriptReady && gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown;
+}
+
+// What a player would call the state of the game: where the script is, what the screen holds, what plays.
+struct PlayState {
+  int32_t mode = 0, bank = 0, script = 0, page = 0, background = 0, windowState = 0, music = 0;
+  bool musicPlaying = false;
+  std::array<LayerState, 2> characters{};
+  LayerState namePlate{}, text{};
+  std::array<std::string, kLastPage + 1> pages{};
+  std::array<uint8_t, kFlagCount> flags{};
+
+  static PlayState Now() {
+    PlayState s;
+    s.mode = gGameMode;
+    s.bank = gActiveBank;
+    s.script = gScriptIndex;
+    s.page = gMessageIndex;
+    s.background = gCurrentBackground;
+    s.windowState = gWindowState;
+    s.music = gCurrentBgm;
+    s.musicPlaying = gBgmBuffer && gBgmBuffer->IsPlaying();
+    s.characters = {gLayers[LayerChar0], gLayers[LayerChar1]};
+    s.namePlate = gLayers[LayerNamePlate];
+    s.text = gLayers[LayerText];
+    for (size_t i = 0; i < s.pages.size(); ++i) s.pages[i] = platform::SjisToUtf8(gBacklog[i].text.data());
+    s.flags = gFlags;
+    return s;
+  }
+};
+
+void ExpectSameLayer(const LayerState& a, const LayerState& b, const char* what) {
+  EXPECT_EQ(a.flags, b.flags) << what;
+  EXPECT_EQ(a.alpha, b.alpha) << what;
+  EXPECT_EQ(a.image, b.image) << what;
+  EXPECT_EQ(a.value0, b.value0) << what;
+  EXPECT_EQ(a.value1, b.value1) << what;
+}
+
+void ExpectSameState(const PlayState& played, const PlayState& skipped) {
+  EXPECT_EQ(skipped.mode, played.mode);
+  EXPECT_EQ(skipped.bank, played.bank);
+  EXPECT_EQ(skipped.script, played.script);
+  EXPECT_EQ(skipped.page, played.page);
+  EXPECT_EQ(skipped.background, played.background);
+  EXPECT_EQ(skipped.windowState, played.windowState);
+  EXPECT_EQ(skipped.music, played.music);
+  EXPECT_EQ(skipped.musicPlaying, played.musicPlaying);
+  ExpectSameLayer(skipped.characters[0], played.characters[0], "Mina's slot");
+  ExpectSameLayer(skipped.characters[1], played.characters[1], "Sora's slot");
+  ExpectSameLayer(skipped.namePlate, played.namePlate, "name plate");
+  ExpectSameLayer(skipped.text, played.text, "text");
+  EXPECT_EQ(skipped.text.speed, played.text.speed) << "glyphs shown";
+  for (size_t i = 0; i < played.pages.size(); ++i) EXPECT_EQ(skipped.pages[i], played.pages[i]) << "log page " << i;
+  EXPECT_EQ(skipped.flags, played.flags);
+}
+
+// The main scene played page by page, then with its read pages skipped under a held Ctrl: both reach
+// the last page in the same state, and the skip waits there, since that page has not been read.
+TEST(SkipPlay, CtrlSkipsTheReadPagesAndStopsAtTheFirstUnreadOne) {
+  PlayState played;
+  {
+    SamplePlay play("skip-normal");
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    play.Step("the title", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
+              [&] { play.Click(kPageX, kPageY); });
+    for (int page = 0; page < kLastPage; ++page)
+      play.Step("page " + std::to_string(page), [page] { return PageWaits(ScriptBankScenario, 0, page); }, kLook,
+                [&] { play.Click(kPageX, kPageY); });
+    // Long enough for the music's fade-out to end.
+    play.Step("the last page", [] { return PageWaits(ScriptBankScenario, 0, kLastPage); }, 4000,
+              [&] { played = PlayState::Now(); });
+    EXPECT_EQ(play.Run(120'000), 0);
+    ASSERT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+
+  SamplePlay play("skip-ctrl");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  play.Step("the title", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  constexpr uint32_t kHold = 10'000;
+  uint32_t heldFrom = 0;
+  play.Step("the first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
+    // The pages before the last one were read in an earlier run.
+    for (int page = 0; page < kLastPage; ++page) SetReadMark(0, page);
+    gOptSkipReadOnly = 1;
+    heldFrom = play.Elapsed();
+    play.HoldKey(platform::kVkControl, kHold);
+  });
+  play.Step("the skip reaches the last page", [] { return PageWaits(ScriptBankScenario, 0, kLastPage); }, 0, [&] {
+    EXPECT_LT(play.Elapsed() - heldFrom, 2000u) << "the read pages were not skipped at once";
+  });
+  play.Step("and waits there with Ctrl still down", [] { return true; }, 1500, [&] {
+    EXPECT_LT(play.Elapsed() - heldFrom, kHold);
+    EXPECT_TRUE(PageWaits(ScriptBankScenario, 0, kLastPage)) << "the skip went past an unread page";
+    EXPECT_FALSE(ReadMarkSet(0, kLastPage));
+    ExpectSameState(played, PlayState::Now());
+  });
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
+// The town scene: the shop sign fades in as an object part and the hour as a free part; then the sign
+// slides left while the hour fades out, and the sign fades out at the scene's end.
+TEST(SkipPlay, TheTownShowsAnObjectPartAndAFreePart) {
+  SamplePlay play("parts");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(10));
+  play.Step("the sign and the hour", [] { return PageWaits(ScriptBankScenario, 10, 0); }, kLook, [&] {
+    const LayerState& sign = gLayers[LayerObjParts];
+    EXPECT_EQ(sign.flags, LayerEffectShown | 0x1000000);
+    EXPECT_EQ(sign.alpha, 255);
+    EXPECT_EQ(sign.value0, 600);
+    EXPECT_EQ(gFreeParts.flags, LayerEffectShown);
+    EXPECT_EQ(gFreeParts.alpha, 255);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "parts-1"));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("the sign has moved, the hour is gone", [] { return PageWaits(ScriptBankScenario, 10, 1); }, kLook, [&] {
+    EXPECT_EQ(gLayers[LayerObjParts].value0, 340);
+    EXPECT_EQ(gLayers[LayerObjPartsMotion].flags, 0);
+    EXPECT_EQ(gFreeParts.flags, 0);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "parts-2"));
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("the sign fades out", [] { return gLayers[LayerObjParts].flags == 0; }, 0, [&] {
+    EXPECT_EQ(gLayers[LayerObjParts].alpha, 0);
+    EXPECT_EQ(gFreeParts.flags, 0);
+  });
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
+}  // namespace
