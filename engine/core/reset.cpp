@@ -15,6 +15,8 @@
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
+#include "engine/media/texture_movie.h"
+#include "engine/media/window_movie.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/window_color.h"
@@ -102,6 +104,9 @@ bool ResetPresentationState() { return Reset(ResetKind::Presentation); }
 void ResetEngineForRun() {
   // The threads first: the render thread and the slideshow loader read the images and tables below.
   ResetFrameBuffers();
+  // The movies' threads write the movie textures and mixer buffers that the resets below free.
+  ResetTextureMovieState();
+  ResetWindowMovieState();
   ResetPictureArchives();
   ResetCharSlotState();
   ResetPresentationModuleState();
