@@ -68,7 +68,8 @@ struct Decoder {
 
 class FfmpegMovie final : public Movie {
  public:
-  FfmpegMovie(std::string name, MovieSettings settings) : name_(std::move(name)), settings_(std::move(settings)) {}
+  FfmpegMovie(std::string name, MovieSettings settings, bool paced)
+      : name_(std::move(name)), settings_(std::move(settings)), paced_(paced) {}
 
   ~FfmpegMovie() override {
     {
@@ -206,6 +207,7 @@ class FfmpegMovie final : public Movie {
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [&] { return stopping_ || running_; });
     if (stopping_) return false;
+    if (!paced_) return true;
     const Clock::time_point due = start_ + std::chrono::milliseconds(ms);
     return !wake_.wait_until(lock, due, [&] { return stopping_; });
   }
@@ -295,6 +297,7 @@ class FfmpegMovie final : public Movie {
 
   const std::string name_;
   const MovieSettings settings_;
+  const bool paced_;
   AVFormatContext* format_ = nullptr;
   Decoder video_, audio_;
   AVPacket* packet_ = nullptr;
@@ -321,11 +324,11 @@ class FfmpegMovie final : public Movie {
 }  // namespace
 
 std::unique_ptr<Movie> OpenFfmpegMovie(const std::filesystem::path& file, MovieSettings settings,
-                                       std::shared_ptr<AudioMixer> mixer) {
+                                       std::shared_ptr<AudioMixer> mixer, bool paced) {
   static std::once_flag quiet;
   // The library's own warnings would fill stderr for every damaged packet; the movie says why it stops.
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
-  auto movie = std::make_unique<FfmpegMovie>(file.filename().string(), std::move(settings));
+  auto movie = std::make_unique<FfmpegMovie>(file.filename().string(), std::move(settings), paced);
   if (!movie->Open(file, std::move(mixer))) return nullptr;
   return movie;
 }

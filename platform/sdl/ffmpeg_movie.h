@@ -12,8 +12,9 @@ namespace platform {
 class AudioMixer;
 
 // Null when the file cannot be opened or has neither a video nor a sound stream that can be decoded
-// (stderr says why). Without a mixer the sound is left out.
+// (stderr says why). Without a mixer the sound is left out. Unpaced, each frame is handed over as soon as
+// it is decoded (the decode bench).
 std::unique_ptr<Movie> OpenFfmpegMovie(const std::filesystem::path& file, MovieSettings settings,
-                                       std::shared_ptr<AudioMixer> mixer);
+                                       std::shared_ptr<AudioMixer> mixer, bool paced = true);
 
 }  // namespace platform
