@@ -34,6 +34,8 @@ constexpr uint32_t kFrameBytes = 4;
 constexpr int kMaxBadPackets = 32;
 // How often a wait for the mixer looks again.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// Well inside the second the ring lasts.
+constexpr auto kRingCheckInterval = std::chrono::milliseconds(200);
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -202,14 +204,22 @@ class FfmpegMovie final : public Movie {
     return av_rescale_q(pts - firstPts_, s->time_base, AVRational{1, 1000});
   }
 
-  // Waits until the movie's clock reaches `ms`; false when the movie stops first.
+  // Waits until the movie's clock reaches `ms`; false when the movie stops first. A long wait (a still
+  // picture) looks at the mixer now and then, so that no turn of the sound ring goes uncounted.
   bool WaitForTime(int64_t ms) {
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [&] { return stopping_ || running_; });
     if (stopping_) return false;
     if (!paced_) return true;
     const Clock::time_point due = start_ + std::chrono::milliseconds(ms);
-    return !wake_.wait_until(lock, due, [&] { return stopping_; });
+    for (;;) {
+      const Clock::time_point step = std::min(due, Clock::now() + kRingCheckInterval);
+      if (wake_.wait_until(lock, step, [&] { return stopping_; })) return false;
+      if (step == due) return true;
+      lock.unlock();
+      if (sound_) FramesPlayed();
+      lock.lock();
+    }
   }
 
   // The one frame in hand is converted, waits for its time and is handed to the sink: no frame is
