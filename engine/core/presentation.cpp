@@ -15,6 +15,8 @@
 platform::DisplaySettings gPresentParams;
 Texture gScreenTexture;
 Texture gMovieTexture;
+Texture gWindowMovieTexture;
+WindowMovieView gWindowMovieView;
 uint8_t gD3DSprite = 0;
 std::vector<uint8_t> gD3DStaging;
 uint8_t gD3DScaled = 0;
@@ -199,7 +201,11 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
   if (w <= 0 || h <= 0 || frame.size() < frameBytes) return false;
   const LayerState& movie = gLayers[LayerMovie];
   // A movie changes under an unchanged frame, so a frame with a movie is always presented.
-  const bool movieShown = (movie.flags & (kMovieFlagSmall | kMovieFlagFullScreen)) != 0;
+  bool movieShown = (movie.flags & (kMovieFlagSmall | kMovieFlagFullScreen)) != 0;
+  {
+    std::lock_guard windowLock(gWindowMovieTexture.mutex);
+    movieShown = movieShown || gWindowMovieView.shown;
+  }
   if (!movieShown && IsFrameOnDisplay(frame, frameBytes)) return true;
   ConvertToStaging(frame, w, h);
   // The texture holds the frame in its top-left corner; one too small for it counts as a failed lock.
@@ -231,10 +237,24 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
       request.movieY = gD3DOffsetY;
     }
   }
+  std::unique_lock windowLock(gWindowMovieTexture.mutex);
+  const WindowMovieView& view = gWindowMovieView;
+  if (!request.movie.pixels && view.shown && view.frameWidth > 0 && view.frameHeight > 0 &&
+      view.frameWidth <= gWindowMovieTexture.width && view.frameHeight <= gWindowMovieTexture.height) {
+    request.movie = {gWindowMovieTexture.pixels.data(), gWindowMovieTexture.width, gWindowMovieTexture.height,
+                     gWindowMovieTexture.width * 4};
+    request.movieSrcWidth = view.frameWidth;
+    request.movieSrcHeight = view.frameHeight;
+    request.movieX = float(view.x) * gD3DScale + gD3DOffsetX;
+    request.movieY = float(view.y) * gD3DScale + gD3DOffsetY;
+    request.movieDstWidth = float(view.width) * gD3DScale;
+    request.movieDstHeight = float(view.height) * gD3DScale;
+  }
   // Tearing is kept away by presenting in the vertical blank; a raster that cannot be read is not waited for.
   while (IsOutsideVerticalBlank()) platform::Sleep(0);
   const platform::PresentStatus status = platform::Present(request);
   const bool movieDrawn = request.movie.pixels != nullptr;
+  windowLock.unlock();
   movieLock.unlock();
   if (status == platform::PresentStatus::Ok && !movieDrawn)
     RememberPresentedFrame(frame, frameBytes);

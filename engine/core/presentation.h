@@ -24,6 +24,15 @@ extern Texture gScreenTexture;
 // 512 x 256 whose top-left 320 x 240 is the movie picture; the full-screen movie makes it 800 x 600
 // (CreateFullMovieTexture), so the texture the movie fills is always the one that is drawn.
 extern Texture gMovieTexture;
+// The window movie's picture: its frames as the movie gives them, shown stretched to the placed
+// rectangle (game coordinates) while `shown`. The view is guarded by the texture's mutex.
+struct WindowMovieView {
+  int x = 0, y = 0, width = 0, height = 0;
+  int frameWidth = 0, frameHeight = 0;  // of the last frame copied in
+  bool shown = false;
+};
+extern Texture gWindowMovieTexture;
+extern WindowMovieView gWindowMovieView;
 extern uint8_t gD3DSprite;  // 1 while the sprite that draws the textures exists
 extern std::vector<uint8_t> gD3DStaging;  // the frame converted to top-down 32-bit pixels
 extern uint8_t gD3DScaled;  // 1 while the picture is scaled and offset (wide full screen)

@@ -287,6 +287,26 @@ TEST_F(PresentationTest, MovieTextureIsDrawnAtTheMovieLayer) {
   kept = h_->frames().back();
   EXPECT_EQ(At(kept.bgra, 800, 0, 0)[0], 99);
   EXPECT_EQ(At(kept.bgra, 800, 599, 799)[0], 99);
+
+  // Without a texture movie, the window movie's frame is stretched to its rectangle.
+  gLayers[LayerMovie].flags = 0;
+  {
+    std::lock_guard lock(gWindowMovieTexture.mutex);
+    gWindowMovieTexture.width = 160;
+    gWindowMovieTexture.height = 120;
+    gWindowMovieTexture.pixels.assign(160 * 120 * 4, 255);
+    for (size_t i = 0; i < gWindowMovieTexture.pixels.size(); i += 4) gWindowMovieTexture.pixels[i] = 77;
+    gWindowMovieView = {200, 100, 320, 240, 160, 120, true};
+  }
+  ASSERT_TRUE(PresentFrameDirect3D(frame));
+  kept = h_->frames().back();
+  EXPECT_TRUE(kept.hasMovie);
+  EXPECT_EQ(At(kept.bgra, 800, 102, 202)[0], 77);
+  EXPECT_EQ(At(kept.bgra, 800, 100 + 237, 200 + 317)[0], 77);
+  EXPECT_EQ(At(kept.bgra, 800, 100 + 244, 202)[0], 40);
+  EXPECT_EQ(At(kept.bgra, 800, 102, 200 + 324)[0], 40);
+  std::lock_guard lock(gWindowMovieTexture.mutex);
+  gWindowMovieView = {};
 }
 
 TEST_F(PresentationTest, PresentWaitsForTheVerticalBlank) {

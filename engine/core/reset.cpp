@@ -18,6 +18,8 @@
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
+#include "engine/media/texture_movie.h"
+#include "engine/media/window_movie.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/settings_screen.h"
@@ -110,6 +112,9 @@ void ResetEngineForRun() {
   // The threads first: the render thread and the slideshow loader read the images and tables below,
   // the sound workers fill the channels.
   ResetFrameBuffers();
+  // The movies' threads write the movie textures and mixer buffers that the resets below free.
+  ResetTextureMovieState();
+  ResetWindowMovieState();
   ResetPictureArchives();
   ResetSoundLines();
   ResetAudioState();

@@ -353,6 +353,8 @@ void ShutdownEngine(platform::WindowHandle window) {
   {
     std::lock_guard lock(gEngineLock);
     CloseJpegMovie();
+    // The movie's thread writes into a mixer buffer and the movie texture: it ends before both go.
+    StopTextureMovie();
     FreeSaveSystem();
     for (int line = 0; line < kSoundLineCount; ++line) StopSoundLine(line);
     ReleaseAudio();

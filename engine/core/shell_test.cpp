@@ -25,6 +25,7 @@
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
+#include "engine/media/texture_movie.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/interpreter.h"
@@ -343,7 +344,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
-      "RemoveKeyboardHook", "CloseJpegMovie", "FreeSaveSystem", "FreeBacklogScreen", "StopWindowMovie",
+      "RemoveKeyboardHook", "CloseJpegMovie", "FreeSaveSystem", "FreeBacklogScreen",
   };
   EXPECT_EQ(shutDown, kShutDown);
   // The character part pictures are freed with the work images.
@@ -903,6 +904,9 @@ TEST_F(ShellTest, LosingFocusInFullScreenReturnsToTheWindowMinimised) {
   gFullScreen = 1;
   gRenderEnabled = 1;
   gGameMode = GameModeMovie;
+  // The movie's picture, which the stop clears.
+  gMovieClearSize = {512, 256};
+  std::fill(gMovieTexture.pixels.begin(), gMovieTexture.pixels.end(), 0x7F);
   platform::SetWindowStyle(w, platform::kWsClipChildren | platform::kWsSysMenu);
   StartPlaceholderLog();
   EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(0, 0), 0), 0);
@@ -914,8 +918,9 @@ TEST_F(ShellTest, LosingFocusInFullScreenReturnsToTheWindowMinimised) {
   EXPECT_EQ(h->windowRect().top, 228);
   EXPECT_EQ(h->windowStyle(), platform::kWsClipChildren | platform::kWsSysMenu | platform::kWsCaption |
                                   platform::kWsMinimizeBox);
-  const std::vector<std::string> want = {"RemoveKeyboardHook", "StopTextureMovie"};
+  const std::vector<std::string> want = {"RemoveKeyboardHook"};
   EXPECT_EQ(Calls(), want);
+  EXPECT_TRUE(std::all_of(gMovieTexture.pixels.begin(), gMovieTexture.pixels.end(), [](uint8_t b) { return b == 0; }));
   const std::vector<std::string> device = DeviceCalls(*h);
   ASSERT_FALSE(device.empty());
   EXPECT_EQ(device.back(), "ResetPresentDevice 800x600 windowed");

@@ -7,6 +7,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/menu_commands.h"
 #include "engine/script/message_commands.h"
+#include "engine/script/movie_commands.h"
 #include "engine/script/parts_commands.h"
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
@@ -178,8 +179,14 @@ constexpr CommandEntry kCommands[] = {
     {"SetCVRandam", CmdSetCVRandam},
     {"StopCV", CmdStopCV},
 
-    // Movie commands (movie_commands):
-    //   LoadMovie StartMovie LoadMovieEx StartMovieEx StopMovie AltRock EndMovie
+    // Movie commands (movie_commands)
+    {"LoadMovie", CmdLoadMovie},
+    {"StartMovie", CmdStartMovie},
+    {"LoadMovieEx", CmdLoadMovieEx},
+    {"StartMovieEx", CmdStartMovieEx},
+    {"StopMovie", CmdStopMovie},
+    {"AltRock", CmdAltRock},
+    {"EndMovie", CmdEndMovie},
 
     // Temp movie commands (temp_movie_commands):
     //   LoadJpegMovie CreateJpegData LoadJpegMovieEx EndTempMovie ReleaseJpegData SetBackGroundFromTempMovie

@@ -13,6 +13,8 @@
 #include "engine/core/blit.h"
 #include "engine/core/char_slots.h"
 #include "engine/media/sound_lines.h"
+#include "engine/media/texture_movie.h"
+#include "engine/media/window_movie.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/movie_commands.h"
 #include "platform/audio.h"
@@ -42,13 +44,19 @@ class FrameLogicTest : public frame_fixture::FrameTest {
     gFrameAnimations[0].lastStep = int32_t(TimeMs());
   }
   static bool FrameAnimationStepped() { return gFrameAnimations[0].current == 1; }
-  // The calls of the per-frame steps that are not built yet, and of the movies.
-  std::vector<std::string> StepCalls() const {
-    static const std::set<std::string> kSteps = {"IsTextureMovieFinished", "StopTextureMovie"};
-    std::vector<std::string> out;
-    for (const std::string& call : Calls())
-      if (kSteps.count(call) || call.rfind("PollWindowMovieEnd", 0) == 0) out.push_back(call);
-    return out;
+  // A texture movie and a window movie whose files cannot be played, run: each counts as ended.
+  static void RunUnplayableTextureMovie() {
+    testing::internal::CaptureStderr();
+    BuildTextureMovieGraph("snd\\none.mpg", 800, 600);
+    testing::internal::GetCapturedStderr();
+    RunTextureMovie();
+  }
+  static void RunUnplayableWindowMovie() {
+    CreateWindowMovieGraph();
+    testing::internal::CaptureStderr();
+    LoadWindowMovie("snd\\none.mpg");
+    testing::internal::GetCapturedStderr();
+    RunWindowMovie();
   }
   // A script whose statements after the k-th branch marker log k.
   static void InstallBranches() {
@@ -153,7 +161,7 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
          gRenderEnabled = 0;
          t.h_->SetKey(kVkLButton, true);
        },
-       {"RestartSlot0PartTimer", "StopTextureMovie", "TickFrameAnimations"}, true,
+       kFullTick, true,
        [] {
          EXPECT_EQ(gGameMode, GameModeScript);
          EXPECT_EQ(gMovieFlags, 0);
@@ -163,16 +171,17 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
       {"the skippable movie ends by itself",
        [](FrameLogicTest&) {
          gGameMode = GameModeMovieSkippable;
-         SetPlaceholderResult("IsTextureMovieFinished", [] { return 1; });
+         RunUnplayableTextureMovie();
        },
-       {"RestartSlot0PartTimer", "IsTextureMovieFinished", "StopTextureMovie",
-        "TickFrameAnimations"},
-       true, [] { EXPECT_EQ(gGameMode, GameModeScript); }},
-      {"the skippable movie plays on", [](FrameLogicTest&) { gGameMode = GameModeMovieSkippable; },
-       {"RestartSlot0PartTimer", "IsTextureMovieFinished", "TickFrameAnimations"}, true,
+       kFullTick, true, [] { EXPECT_EQ(gGameMode, GameModeScript); }},
+      {"the skippable movie plays on", [](FrameLogicTest&) { gGameMode = GameModeMovieSkippable; }, kFullTick, true,
        [] { EXPECT_EQ(gGameMode, GameModeMovieSkippable); }},
-      {"a movie polls the window movie's end", [](FrameLogicTest&) { gMovieFlags = 1; },
-       {"RestartSlot0PartTimer", "TickFrameAnimations", "PollWindowMovieEnd 1"}, true, none},
+      {"a movie polls the window movie's end",
+       [](FrameLogicTest&) {
+         gMovieFlags = 1;
+         RunUnplayableWindowMovie();
+       },
+       kFullTick, true, [] { EXPECT_EQ(gMovieFlags, 0); }},
   };
   AllocCharPartBuffers();
   for (const TickCase& c : kCases) {
@@ -198,7 +207,7 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
     EXPECT_EQ(gKeyReleaseLatch, 1);
     EXPECT_EQ(gMouseX, 11);
     EXPECT_EQ(gMouseY, 22);
-    std::vector<std::string> calls = StepCalls();
+    std::vector<std::string> calls;
     // The restart comes before every other step listed.
     if (gLayers[LayerCharEx0].flags == LayerEffectShown) calls.insert(calls.begin(), "RestartSlot0PartTimer");
     // The frame-animation step shows by its animation, the other steps by their calls.
@@ -305,7 +314,7 @@ TEST_F(FrameLogicTest, MovieWaitsEndAtTheirDeadlineOrOnInput) {
   h_->SetKey(kVkReturn, false);
   // The window movie's end clears the flags through the poll's answer.
   gMovieFlags = 1;
-  SetPlaceholderResult("PollWindowMovieEnd", [] { return 0; });
+  RunUnplayableWindowMovie();
   UpdateFrameLogic();
   EXPECT_EQ(gMovieFlags, 0);
 }

@@ -177,9 +177,9 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
                            "SetCVRandam", "StopCV", "SetMode", "SetMenu", "SetRandMenu", "ResetMenu", "SetCharactor",
                            "SetSpriteEx", "LoadAnimeFile", "Anime_Wait", "SetSelect", "SetSelectEx+", "EraseButton",
-                           "SetFreeParts", "EraseRoll"})
+                           "SetFreeParts", "EraseRoll", "LoadMovie", "EndMovie"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 139u);
+  EXPECT_EQ(seen.size(), 146u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }

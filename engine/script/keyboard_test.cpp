@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "engine/core/blit.h"
 #include "engine/core/scene_fades.h"
 #include "engine/media/sound_lines.h"
+#include "engine/media/window_movie.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/screens/window_layout.h"
@@ -661,8 +663,11 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
        [] {
          gGameMode = GameModeMovie;
          gMovieFlags = 1;
+         CreateWindowMovieGraph();
+         std::lock_guard lock(gWindowMovieTexture.mutex);
+         gWindowMovieView.shown = true;
        },
-       {"StopWindowMovie", "StopAllSoundLines", "OpenOptionScreen"}, GameModeSettings},
+       {"StopAllSoundLines", "OpenOptionScreen"}, GameModeSettings},
       {"save from a waiting page", MenuCommandSaveScreen, [] { gClickWait = 1; },
        {"StopAllSoundLines", "GetSaveScreenEntry", "OpenSaveScreen 12,0"}, GameModeSaveScreen},
       {"save not from a page that does not wait", MenuCommandSaveScreen, [] {}, {}, GameModeText},
@@ -721,14 +726,15 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
       return result;
     };
     SetPlaceholderResult("OpenOptionScreen", [&] { return observe(0); });
-    SetPlaceholderResult("StopWindowMovie", [&] { return observe(1); });
     SetPlaceholderResult("GetSaveScreenEntry", [&] { return observe(12); });
     SetPlaceholderResult("GetLoadScreenEntry", [&] { return observe(13); });
     SetPlaceholderResult("OpenSaveScreen", [&] { return observe(1); });
     c.setup();
     HandleMenuCommand(gMainWindow, c.id);
     observe(0);
-    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen", "StopWindowMovie",
+    // The window movie that one case shows is gone when the settings open.
+    EXPECT_FALSE(gWindowMovieView.shown);
+    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen",
                                               "GetSaveScreenEntry", "GetLoadScreenEntry", "OpenSaveScreen"});
     if (stoppedBefore >= 0) calls.insert(calls.begin() + stoppedBefore, "StopAllSoundLines");
     // The box that opened, with its action and argument.

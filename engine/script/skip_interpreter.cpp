@@ -695,22 +695,8 @@ SkipHandler FindSkipCommand(std::string_view name) {
 
 constexpr int64_t kEndSkipScanLimit = 1'000'000;
 
-bool AsciiLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
-
 }  // namespace
 
-std::string MoviePathOf(std::string_view name) {
-  if (name.empty() || name[0] == '\\' || name[0] == '/') return {};
-  if (name.size() >= 2 && AsciiLetter(name[0]) && name[1] == ':') return {};
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string_view::npos) end = name.size();
-    if (name.substr(start, end - start) == "..") return {};
-    start = end + 1;
-  }
-  return "snd\\" + std::string(name);
-}
 
 int RunSkipCommand(int) {
   ScriptCommand command;

@@ -22,7 +22,3 @@ void RunSkipLoop();
 // GetFlag and LoadScript; without an EndSkip (or in a LoadScript loop that never reaches one) the
 // cursor ends at the bank's end. Returns true.
 bool SkipToEndSkip();
-
-// The movie file of LoadMovieEx, "snd\" + name, when the name stays inside the game folder: no
-// absolute path, no drive letter, no ".." part. Empty otherwise.
-std::string MoviePathOf(std::string_view name);

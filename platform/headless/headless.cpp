@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/headless/headless_audio.h"
+#include "platform/headless_movie.h"
 
 namespace platform {
 namespace {
@@ -26,6 +27,7 @@ const char* ShowName(ShowCommand c) {
 HeadlessBackend::HeadlessBackend() : now_(0) {
   gMainThread = std::this_thread::get_id();
   ResetHeadlessAudio();
+  ResetHeadlessMovies();
 }
 
 HeadlessBackend& InstallHeadless() {
@@ -299,14 +301,19 @@ PresentStatus HeadlessBackend::Present(const PresentRequest& request) {
     frame.hasMovie = true;
     int mx = int((request.movieX - request.offsetX) / request.scale);
     int my = int((request.movieY - request.offsetY) / request.scale);
-    int w = std::min(request.movieSrcWidth, m.width), h = std::min(request.movieSrcHeight, m.height);
-    for (int y = 0; y < h; ++y) {
+    int sw = std::min(request.movieSrcWidth, m.width), sh = std::min(request.movieSrcHeight, m.height);
+    // A stretched movie is sampled nearest-neighbour onto the frame's pixels.
+    int w = request.movieDstWidth > 0.0f ? int(request.movieDstWidth / request.scale) : sw;
+    int h = request.movieDstHeight > 0.0f ? int(request.movieDstHeight / request.scale) : sh;
+    for (int y = 0; y < h && sw > 0 && sh > 0; ++y) {
       int fy = my + y;
       if (fy < 0 || fy >= f.height) continue;
+      const int sy = int(int64_t(y) * sh / h);
       for (int x = 0; x < w; ++x) {
         int fx = mx + x;
         if (fx < 0 || fx >= f.width) continue;
-        const uint8_t* s = m.pixels + size_t(y) * size_t(m.pitch) + size_t(x) * 4;
+        const int sx = int(int64_t(x) * sw / w);
+        const uint8_t* s = m.pixels + size_t(sy) * size_t(m.pitch) + size_t(sx) * 4;
         uint8_t* d = &frame.bgra[(size_t(fy) * size_t(f.width) + size_t(fx)) * 4];
         for (int c = 0; c < 3; ++c) d[c] = uint8_t((s[c] * s[3] + d[c] * (255 - s[3])) / 255);
       }

@@ -14,6 +14,7 @@
 
 #include "freetype_glyphs.h"
 #include "platform/backend.h"
+#include "platform/sdl/ffmpeg_movie.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace platform {
@@ -26,6 +27,7 @@ struct FrameCopy {
   int movieWidth = 0, movieHeight = 0;
   bool hasMovie = false;
   int movieSrcWidth = 0, movieSrcHeight = 0;
+  float movieDstWidth = 0.0f, movieDstHeight = 0.0f;
   float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f, movieX = 0.0f, movieY = 0.0f;
   bool smooth = false;
 };
@@ -96,6 +98,10 @@ class SdlBackend final : public Backend {
   bool OpenNullAudioDevice() override { return StartSdlNullAudio(); }
   void CloseAudioDevice() override { StopSdlAudio(); }
   std::shared_ptr<AudioMixer> AudioDeviceMixer() override { return SdlAudioMixer(); }
+
+  std::unique_ptr<Movie> OpenMovie(const std::filesystem::path& file, MovieSettings settings) override {
+    return OpenFfmpegMovie(file, std::move(settings), SdlAudioMixer());
+  }
 
   // For the tests, which feed SDL events and read the display back.
   SDL_Window* window() const { return window_; }

@@ -131,6 +131,8 @@ PresentStatus SdlBackend::Present(const PresentRequest& request) {
   m.offsetY = request.offsetY;
   m.movieX = request.movieX;
   m.movieY = request.movieY;
+  m.movieDstWidth = request.movieDstWidth;
+  m.movieDstHeight = request.movieDstHeight;
   m.smooth = request.smooth;
   mailboxFresh_ = true;
   mailboxFilled_.notify_one();
@@ -261,8 +263,9 @@ void SdlBackend::DrawShownFrame() {
     if (shown_.hasMovie && movieTexture_) {
       SDL_SetTextureScaleMode(movieTexture_, filter);
       SDL_Rect source{0, 0, shown_.movieSrcWidth, shown_.movieSrcHeight};
-      SDL_FRect movie{place.x + shown_.movieX * s, place.y + shown_.movieY * s,
-                      float(shown_.movieSrcWidth) * shown_.scale * s, float(shown_.movieSrcHeight) * shown_.scale * s};
+      const float w = shown_.movieDstWidth > 0.0f ? shown_.movieDstWidth : float(shown_.movieSrcWidth) * shown_.scale;
+      const float h = shown_.movieDstHeight > 0.0f ? shown_.movieDstHeight : float(shown_.movieSrcHeight) * shown_.scale;
+      SDL_FRect movie{place.x + shown_.movieX * s, place.y + shown_.movieY * s, w * s, h * s};
       SDL_RenderCopyF(renderer_, movieTexture_, &source, &movie);
     }
   }

@@ -3,10 +3,12 @@
 //   sample_assets sounds OUT                   WAV music and sound effects: OUT/music, OUT/se
 //   sample_assets voices LIST OUT [ESPEAK]     WAV voices spoken by espeak-ng: OUT/voices/chNN
 //   sample_assets system-ini DESCRIPTION OUT   System.ini from its description
+//   sample_assets movie OUT                    the movie's frames and sound: OUT/movie, for ffmpeg
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "sample/tools/movie.h"
 #include "sample/tools/pictures.h"
 #include "sample/tools/sounds.h"
 #include "sample/tools/system_ini_description.h"
@@ -16,7 +18,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: sample_assets pictures OUT | sounds OUT | voices LIST OUT [ESPEAK] | "
-               "system-ini DESCRIPTION OUT\n";
+               "system-ini DESCRIPTION OUT | movie OUT\n";
   return 2;
 }
 
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
     return Report(sample::WriteSynthesisedSounds(args[1], &error), command, error);
   if (command == "voices" && (args.size() == 3 || args.size() == 4))
     return Report(sample::WriteVoices(args[1], args[2], args.size() == 4 ? args[3] : "", &error), command, error);
+  if (command == "movie" && args.size() == 2) return Report(sample::WriteMovieSources(args[1], &error), command, error);
   if (command == "system-ini" && args.size() == 3) {
     const std::optional<std::vector<uint8_t>> text = odnkit::ReadFileBytes(args[1], &error);
     if (!text) return Report(false, command, error);

@@ -16,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/glyphs.h"
 #include "platform/input.h"
+#include "platform/movie.h"
 #include "platform/present.h"
 #include "platform/window.h"
 
@@ -82,6 +83,12 @@ class Backend {
   virtual bool OpenNullAudioDevice() { return false; }
   virtual void CloseAudioDevice() {}
   virtual std::shared_ptr<AudioMixer> AudioDeviceMixer() { return nullptr; }
+
+  // movies: a host file that exists (the common layer resolves the game name); null when it cannot be
+  // played, with the reason on stderr
+  virtual std::unique_ptr<Movie> OpenMovie(const std::filesystem::path& file, MovieSettings settings) {
+    return nullptr;
+  }
 
   // dialogs (UTF-8 here; the common layer converts)
   virtual int MessageBox(bool owned, const std::string& text, const std::string& caption, uint32_t style) = 0;

@@ -18,7 +18,7 @@ struct Picture {
 
 // One frame for the display: the frame picture drawn at `offset` with `scale`, then optionally a
 // movie picture over it (its top-left srcWidth x srcHeight, placed at movieX, movieY on the display,
-// scaled the same way).
+// scaled the same way, or stretched to movieDstWidth x movieDstHeight of the display when they are set).
 struct PresentRequest {
   Picture frame;
   float scale = 1.0f;
@@ -30,6 +30,8 @@ struct PresentRequest {
   int movieSrcHeight = 0;
   float movieX = 0.0f;
   float movieY = 0.0f;
+  float movieDstWidth = 0.0f;  // 0: the source size times the scale
+  float movieDstHeight = 0.0f;
 };
 
 struct DisplaySettings {

@@ -139,6 +139,9 @@ class HeadlessBackend : public Backend {
   void CloseAudioDevice() override;
   std::shared_ptr<AudioMixer> AudioDeviceMixer() override;
 
+  // Fake movies (headless_movie.cpp); their controls are in platform/headless_movie.h.
+  std::unique_ptr<Movie> OpenMovie(const std::filesystem::path& file, MovieSettings settings) override;
+
   int MessageBox(bool owned, const std::string& text, const std::string& caption, uint32_t style) override;
 
   bool OpenWithDesktop(const std::string& target) override;

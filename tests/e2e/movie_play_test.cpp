@@ -1,0 +1,113 @@
+// The sample game's movie scene (scenario script 11) played headless: the small movie over the hill
+// while the script waits for its deadline or for Enter, then the full-screen movie that holds the
+// script until its end or until the player presses the button. The headless backend's fake movie
+// stands in for the file: one frame of its colour, a set length.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/core/layers.h"
+#include "engine/script/message_commands.h"
+#include "engine/script/movie_commands.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "platform/headless_movie.h"
+#include "platform/input.h"
+#include "platform/text.h"
+#include "tests/e2e/sample_play.h"
+
+namespace {
+
+using e2e::SamplePlay;
+
+constexpr int kPageX = 400, kPageY = 300;
+constexpr uint32_t kLook = 300;
+constexpr int kScene = 11;
+constexpr uint32_t kFakeColour = 0xFF2060C0;  // red 0x20, green 0x60, blue 0xC0
+constexpr uint32_t kFakeLength = 3000;
+
+bool PageWaits(int page) {
+  return gActiveBank == ScriptBankScenario && gScriptIndex == kScene && gMessageIndex == page && gClickWait > 0 &&
+         !gScriptReady && gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown;
+}
+
+uint32_t PixelAt(const platform::KeptFrame& frame, int x, int y) {
+  const uint8_t* p = &frame.bgra[(size_t(y) * size_t(frame.width) + size_t(x)) * 4];
+  return 0xFF000000u | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+struct MovieRun {
+  const char* name;
+  bool enterEndsTheWait;    // else the small movie's wait runs to its 4 s deadline
+  bool buttonSkipsTheMovie;  // else the full-screen movie plays to its end
+};
+
+class MovieScene : public ::testing::TestWithParam<MovieRun> {};
+
+TEST_P(MovieScene, PlaysTheMoviesAndGoesOn) {
+  const MovieRun& run = GetParam();
+  SamplePlay play(std::string("movie-") + run.name);
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(kScene));
+  platform::SetHeadlessMovie({kFakeLength, 320, 240, kFakeColour, true});
+  uint32_t smallStart = 0, fullStart = 0;
+
+  play.Step("the page before the movie", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("the small movie plays over the hill, the script waiting",
+            [] { return gMovieFlags == (1 | 8) && !gScriptReady; }, kLook, [&] {
+              smallStart = play.Elapsed() - kLook;
+              const platform::KeptFrame frame = play.LastFrame();
+              EXPECT_TRUE(frame.hasMovie);
+              EXPECT_EQ(PixelAt(frame, 240 + 5, 80 + 5), kFakeColour);
+              EXPECT_EQ(PixelAt(frame, 240 + 319, 80 + 239), kFakeColour);
+              EXPECT_NE(PixelAt(frame, 240 + 321, 80 + 5), kFakeColour);
+              EXPECT_EQ(std::string(gMoviePath.data()), "snd\\morning.mpg");
+              if (run.enterEndsTheWait) play.HoldKey(platform::kVkReturn, 100, 200);
+            });
+  play.Step("the wait ends and the movie stops", [] { return gMovieFlags == 0 && gScriptReady; }, 0, [&] {
+    const uint32_t waited = play.Elapsed() - smallStart;
+    if (run.enterEndsTheWait)
+      EXPECT_LT(waited, 1500u);
+    else
+      EXPECT_GE(waited, 3900u);
+  });
+  play.Step("the page between the movies", [] { return PageWaits(1); }, kLook, [&] {
+    EXPECT_EQ(platform::HeadlessMoviesAlive(), 0);  // StopMovie let go of it
+    EXPECT_FALSE(play.LastFrame().hasMovie);
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("the full-screen movie holds the script", [] { return gGameMode == GameModeMovieSkippable; }, kLook, [&] {
+    fullStart = play.Elapsed() - kLook;
+    EXPECT_EQ(gMovieFlags, 0x1000);
+    EXPECT_FALSE(gScriptReady);
+    const platform::KeptFrame frame = play.LastFrame();
+    EXPECT_TRUE(frame.hasMovie);
+    EXPECT_EQ(PixelAt(frame, 100, 100), kFakeColour);
+    EXPECT_EQ(std::string(gMoviePath.data()), "snd\\morning_full.mpg");
+    if (run.buttonSkipsTheMovie) play.HoldKey(platform::kVkLButton, 150, 200);
+  });
+  play.Step("the movie ends, by the button or by itself", [] { return gGameMode == GameModeScript || PageWaits(2); }, 0,
+            [&] {
+              const uint32_t shown = play.Elapsed() - fullStart;
+              if (run.buttonSkipsTheMovie)
+                EXPECT_LT(shown, 1000u);
+              else
+                EXPECT_GE(shown, kFakeLength - 50);
+            });
+  play.Step("the last page, the movie gone", [] { return PageWaits(2); }, kLook, [&] {
+    EXPECT_EQ(platform::SjisToUtf8(gBacklog[0].text.data()), "おしまい。");
+    EXPECT_EQ(gMovieFlags, 0);
+    EXPECT_EQ(platform::HeadlessMoviesAlive(), 0);
+    EXPECT_FALSE(play.LastFrame().hasMovie);
+  });
+  EXPECT_EQ(play.Run(60000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
+INSTANTIATE_TEST_SUITE_P(SamplePlay, MovieScene,
+                         ::testing::Values(MovieRun{"to_the_deadline_and_the_end", false, false},
+                                           MovieRun{"ended_by_enter_and_the_button", true, true}),
+                         [](const ::testing::TestParamInfo<MovieRun>& info) { return std::string(info.param.name); });
+
+}  // namespace

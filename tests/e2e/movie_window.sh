@@ -1,0 +1,120 @@
+#!/bin/bash
+# Plays the sample game's movie scene (scenario script 11) in the real SDL program under a virtual X
+# server with a window manager: the small movie is photographed at two moments, which must differ
+# inside its rectangle; its wait ends by itself; the full-screen movie is photographed and skipped with
+# a click; the sound is written by SDL's disk audio driver and must not be silent.
+#   movie_window.sh ENGINE GAME_FOLDER ODNPACK OUT_FOLDER
+set -u
+
+if [ "${1:-}" != --inside ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
+fi
+shift
+engine=$1 game_source=$2 odnpack=$3 out=$4
+mkdir -p "$out"
+rm -f "$out"/movie-*.png "$out"/movie-window.log
+log="$out/movie-window.log"
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+openbox >/dev/null 2>&1 &
+wm_pid=$!
+game=$(mktemp -d)
+cleanup() {
+  [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
+  kill "$wm_pid" 2>/dev/null
+  rm -rf "$game" "$XDG_RUNTIME_DIR"
+}
+trap cleanup EXIT
+for _ in $(seq 300); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.1
+done
+
+# A copy of the game whose system scripts go straight to the movie scene.
+cp -r "$game_source"/. "$game"/
+printf '@script 0\n%%LoadAdvScript(11);\n@script 1\n%%LoadAdvScript(11);\n' >"$game/start.txt"
+"$odnpack" script "$game/data02.odn" "$game/start.txt" >/dev/null || { echo "FAIL: odnpack"; exit 1; }
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$game/sound.raw"
+(cd "$game" && exec "$engine") >"$log" 2>&1 &
+pid=$!
+
+wid=
+for _ in $(seq 300); do
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+  [ -n "$wid" ] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$wid" ]; then
+  cat "$log"
+  echo "FAIL: the engine did not open its window"
+  exit 1
+fi
+sleep 0.5
+read -r gx gy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
+xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+
+shot() {  # name: the game area into movie-NAME.png
+  import -window root -crop "800x600+$gx+$gy" +repage "$out/movie-$1.png"
+}
+pixel() {  # name, x, y: the colour of a game pixel of movie-NAME.png
+  convert "$out/movie-$1.png" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null
+}
+click_game() {
+  xdotool mousemove $((gx + $1 - 1)) $((gy + $2)) mousemove_relative 1 0
+  sleep 0.2
+  xdotool click 1
+}
+
+# The first page; a click starts the small movie at (240, 80), 320 x 240.
+sleep 3
+shot page
+click_game 400 500
+sleep 1
+shot small-early
+sleep 1.2
+shot small-late
+early=$(pixel small-early 400 90) late=$(pixel small-late 400 90)
+echo "small movie sky: $early, then $late"
+[ "$early" != "$late" ] || fail "the small movie showed the same picture at two moments ($early)"
+[ "$(pixel small-early 400 90)" != "$(pixel page 400 90)" ] || fail "the small movie is not drawn over the page"
+
+# Its four-second wait ends by itself; the next page's click starts the full-screen movie.
+sleep 3
+shot between
+click_game 400 500
+sleep 1.5
+shot full
+full=$(pixel full 600 40)
+echo "full-screen movie sky: $full"
+[ "$full" != "$(pixel between 600 40)" ] || fail "the full-screen movie is not shown"
+# A click skips it, and the script goes on to its last page.
+click_game 400 300
+sleep 1.5
+shot after
+[ "$(pixel after 600 40)" != "$full" ] || fail "the click did not end the full-screen movie"
+kill -0 "$pid" 2>/dev/null || fail "the engine ended during the movies"
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+pid=
+
+# The disk driver's file holds the mixed output: the movie's chord must be in it.
+ls -l "$game/sound.raw"
+loud=$(od -An -v -td2 -w2 "$game/sound.raw" 2>/dev/null | awk '{ if ($1 > 500 || $1 < -500) n++ } END { print n + 0 }')
+echo "loud samples in the output: $loud"
+[ "$loud" -gt 44100 ] || fail "the movie's sound did not reach the audio output"
+
+echo "--- engine output"
+cat "$log"
+echo "--- screenshots in $out: $(cd "$out" && ls movie-*.png | tr '\n' ' ')"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
