@@ -122,4 +122,5 @@ void ResetEngineForRun() {
   ResetMouseState();
   ResetWindowColor();  // a colour of an earlier run must not pass for the player's
   ResetConfirmBox();
+  ResetTempMovieState();
 }

@@ -176,10 +176,13 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "ReadScript", "SetTitle", "SetNameWindow", "SetMessage", "MoveAll", "MoveAllB",
                            "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
                            "SetCVRandam", "StopCV", "SetMode", "SetCharactor", "SetSpriteEx", "LoadAnimeFile",
-                           "Anime_Wait"})
+                           "Anime_Wait", "LoadJpegMovie", "ReleaseFakePoint", "InitializeLine",
+                           "MovieScript_SetReturnFrame"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 116u);
+  EXPECT_EQ(seen.size(), 146u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
+  // A marker that MovieScript_EndLoop looks for, never run by name.
+  EXPECT_EQ(FindScriptCommand("MovieScript_EndPlay"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }
 

@@ -7,6 +7,7 @@
 //   odnpack script OUT.odn SOURCE.txt...      a script bank from UTF-8 sources (script_bank_writer.h)
 //   odnpack print-script BANK.odn             a script bank listed back as source text
 //   odnpack names OUT.lst NAMES.txt           a name list from one UTF-8 name per line
+//   odnpack jpegmovie OUT [--quality=Q] CLIP... a JPEG movie, a clip per folder of PNG frames
 #pragma once
 #include <cstdint>
 #include <filesystem>
