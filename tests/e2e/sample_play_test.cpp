@@ -19,6 +19,7 @@
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 #include "platform/headless_audio.h"
 #include "platform/input.h"
@@ -427,6 +428,46 @@ TEST(SamplePlay, StartsInTheSceneNamed) {
   ASSERT_TRUE(play.StartInScene(0));
   play.Step("Mina's first page, with no title before it", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
             [&] { EXPECT_EQ(PageText(0), "「おはよう、ソラ。/r/s今日はいい天気だね。」"); });
+  EXPECT_EQ(play.Run(60000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
+// Scene 12: the sea of a JPEG background movie rolls behind a page, a frame each composed frame, and
+// stands still when the movie is released.
+TEST(SamplePlay, PlaysAJpegMovieBehindAPage) {
+  SamplePlay play("sea-movie");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(12));
+  uint64_t early = 0;
+  // The next-frame index names the movie frame the last composed frame showed (one before it).
+  play.Step("the first page waits over the movie",
+            [] { return PageWaits(ScriptBankScenario, 12, 0) && gLayers[LayerBackground].speed == 4; }, 0, [&] {
+              EXPECT_EQ(gBackgroundMode, 0x800);
+              EXPECT_EQ(gLayers[LayerObjects].flags, 1);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "sea-movie-1"));
+              early = e2e::FrameDigest(play.LastFrame());
+            });
+  play.Step("the waves have rolled on", [] { return gLayers[LayerBackground].speed == 12; }, 0, [&] {
+    EXPECT_TRUE(PageWaits(ScriptBankScenario, 12, 0));
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "sea-movie-2"));
+    EXPECT_NE(e2e::FrameDigest(play.LastFrame()), early) << "the movie does not move";
+    play.Click(kPageX, kPageY);
+  });
+  uint64_t still = 0;
+  play.Step("the sea stands still behind the second page", [] { return PageWaits(ScriptBankScenario, 12, 1); },
+            kLook, [&] {
+              EXPECT_EQ(gBackgroundMode, 1);
+              EXPECT_EQ(gJpegClips[0], 0);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "sea-still"));
+              still = e2e::FrameDigest(play.LastFrame());
+            });
+  play.Step("half a second later it is the same picture", [] { return true; }, 500, [&] {
+    EXPECT_EQ(e2e::FrameDigest(play.LastFrame()), still);
+    play.Click(kPageX, kPageY);
+  });
+  // The title's place is taken by the scene itself: it starts again, and the movie with it.
+  play.Step("the scene starts again with its movie", [] { return PageWaits(ScriptBankScenario, 12, 0); }, kLook,
+            [] { EXPECT_EQ(gBackgroundMode, 0x800); });
   EXPECT_EQ(play.Run(60000), 0);
   EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
 }
