@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "platform/headless.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/jpeg_movie_writer.h"
+#include "tools/odnkit/odnpack.h"
+#include "tools/odnkit/png_io.h"
 
 namespace fs = std::filesystem;
 using odnkit::JpegMovieClipStreams;
@@ -243,6 +246,42 @@ TEST_F(JpegMovieTest, ADamagedFrameIsSkippedAndThePlayGoesOn) {
     EXPECT_TRUE(RowIs(dst_, 0, kGrey));
     CloseJpegMovie();
   }
+}
+
+TEST_F(JpegMovieTest, OdnpackMakesAClipOfEachFolderOfFrames) {
+  const struct {
+    const char* file;
+    RgbaImage image;
+  } kFrames[] = {
+      {"clips/a/00.png", Halves(kRed, kBlue)},
+      {"clips/a/01.png", Halves(kGreen, kGreen)},
+      {"clips/b/00.png", Halves(kGrey, kGrey)},
+      {"clips/odd/00.png", Halves(kGrey, kGrey)},
+      {"clips/odd/01.png", Halves(kGrey, kGrey, kW / 2, kH)},
+  };
+  for (const auto& f : kFrames) {
+    fs::create_directories((folder_ / f.file).parent_path());
+    ASSERT_TRUE(odnkit::WritePngFile(folder_ / f.file, f.image));
+  }
+  auto run = [&](std::vector<std::string> args) {
+    std::ostringstream out, err;
+    return odnkit::RunOdnpack(args, out, err);
+  };
+  const std::string clips = (folder_ / "clips").string();
+  ASSERT_EQ(run({"jpegmovie", (folder_ / "mv/m.dat").string(), "--quality=95", clips + "/a", clips + "/b"}), 0);
+  ASSERT_TRUE(OpenJpegMovie(0, "mv\\m.dat"));
+  EXPECT_EQ(GetJpegMovieLastFrame(), 1);
+  EXPECT_EQ(DecodeJpegMovieFrame(dst_, 0), 1);
+  EXPECT_TRUE(RowIs(dst_, kH - 1, kRed));
+  EXPECT_TRUE(RowIs(dst_, 0, kBlue));
+  ASSERT_TRUE(OpenJpegMovie(1, "mv\\m.dat"));
+  EXPECT_EQ(DecodeJpegMovieFrame(dst_, 0), 0);
+  EXPECT_TRUE(RowIs(dst_, 0, kGrey));
+  // A quality outside 1 to 100, or no clip at all, is a wrong command line; frames of two sizes fail.
+  EXPECT_EQ(run({"jpegmovie", (folder_ / "x.dat").string(), "--quality=0", clips + "/a"}), 2);
+  EXPECT_EQ(run({"jpegmovie", (folder_ / "x.dat").string()}), 2);
+  EXPECT_EQ(run({"jpegmovie", (folder_ / "x.dat").string(), clips + "/odd"}), 1);
+  EXPECT_FALSE(fs::exists(folder_ / "x.dat"));
 }
 
 }  // namespace
