@@ -197,7 +197,8 @@ bool OpenJpegMovie(int clip, const char* fileName) {
   }
   p.file.reset(f);
   p.name = name;
-  if (std::fseek(f, 0, SEEK_END) != 0 || (p.fileSize = std::ftell(f)) < 0) return Refuse(name.c_str(), clip, "unreadable");
+  if (std::fseek(f, 0, SEEK_END) != 0 || (p.fileSize = std::ftell(f)) < 0)
+    return Refuse(name.c_str(), clip, "unreadable");
   return ReadClipTables(p, clip, name.c_str());
 }
 

@@ -97,7 +97,8 @@ class JpegMovieTest : public ::testing::Test {
 };
 
 TEST_F(JpegMovieTest, DecodesFramesBottomUpInBlueGreenRedAndCountsThemRound) {
-  Write("mv/walk.dat", Movie({{Jpeg(Halves(kRed, kBlue)), Jpeg(Halves(kGreen, kGreen))}, {Jpeg(Halves(kGrey, kGrey))}}));
+  Write("mv/walk.dat",
+        Movie({{Jpeg(Halves(kRed, kBlue)), Jpeg(Halves(kGreen, kGreen))}, {Jpeg(Halves(kGrey, kGrey))}}));
   // Names are the game's: backslashes and any letter case.
   ASSERT_TRUE(OpenJpegMovie(0, "MV\\Walk.dat"));
   EXPECT_EQ(GetJpegMovieLastFrame(), 1);
@@ -150,7 +151,9 @@ TEST_F(JpegMovieTest, ANewNameOpensThatMovieEvenWhileAnotherIsOpen) {
 }
 
 // Digits of a number as the file stores it, over `at`.
-void Patch(std::vector<uint8_t>& file, size_t at, const char* digits) { std::memcpy(file.data() + at, digits, std::strlen(digits)); }
+void Patch(std::vector<uint8_t>& file, size_t at, const char* digits) {
+  std::memcpy(file.data() + at, digits, std::strlen(digits));
+}
 
 std::string Hex(uint32_t value, int digits) {
   char text[16];

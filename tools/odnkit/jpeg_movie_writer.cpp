@@ -119,7 +119,8 @@ std::optional<std::vector<uint8_t>> BuildJpegMovie(std::span<const JpegMovieClip
     AppendHex(out, uint32_t(frames.size() - 1) ^ kJpegMovieCountMask, 4);
     for (size_t f = 0; f < frames.size(); ++f) {
       if (frames[f].size() > kJpegMovieMaxFrameBytes) {
-        Fail(error, "frame " + std::to_string(f) + " of clip " + std::to_string(c) + " is larger than 6 hex digits hold");
+        Fail(error,
+             "frame " + std::to_string(f) + " of clip " + std::to_string(c) + " is larger than 6 hex digits hold");
         return std::nullopt;
       }
       AppendHex(out, uint32_t(frames[f].size()) ^ kJpegMovieSizeMask, 6);
