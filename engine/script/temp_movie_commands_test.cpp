@@ -143,6 +143,21 @@ TEST_F(TempMovieCommandsTest, RandomClipsStartWithAnotherClipThanTheCurrentOne) 
   EXPECT_EQ(JpegClipNumber(), 3);
 }
 
+TEST_F(TempMovieCommandsTest, LoadJpegMovieExOpensADrawnClipAndWritesNoTable) {
+  gJpegClips.fill(5);
+  const auto before = gJpegClips;
+  // A range of 0 draws the base itself.
+  EXPECT_EQ(RunStatementText("%LoadJpegMovieEx(2,0,\"a.dat\");"), CommandResultYield);
+  EXPECT_TRUE(OpenClipShows(kClipColours[2]));
+  EXPECT_EQ(gJpegClips, before);
+  // Base 1, range 2: clip 1, 2 or 3 (3 only when rand() is at its top).
+  for (uint32_t seed = 1; seed <= 10; ++seed) {
+    platform::SeedRandom(seed);
+    RunStatementText("%LoadJpegMovieEx(1,2,\"a.dat\");");
+    EXPECT_TRUE(OpenClipShows(kClipColours[1]) || OpenClipShows(kClipColours[2]) || OpenClipShows(kClipColours[3]));
+  }
+}
+
 TEST_F(TempMovieCommandsTest, ClipPairsCarryNumbersBeyondOneByte) {
   EXPECT_EQ(RunStatementText("%SetBackGroundRandMovie(2,1,300,65279,\"a.dat\");"), CommandResultYield);
   EXPECT_EQ(gJpegClips[10], 1);
