@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::InputReader input(data, size);
   const int clip = input.Byte() % 4;
-  fuzz::WriteGameFile("mv/m.dat", input.Rest());
+  fuzz::WriteGameFile("m.dat", input.Rest());
   gFrameWidth = kW;
   gFrameHeight = kH;
   PixelBuffer dst(ScreenImageBytes(kW, kH), 0);
-  if (OpenJpegMovie(clip, "mv\\m.dat")) {
+  if (OpenJpegMovie(clip, "m.dat")) {
     const int last = GetJpegMovieLastFrame();
     fuzz::Check(last >= 0 && last < kJpegMovieMaxFrames, "a last frame outside the size table");
     for (int frame : {0, 1, last, last + 1, -1, 2800}) {
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int frame = 2; frame < std::min(last, kDecodedFrames); ++frame) DecodeJpegMovieFrame(dst, frame);
     // The same file again: rewound, another clip of it.
-    OpenJpegMovie(clip + 1, "mv\\m.dat");
+    OpenJpegMovie(clip + 1, "m.dat");
     DecodeJpegMovieFrame(dst, 0);
   } else {
     fuzz::Check(DecodeJpegMovieFrame(dst, 0) == 0, "a frame decoded from a movie that did not open");
