@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+// libjpeg's header needs FILE and size_t declared before it.
+#include <cstddef>
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,6 +55,33 @@ RgbaImage Halves(Rgb top, Rgb bottom, uint32_t w = kW, uint32_t h = kH) {
 }
 
 std::vector<uint8_t> Jpeg(const RgbaImage& image) { return odnkit::EncodeJpegFrame(image, 90).value(); }
+
+// A one-component JPEG of the screen size: its rows are a third as wide as the work image's.
+std::vector<uint8_t> GreyJpeg() {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = kW;
+  info.image_height = kH;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(kW, 90);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&info, &p, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
 
 std::vector<uint8_t> Movie(const std::vector<JpegMovieClipStreams>& clips) {
   return odnkit::BuildJpegMovie(clips).value();
@@ -230,6 +263,7 @@ TEST_F(JpegMovieTest, ADamagedFrameIsSkippedAndThePlayGoesOn) {
   const Case cases[] = {
       {"a frame of another size", Jpeg(Halves(kRed, kBlue, kW + 16, kH)), false},
       {"a frame taller than the screen", Jpeg(Halves(kRed, kBlue, kW, kH * 2)), false},
+      {"a grey frame", GreyJpeg(), false},
       {"no JPEG at all", garbage, false},
       {"a frame without its start marker", badHeader, false},
       {"a frame cut short", std::vector<uint8_t>(whole.begin(), whole.begin() + long(whole.size() * 2 / 3)), true},
