@@ -11,6 +11,8 @@
 #include "engine/core/animations.h"
 #include "engine/core/blit.h"
 #include "engine/core/char_slots.h"
+#include "engine/core/jpeg_movie.h"
+#include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/reset.h"
@@ -610,27 +612,42 @@ TEST_F(CompositorTest, NamePlateTakesTheSpeakersCellFromTheAtlas) {
 // ---- background movies ------------------------------------------------------------------------------------
 
 TEST_F(CompositorTest, ACountedMovieEndsInTheFrameOfItsLastWrap) {
+  const MovieColour kFrames[] = {{200, 0, 0}, {0, 200, 0}, {0, 0, 200}};
   for (int32_t limit : {2, 0}) {
     SCOPED_TRACE(limit);
     Fresh(800, 600);
+    const MovieGameFolder folder;
+    folder.Write("m.dat", {{FlatJpegFrame(kFrames[0], 800, 600), FlatJpegFrame(kFrames[1], 800, 600),
+                            FlatJpegFrame(kFrames[2], 800, 600)}});
+    ASSERT_TRUE(OpenJpegMovie(0, "m.dat"));
     gBackgroundMode = 0x1000;
     gTempMovie.active = 1;
     gTempMovie.playLimit = limit;
     gScriptReady = 0;
-    SetPlaceholderResult("DecodeJpegMovieFrame", [] { return (gLayers[LayerBackground].speed + 1) % 3; });
     const int frames = limit == 0 ? 3 : 6;  // a limit of 0 plays once
     for (int f = 1; f < frames; ++f) {
       Compose();
       ASSERT_EQ(gScriptReady, 0) << f;
+      ASSERT_TRUE(ScreenPixelIs(gBackgroundImage, 400, 300, kFrames[(f - 1) % 3])) << f;
     }
     Compose();
     EXPECT_EQ(gScriptReady, 1);
     EXPECT_EQ(gTempMovie.active, 0);
     EXPECT_EQ(gBackgroundMode, 1);
+    // The background stands at the clip's last frame.
+    EXPECT_TRUE(ScreenPixelIs(gBackgroundImage, 400, 300, kFrames[2]));
+    CloseJpegMovie();
   }
 }
 
 TEST_F(CompositorTest, RandomClipsNeverRepeatTheCurrentOne) {
+  // Clips 300 to 302 (stored as the pairs 1,45 to 1,47), one frame each; the clips before them are
+  // never opened.
+  const MovieColour kClipColours[] = {{220, 0, 0}, {0, 220, 0}, {0, 0, 220}};
+  std::vector<odnkit::JpegMovieClipStreams> clips(300, odnkit::JpegMovieClipStreams{{0xFF}});
+  for (const MovieColour& c : kClipColours) clips.push_back({FlatJpegFrame(c, 800, 600)});
+  const MovieGameFolder folder;
+  folder.Write("movie.dat", clips);
   gBackgroundMode = 0x2000;
   gRandomMovie.count = 3;
   gRandomMovie.repeatLimit = 1;
@@ -639,10 +656,14 @@ TEST_F(CompositorTest, RandomClipsNeverRepeatTheCurrentOne) {
     gJpegClips[size_t(11 + 2 * n)] = uint8_t(45 + n);  // clip 300 + n
   }
   std::strcpy(reinterpret_cast<char*>(&gJpegClips[48]), "movie.dat");
+  gCurrentBackground = 0;
+  ASSERT_TRUE(OpenJpegMovie(300, "movie.dat"));
   platform::SeedRandom(7);
   int32_t previous = gCurrentBackground;
-  for (int f = 0; f < 100; ++f) {
+  for (int f = 0; f < 60; ++f) {
     Compose();
+    // The frame shown is the clip that played; the pick after it is another one.
+    ASSERT_TRUE(ScreenPixelIs(gBackgroundImage, 10, 10, kClipColours[previous])) << f;
     const int32_t now = gCurrentBackground;
     ASSERT_GE(now, 0);
     ASSERT_LT(now, 3);
@@ -652,14 +673,11 @@ TEST_F(CompositorTest, RandomClipsNeverRepeatTheCurrentOne) {
     EXPECT_EQ(clip, 300 + now);
     previous = now;
   }
-  const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("OpenJpegMovie", 0) == 0; }),
-            100);
   // No clip: no pick, no division by zero.
-  StartPlaceholderLog();
   gRandomMovie.count = 0;
   Compose();
-  for (const std::string& c : Calls()) EXPECT_NE(c.rfind("OpenJpegMovie", 0), 0u);
+  EXPECT_EQ(gCurrentBackground, previous);
+  CloseJpegMovie();
 }
 
 // ---- the smaller routines ---------------------------------------------------------------------------------

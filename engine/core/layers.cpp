@@ -15,6 +15,7 @@
 #include "engine/media/sound_lines.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/background_commands.h"
+#include "engine/script/movie_script_commands.h"
 #include "engine/script/script_bank.h"
 #include "engine/state/message_log.h"
 #include "engine/state/play_state.h"
@@ -404,6 +405,8 @@ int StepLineWait(int32_t id, LayerState& layer) {
   const int32_t line = layer.image;
   // A line outside the table has no buffer: it counts as stopped.
   if (line >= 0 && line < kSoundLineCount && GetSoundLinePosition(line) != 0) return LayerStepRunning;
+  // MovieScript_Wait names no line: its wait runs to the deadline it keeps in alpha.
+  if (line == kNoSoundLine && int32_t(platform::TimeMs() - uint32_t(int32_t(layer.alpha))) < 0) return LayerStepRunning;
   layer.flags = 0;
   layer.alpha = 0;
   layer.speed = 0;

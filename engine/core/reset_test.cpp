@@ -88,6 +88,13 @@ const std::vector<StateRow>& Rows() {
       {"gJpegClips, gTempMovie", [] { gJpegClips.fill(2); gTempMovie.active = 1; gTempMovie.returnFrame = 9; },
        [] { return gJpegClips == decltype(gJpegClips){} && gTempMovie.active == 0 && gTempMovie.returnFrame == 0; },
        Column::Cleared, Column::Cleared},
+      // Release keeps the random movie, so that its clips play on.
+      {"gRandomMovie", [] { gRandomMovie = {1, 2, 3, 4, 1}; },
+       [] { return gRandomMovie.count == 0 && gRandomMovie.on == 0 && gRandomMovie.savedScriptPosition == 0; },
+       Column::Cleared, Column::Kept},
+      {"gFakePoint", [] { gFakePoint = {5, 1, 3}; },
+       [] { return gFakePoint.statementCount == 0 && gFakePoint.set == 0 && gFakePoint.clip == 0; }, Column::Cleared,
+       Column::Cleared},
       {"LayerAnimeWait", [] { gLayers[LayerAnimeWait] = kBusy; }, [] { return IsEmpty(gLayers[LayerAnimeWait]); },
        Column::Cleared, Column::Cleared},
       {"gBacklog, all 70 records", [] { gBacklog[0].charX[0] = 1; gBacklog[69].charLine[255] = 1; },
@@ -145,16 +152,15 @@ struct ResetKindCase {
   const char* name;
   bool (*reset)();
   bool full;
-  std::vector<std::string> calls;  // the resets of modules not built yet, and the movie close
+  std::vector<std::string> calls;  // the resets of modules not built yet
 };
 
 TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
   const ResetKindCase kKinds[] = {
       {"ResetGameState", ResetGameState, true,
-       {"ClearWindowLayoutRecords 16,27", "ClearRandomMovie", "ClearFakePoint", "CloseJpegMovie"}},
+       {"ClearWindowLayoutRecords 16,27"}},
       // Release keeps the log, the random movie and the open JPEG movie.
-      {"ResetPresentationState", ResetPresentationState, false,
-       {"ClearWindowLayoutRecords 16,27", "ClearFakePoint"}},
+      {"ResetPresentationState", ResetPresentationState, false, {"ClearWindowLayoutRecords 16,27"}},
   };
   for (const ResetKindCase& kind : kKinds) {
     SCOPED_TRACE(kind.name);
@@ -165,7 +171,7 @@ TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
     StartPlaceholderLog();
     // Every step runs under the lock, so a frame never shows half a reset.
     bool lockHeld = true;
-    SetPlaceholderResult("ClearFakePoint", [&] {
+    SetPlaceholderResult("ClearWindowLayoutRecords", [&] {
       if (AnotherThreadCanTakeEngineLock()) lockHeld = false;
       return 0;
     });

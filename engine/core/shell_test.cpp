@@ -330,8 +330,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_TRUE(gConfirmBoxFrame.empty());
   const std::vector<std::string> kStartUp = {
       // the game-state reset
-      "ClearWindowLayoutRecords 16,27", "ClearRandomMovie", "ClearFakePoint",
-      "CloseJpegMovie",
+      "ClearWindowLayoutRecords 16,27",
       "InstallKeyboardHook",  // start-up
       "InstallKeyboardHook",  // the activation of the shown window
   };
@@ -344,7 +343,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
-      "RemoveKeyboardHook", "CloseJpegMovie", "FreeSaveSystem", "FreeBacklogScreen",
+      "RemoveKeyboardHook", "FreeSaveSystem", "FreeBacklogScreen",
   };
   EXPECT_EQ(shutDown, kShutDown);
   // The character part pictures are freed with the work images.
@@ -684,6 +683,7 @@ struct GateCase {
   const char* name;
   std::function<void(ShellTest&)> setup;
   std::vector<std::string> want;
+  int ticks = 0;  // steps of the temp-movie counters (the play or the interval counter)
 };
 
 TEST_F(ShellTest, ScriptStepRunsWhenItMay) {
@@ -699,14 +699,16 @@ TEST_F(ShellTest, ScriptStepRunsWhenItMay) {
        [](ShellTest&) {
          gTempMovie.active = 1;
          gLayers[LayerBackground].flags = 0x1000;
+         gTempMovie.playLimit = 5;
        },
-       {"TickJpegMovieCounters", "Step"}},
+       {"Step"}, 1},
       {"movie script ticks first",
        [](ShellTest&) {
          gTempMovie.active = 1;
          gLayers[LayerBackground].flags = 0x800 | 1;
+         gTempMovie.interval = 5;
        },
-       {"TickJpegMovieCounters", "Step"}},
+       {"Step"}, 1},
       {"random clips do not tick",
        [](ShellTest&) {
          gTempMovie.active = 1;
@@ -747,6 +749,7 @@ TEST_F(ShellTest, ScriptStepRunsWhenItMay) {
       calls.resize(1);
     }
     EXPECT_EQ(calls, c.want);
+    EXPECT_EQ(gTempMovie.playCounter + gTempMovie.intervalCounter, c.ticks);
   }
 }
 

@@ -8,10 +8,12 @@
 #include "engine/script/menu_commands.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/movie_commands.h"
+#include "engine/script/movie_script_commands.h"
 #include "engine/script/parts_commands.h"
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
+#include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 
 namespace {
@@ -188,16 +190,40 @@ constexpr CommandEntry kCommands[] = {
     {"AltRock", CmdAltRock},
     {"EndMovie", CmdEndMovie},
 
-    // Temp movie commands (temp_movie_commands):
-    //   LoadJpegMovie CreateJpegData LoadJpegMovieEx EndTempMovie ReleaseJpegData SetBackGroundFromTempMovie
-    //   SetBackGroundFromTempMovieEx WaitEndFrame SetBackGroundRandMovie CheckRandMovie StopTempMovie
-    //   ResumeTempMovie ReleaseTempMovie StartTempMovie SaveFakePoint ReleaseFakePoint
+    // Temp movie commands (temp_movie_commands)
+    {"LoadJpegMovie", CmdLoadJpegMovie},
+    {"CreateJpegData", CmdCreateJpegData},
+    {"LoadJpegMovieEx", CmdLoadJpegMovieEx},
+    {"EndTempMovie", CmdEndTempMovie},
+    {"ReleaseJpegData", CmdReleaseJpegData},
+    {"SetBackGroundFromTempMovie", CmdSetBackGroundFromTempMovie},
+    {"SetBackGroundFromTempMovieEx", CmdSetBackGroundFromTempMovieEx},
+    {"WaitEndFrame", CmdWaitEndFrame},
+    {"SetBackGroundRandMovie", CmdSetBackGroundRandMovie},
+    {"CheckRandMovie", CmdCheckRandMovie},
+    {"StopTempMovie", CmdStopTempMovie},
+    {"ResumeTempMovie", CmdResumeTempMovie},
+    {"ReleaseTempMovie", CmdReleaseTempMovie},
+    {"StartTempMovie", CmdStartTempMovie},
+    {"SaveFakePoint", CmdSaveFakePoint},
+    {"ReleaseFakePoint", CmdReleaseFakePoint},
 
     // Movie-script commands (movie_script_commands); MovieScript_EndPlay is reached only from
-    // MovieScript_EndLoop, never by name:
-    //   InitializeLine InitializeLineEnd SetScriptState RandScriptState MovieScript_SetSound LineStart
-    //   MovieScript_StopLine MovieScript_StopALL MovieScript_Randmize MovieScript_SetWait MovieScript_Wait
-    //   MovieScript_SelectPlay MovieScript_EndLoop MovieScript_SetReturnFrame
+    // MovieScript_EndLoop, never by name.
+    {"InitializeLine", CmdInitializeLine},
+    {"InitializeLineEnd", CmdInitializeLineEnd},
+    {"SetScriptState", CmdSetScriptState},
+    {"RandScriptState", CmdRandScriptState},
+    {"MovieScript_SetSound", CmdMovieScriptSetSound},
+    {"LineStart", CmdLineStart},
+    {"MovieScript_StopLine", CmdMovieScriptStopLine},
+    {"MovieScript_StopALL", CmdMovieScriptStopALL},
+    {"MovieScript_Randmize", CmdMovieScriptRandmize},
+    {"MovieScript_SetWait", CmdMovieScriptSetWait},
+    {"MovieScript_Wait", CmdMovieScriptWait},
+    {"MovieScript_SelectPlay", CmdMovieScriptSelectPlay},
+    {"MovieScript_EndLoop", CmdMovieScriptEndLoop},
+    {"MovieScript_SetReturnFrame", CmdMovieScriptSetReturnFrame},
 
     // Telop commands (telop_commands):
     //   SetTelopMode EndTelopMode SetTelopMessage EraseTelopMessage

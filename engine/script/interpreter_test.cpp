@@ -177,10 +177,13 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
                            "SetCVRandam", "StopCV", "SetMode", "SetMenu", "SetRandMenu", "ResetMenu", "SetCharactor",
                            "SetSpriteEx", "LoadAnimeFile", "Anime_Wait", "SetSelect", "SetSelectEx+", "EraseButton",
-                           "SetFreeParts", "EraseRoll", "LoadMovie", "EndMovie"})
+                           "SetFreeParts", "EraseRoll", "LoadMovie", "EndMovie", "LoadJpegMovie", "ReleaseFakePoint",
+                           "InitializeLine", "MovieScript_SetReturnFrame"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 146u);
+  EXPECT_EQ(seen.size(), 176u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
+  // A marker that MovieScript_EndLoop looks for, never run by name.
+  EXPECT_EQ(FindScriptCommand("MovieScript_EndPlay"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }
 

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/core/jpeg_movie.h"
+#include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/shell.h"
@@ -247,12 +249,16 @@ TEST_F(MouseTest, PageEndRestoresWhatTheWaitSetAside) {
   gResumeStatementCount = 41;
   gStatementCount = 38;
   gTempMovie.active = 1;
-  SetPlaceholderResult("GetJpegMovieLastFrame", [] { return 77; });
+  // A clip whose last frame is 77; the frames are never decoded.
+  const MovieGameFolder folder;
+  folder.Write("m.dat", {odnkit::JpegMovieClipStreams(78, std::vector<uint8_t>{0xFF})});
+  ASSERT_TRUE(OpenJpegMovie(0, "m.dat"));
   WaitForClicks(1);
   HandleLeftClick(400, 300);
   EXPECT_EQ(gStatementCount, 41);
   EXPECT_EQ(gResumeStatementCount, 0);
   EXPECT_EQ(gLayers[LayerBackground].speed, 77);
+  CloseJpegMovie();
 }
 
 struct FreeClickCase {

@@ -25,6 +25,7 @@
 #include "tools/odnkit/screen_script_writer.h"
 #include "tools/odnkit/script_bank_writer.h"
 #include "tools/odnkit/sound_pack_writer.h"
+#include "tools/odnkit/jpeg_movie_writer.h"
 #include "tools/odnkit/system_ini_writer.h"
 
 namespace fs = std::filesystem;
@@ -322,6 +323,22 @@ void TextSeeds() {
   Seed("text_raster", "one-byte", text(0x14, 0x0041, 8, "ABC/r/wxyz"));
 }
 
+void JpegMovieSeeds() {
+  // Frames of the fuzz target's small screen, 32 x 16.
+  auto frame = [](uint8_t tint) {
+    const odnkit::RgbaImage image{32, 16, Bytes(32 * 16 * 4, tint)};
+    return Need(odnkit::EncodeJpegFrame(image, 60), "a JPEG frame");
+  };
+  const Bytes a = frame(40), b = frame(200);
+  const std::vector<odnkit::JpegMovieClipStreams> twoClips = {{a, b, a}, {b}};
+  const Bytes movie = Need(odnkit::BuildJpegMovie(twoClips), "a JPEG movie");
+  // The first byte chooses the clip.
+  Seed("jpeg_movie", "two-clips", Concat({{0}, movie}));
+  Seed("jpeg_movie", "second-clip", Concat({{1}, movie}));
+  const std::vector<odnkit::JpegMovieClipStreams> damaged = {{a, Bytes(a.begin(), a.begin() + long(a.size() / 2)), b}};
+  Seed("jpeg_movie", "frame-cut-short", Concat({{0}, Need(odnkit::BuildJpegMovie(damaged), "a JPEG movie")}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -338,5 +355,6 @@ int main(int argc, char** argv) {
   SoundSeeds();
   TextSeeds();
   ScreenScriptSeeds();
+  JpegMovieSeeds();
   return gFailed ? 1 : 0;
 }

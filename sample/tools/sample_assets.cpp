@@ -1,5 +1,6 @@
 // Makes the sample game's generated sources in a build folder, for odnpack to pack:
 //   sample_assets pictures OUT                 PNG pictures: OUT/screens, OUT/rules, OUT/sprites, OUT/freeparts
+//   sample_assets sea-movie OUT                PNG frames of the JPEG background movie: OUT/sea
 //   sample_assets sounds OUT                   WAV music and sound effects: OUT/music, OUT/se
 //   sample_assets voices LIST OUT [ESPEAK]     WAV voices spoken by espeak-ng: OUT/voices/chNN
 //   sample_assets system-ini DESCRIPTION OUT   System.ini from its description
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "sample/tools/movie.h"
+#include "sample/tools/sea_movie.h"
 #include "sample/tools/pictures.h"
 #include "sample/tools/sounds.h"
 #include "sample/tools/system_ini_description.h"
@@ -17,7 +19,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: sample_assets pictures OUT | sounds OUT | voices LIST OUT [ESPEAK] | "
+  std::cerr << "usage: sample_assets pictures OUT | sea-movie OUT | sounds OUT | voices LIST OUT [ESPEAK] | "
                "system-ini DESCRIPTION OUT | movie OUT\n";
   return 2;
 }
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
   const std::string& command = args[0];
   std::string error;
   if (command == "pictures" && args.size() == 2) return Report(sample::WritePictures(args[1], &error), command, error);
+  if (command == "sea-movie" && args.size() == 2)
+    return Report(sample::WriteSeaMovieFrames(args[1], &error), command, error);
   if (command == "sounds" && args.size() == 2)
     return Report(sample::WriteSynthesisedSounds(args[1], &error), command, error);
   if (command == "voices" && (args.size() == 3 || args.size() == 4))

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
@@ -20,12 +22,15 @@
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "format/odn_format.h"
 #include "platform/headless_audio.h"
 #include "platform/input.h"
 #include "platform/text.h"
 #include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
+#include "tools/odnkit/file_io.h"
 
 namespace {
 
@@ -469,6 +474,97 @@ TEST(SamplePlay, StartsInTheSceneNamed) {
   ASSERT_TRUE(play.StartInScene(0));
   play.Step("Mina's first page, with no title before it", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
             [&] { EXPECT_EQ(PageText(0), "「おはよう、ソラ。/r/s今日はいい天気だね。」"); });
+  EXPECT_EQ(play.Run(60000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
+// Scene 12: the sea of a JPEG background movie rolls behind a page, a frame each composed frame, and
+// stands still when the movie is released.
+TEST(SamplePlay, PlaysAJpegMovieBehindAPage) {
+  SamplePlay play("sea-movie");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(12));
+  uint64_t early = 0;
+  // The next-frame index names the movie frame the last composed frame showed (one before it).
+  play.Step("the first page waits over the movie",
+            [] { return PageWaits(ScriptBankScenario, 12, 0) && gLayers[LayerBackground].speed == 4; }, 0, [&] {
+              EXPECT_EQ(gBackgroundMode, 0x800);
+              EXPECT_EQ(gLayers[LayerObjects].flags, 1);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "sea-movie-1"));
+              early = e2e::FrameDigest(play.LastFrame());
+            });
+  play.Step("the waves have rolled on", [] { return gLayers[LayerBackground].speed == 12; }, 0, [&] {
+    EXPECT_TRUE(PageWaits(ScriptBankScenario, 12, 0));
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "sea-movie-2"));
+    EXPECT_NE(e2e::FrameDigest(play.LastFrame()), early) << "the movie does not move";
+    play.Click(kPageX, kPageY);
+  });
+  PixelBuffer still;
+  play.Step("the sea stands still behind the second page", [] { return PageWaits(ScriptBankScenario, 12, 1); },
+            kLook, [&] {
+              EXPECT_EQ(gBackgroundMode, 1);
+              EXPECT_EQ(gJpegClips[0], 0);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "sea-still"));
+              still = gFrameBuffer;
+            });
+  play.Step("half a second later it is the same picture", [] { return true; }, 500, [&] {
+    // Only the click-wait icon moves on a page that waits.
+    EXPECT_TRUE(OnlyTheIconChanged(still, gFrameBuffer));
+    play.Click(kPageX, kPageY);
+  });
+  // The title's place is taken by the scene itself: it starts again, and the movie with it.
+  play.Step("the scene starts again with its movie", [] { return PageWaits(ScriptBankScenario, 12, 0); }, kLook,
+            [] { EXPECT_EQ(gBackgroundMode, 0x800); });
+  EXPECT_EQ(play.Run(60000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
+// Where frame `frame` of the sea movie's clip 0 lies in the file, and its size.
+std::pair<size_t, size_t> SeaFrame(const std::vector<uint8_t>& file, int frame) {
+  auto hex = [&](size_t at, int digits) {
+    uint32_t v = 0;
+    for (int i = 0; i < digits; ++i) {
+      const uint8_t b = file[at + size_t(i)];
+      v = v * 16 + uint32_t(b > 63 ? b - 87 : b - 48);
+    }
+    return v;
+  };
+  const size_t clip = hex(0, 8) ^ odnkit::kJpegMovieIndexMask;
+  const size_t last = hex(clip + 192, 4) ^ odnkit::kJpegMovieCountMask;
+  size_t at = clip + 196 + 6 * (last + 1);
+  for (int f = 0; f < frame; ++f) at += hex(clip + 196 + 6 * size_t(f), 6) ^ odnkit::kJpegMovieSizeMask;
+  return {at, hex(clip + 196 + 6 * size_t(frame), 6) ^ odnkit::kJpegMovieSizeMask};
+}
+
+// A player's copy with two damaged frames: one no JPEG at all, one with its coded data overwritten. The
+// movie plays on over them, page and all.
+TEST(SamplePlay, PlaysOnOverDamagedMovieFrames) {
+  SamplePlay play("sea-movie-damaged");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(12));
+  const std::filesystem::path movie = play.game() / "mv" / "sea.dat";
+  std::vector<uint8_t> file = odnkit::ReadFileBytes(movie).value();
+  const auto [headAt, headSize] = SeaFrame(file, 3);
+  file[headAt] = 0;
+  const auto [bodyAt, bodySize] = SeaFrame(file, 7);
+  std::fill(file.begin() + long(bodyAt + bodySize / 3), file.begin() + long(bodyAt + bodySize * 2 / 3),
+            uint8_t(0x5A));
+  ASSERT_TRUE(odnkit::WriteFileBytes(movie, file));
+  std::vector<int32_t> seen;
+  play.Step("the page waits over the movie", [] { return PageWaits(ScriptBankScenario, 12, 0); }, 0, [] {});
+  // Two seconds: the 16-frame clip loops about four times through its damaged frames.
+  for (int tick = 0; tick < 20; ++tick)
+    play.Step("the movie goes on", [] { return true; }, 100, [&] {
+      EXPECT_EQ(gBackgroundMode, 0x800);
+      seen.push_back(gLayers[LayerBackground].speed);
+    });
+  play.Step("the page still waits", [] { return true; }, 0, [&] {
+    EXPECT_TRUE(PageWaits(ScriptBankScenario, 12, 0));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_GE(std::unique(seen.begin(), seen.end()) - seen.begin(), 8) << "the movie stopped";
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("the next page", [] { return PageWaits(ScriptBankScenario, 12, 1); }, kLook, [] {});
   EXPECT_EQ(play.Run(60000), 0);
   EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
 }

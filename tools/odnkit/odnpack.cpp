@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 #include <system_error>
 
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
+#include "tools/odnkit/jpeg_movie_writer.h"
 #include "tools/odnkit/name_list_writer.h"
 #include "tools/odnkit/odnpack_sound.h"
 #include "tools/odnkit/picture.h"
@@ -61,6 +63,7 @@ std::string Usage() {
       "  odnpack screens OUT.odn SOURCE.txt...\n"
       "  odnpack print-screens FILE.odn\n"
       "  odnpack names OUT.lst NAMES.txt\n"
+      "  odnpack jpegmovie OUT [--quality=Q] CLIP...\n"
       "\n"
       "INPUT is a folder (its files in name order) or a list file (one path per line, '#' comments,\n"
       "paths relative to the list file). Offsets count from the end of the index (--relative) or from\n"
@@ -68,6 +71,8 @@ std::string Usage() {
       "soundpack encodes WAV inputs (16-bit, any rate) as Ogg Vorbis at 44,100 Hz, mono unless --stereo\n"
       "(music); rawsound packs them as mono PCM; tone writes a WAV of sine tones.\n"
       "frames writes PNG pictures of one size as a raw frame store: no index, no coding.\n"
+      "jpegmovie writes a JPEG movie: each CLIP (a folder or list of PNG frames of one size, 1 to 1,024)\n"
+      "becomes one clip, its frames encoded as JPEG of quality Q (default 85).\n"
       "CODING:\n";
   for (const CodingOption& option : kCodingOptions) {
     const size_t pad = option.flag.size() < 10 ? 10 - option.flag.size() : 1;
@@ -414,6 +419,60 @@ struct Command {
   int (*run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 };
 
+int RunJpegMovie(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  int quality = kJpegMovieDefaultQuality;
+  std::vector<std::string> operands;
+  for (const std::string& arg : args) {
+    if (arg.rfind("--quality=", 0) == 0) {
+      const std::string value = arg.substr(10);
+      char* end = nullptr;
+      const long q = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != 0 || q < 1 || q > 100) {
+        err << "odnpack jpegmovie: " << arg << ": give a quality of 1 to 100\n";
+        return kExitUsage;
+      }
+      quality = int(q);
+    } else if (arg.rfind("--", 0) == 0) {
+      err << "odnpack jpegmovie: unknown option " << arg << "\n" << Usage();
+      return kExitUsage;
+    } else {
+      operands.push_back(arg);
+    }
+  }
+  if (operands.size() < 2) {
+    err << "odnpack jpegmovie: give the output file and at least one clip\n" << Usage();
+    return kExitUsage;
+  }
+  std::string error;
+  std::vector<std::vector<RgbaImage>> clips;
+  for (size_t i = 1; i < operands.size(); ++i) {
+    std::optional<std::vector<fs::path>> files = CollectInputs(operands[i], &error);
+    if (!files) {
+      err << "odnpack jpegmovie: " << error << "\n";
+      return kExitFailed;
+    }
+    std::vector<RgbaImage>& clip = clips.emplace_back();
+    for (const fs::path& file : *files) {
+      std::optional<RgbaImage> frame = ReadPngFile(file, &error);
+      if (!frame) {
+        err << "odnpack jpegmovie: " << error << "\n";
+        return kExitFailed;
+      }
+      if (!clip.empty() && (frame->width != clip.front().width || frame->height != clip.front().height)) {
+        err << "odnpack jpegmovie: " << file.string() << ": not the size of the clip's first frame\n";
+        return kExitFailed;
+      }
+      clip.push_back(std::move(*frame));
+    }
+  }
+  if (!WriteJpegMovieFile(operands.front(), clips, quality, &error)) {
+    err << "odnpack jpegmovie: " << error << "\n";
+    return kExitFailed;
+  }
+  out << operands.front() << ": " << clips.size() << " clips\n";
+  return 0;
+}
+
 constexpr Command kCommands[] = {
     {"build", RunBuild},
     {"index", RunIndex},
@@ -426,6 +485,7 @@ constexpr Command kCommands[] = {
     {"screens", RunScreens},
     {"print-screens", RunPrintScreens},
     {"names", RunNames},
+    {"jpegmovie", RunJpegMovie},
 };
 
 }  // namespace

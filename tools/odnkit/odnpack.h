@@ -9,6 +9,7 @@
 //   odnpack screens OUT.odn SOURCE.txt...     screen scripts (data06.odn) from UTF-8 sources
 //   odnpack print-screens FILE.odn            screen scripts listed back as source text
 //   odnpack names OUT.lst NAMES.txt           a name list from one UTF-8 name per line
+//   odnpack jpegmovie OUT [--quality=Q] CLIP... a JPEG movie, a clip per folder of PNG frames
 #pragma once
 #include <cstdint>
 #include <filesystem>
