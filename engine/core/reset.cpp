@@ -17,6 +17,8 @@
 #include "engine/media/audio.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/save_file.h"
+#include "engine/screens/slot_snapshot.h"
 #include "engine/screens/window_color.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/background_commands.h"
@@ -122,4 +124,6 @@ void ResetEngineForRun() {
   ResetMouseState();
   ResetWindowColor();  // a colour of an earlier run must not pass for the player's
   ResetConfirmBox();
+  ResetSaveFileState();
+  ResetSlotSnapshots();
 }

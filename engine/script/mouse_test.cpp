@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -56,10 +57,10 @@ constexpr std::string_view kChoiceScript =
 
 constexpr int kAwaitedClicks = 2;
 
-// The calls into the save files and the confirm box, of all that the buttons make.
+// The calls into the confirm box, of all that the buttons make.
 std::vector<std::string> SaveAndConfirmCalls(std::vector<std::string> calls) {
   std::erase_if(calls, [](const std::string& call) {
-    return call.rfind("SaveGameToFile", 0) != 0 && call.rfind("OpenConfirmBox", 0) != 0;
+    return call.rfind("OpenConfirmBox", 0) != 0;
   });
   return calls;
 }
@@ -362,15 +363,24 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
          EXPECT_EQ(gGameMode, GameModeWindowHidden);
          EXPECT_EQ(gReturnMode, GameModeText);
        }},
-      {"QSAVE saves and shows the notice", none, 4, {"SaveGameToFile data\\save99.odn"},
+      {"QSAVE saves and shows the notice", none, 4, {},
        [] {
+         EXPECT_TRUE(platform::GameFileExists("data\\save99.odn"));
          EXPECT_EQ(gLayers[LayerQuickSave].image, 1);
          EXPECT_EQ(gLayers[LayerQuickSaveNotice].flags, 1);
          EXPECT_EQ(gLayers[LayerQuickSaveNotice].alpha, 255);
        }},
-      {"a quick save that failed claims nothing", [] { SetPlaceholderResult("SaveGameToFile", [] { return 0; }); }, 4,
-       {"SaveGameToFile data\\save99.odn"},
+      {"a quick save that failed claims nothing",
        [] {
+         // A file where the data folder should be: nothing can be written into it.
+         std::filesystem::remove_all(platform::GameFolder() / "data");
+         std::FILE* f = std::fopen((platform::GameFolder() / "data").c_str(), "wb");
+         ASSERT_NE(f, nullptr);
+         std::fclose(f);
+       },
+       4, {},
+       [] {
+         EXPECT_FALSE(platform::GameFileExists("data\\save99.odn"));
          EXPECT_EQ(gLayers[LayerQuickSave].image, 0);
          EXPECT_EQ(gLayers[LayerQuickSaveNotice].flags, 0);
        }},
@@ -417,8 +427,14 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
        }},
       {"no button", none, 0, {}, nothingChanged, true},
   };
+  // The quick save writes into a game folder of the test's own.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pim-mouse-buttons-" + std::to_string(::getpid()));
+  platform::SetGameFolder(folder);
   for (const ButtonCase& c : kCases) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "data");
     Fresh();
     ShowWindowWithButtons();
     gModeFlag = 1;
@@ -442,6 +458,7 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
     EXPECT_EQ(gClickWait, c.counted ? kAwaitedClicks - 1 : kAwaitedClicks);
     c.check();
   }
+  std::filesystem::remove_all(folder);
 }
 
 // ---- choices -------------------------------------------------------------------------------------
