@@ -12,6 +12,7 @@
 #include "tools/odnkit/picture.h"
 #include "tools/odnkit/png_io.h"
 #include "tools/odnkit/raw_frames.h"
+#include "tools/odnkit/save_dump.h"
 #include "tools/odnkit/script_bank_writer.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +59,7 @@ std::string Usage() {
       "  odnpack script OUT.odn SOURCE.txt...\n"
       "  odnpack print-script BANK.odn\n"
       "  odnpack names OUT.lst NAMES.txt\n"
+      "  odnpack print-save SAVE.odn [--all]\n"
       "\n"
       "INPUT is a folder (its files in name order) or a list file (one path per line, '#' comments,\n"
       "paths relative to the list file). Offsets count from the end of the index (--relative) or from\n"
@@ -358,6 +360,22 @@ int RunNames(std::span<const std::string> args, std::ostream& out, std::ostream&
   return 0;
 }
 
+int RunPrintSave(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--all")) {
+    err << "odnpack print-save: give one save file\n" << Usage();
+    return kExitUsage;
+  }
+  std::string error;
+  std::optional<std::vector<uint8_t>> file = ReadFileBytes(args[0], &error);
+  std::optional<std::string> text = file ? DumpSaveFile(*file, args.size() == 2, &error) : std::nullopt;
+  if (!text) {
+    err << "odnpack print-save: " << args[0] << ": " << error << "\n";
+    return kExitFailed;
+  }
+  out << *text;
+  return 0;
+}
+
 struct Command {
   std::string_view name;
   int (*run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
@@ -373,6 +391,7 @@ constexpr Command kCommands[] = {
     {"script", RunScript},
     {"print-script", RunPrintScript},
     {"names", RunNames},
+    {"print-save", RunPrintSave},
 };
 
 }  // namespace
