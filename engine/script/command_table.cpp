@@ -85,11 +85,20 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetWait SetModeEx SetQldDialog ViewMode View Reset Release SetMenu ResetMenu SetRandMenu
-    //   SetOptionSetup SetSaveSysSetup CloseSaveMenu OpenSaveMenu SetInitialize OpenFile SetURL OpenExplore
-    //   SetMenubar EraseMenubar SetChartMode SetOptionSetting AutoSave System_Skip System_Lock System_UnLock
-    //   Game_END
+    //   SetModeEx ViewMode View Reset Release SetMenu ResetMenu SetRandMenu SetOptionSetup SetSaveSysSetup
+    //   SetInitialize OpenFile SetURL OpenExplore SetChartMode SetOptionSetting
     {"SetMode", CmdSetMode},
+    {"SetWait", CmdSetWait},
+    {"SetQldDialog", CmdSetQldDialog},
+    {"CloseSaveMenu", CmdCloseSaveMenu},
+    {"OpenSaveMenu", CmdOpenSaveMenu},
+    {"SetMenubar", CmdSetMenubar},
+    {"EraseMenubar", CmdEraseMenubar},
+    {"AutoSave", CmdAutoSave},
+    {"System_Skip", CmdSystemSkip},
+    {"System_Lock", CmdSystemLock},
+    {"System_UnLock", CmdSystemUnLock},
+    {"Game_END", CmdGameEnd},
 
     // Background and screen commands (background_commands)
     {"SetBackGround", CmdSetBackGround},

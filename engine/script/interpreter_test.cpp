@@ -176,9 +176,9 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "ReadScript", "SetTitle", "SetNameWindow", "SetMessage", "MoveAll", "MoveAllB",
                            "SetFullLogMode", "SetBackGround", "ScreenMaskBackGroundRnd", "SetBuffer", "SetBGM",
                            "SetCVRandam", "StopCV", "SetMode", "SetCharactor", "SetSpriteEx", "LoadAnimeFile",
-                           "Anime_Wait"})
+                           "Anime_Wait", "SetWait", "AutoSave", "Game_END", "System_UnLock"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 116u);
+  EXPECT_EQ(seen.size(), 127u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }

@@ -1,11 +1,19 @@
 #include "engine/script/system_commands.h"
 
+#include <cstdio>
 #include <mutex>
 
+#include "engine/core/scene_fades.h"
 #include "engine/core/shell.h"
+#include "engine/screens/confirm_box.h"
+#include "engine/screens/save_file.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/window.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
 #include "engine/screens/menu_screens.h"
 
 LayerState gModeFlagButton{};
@@ -65,4 +73,87 @@ int CmdSetMode(const ScriptCommand& c) {
     default:
       return CommandResultContinue;
   }
+}
+
+int CmdSetWait(const ScriptCommand& c) {
+  if (gSkipMode || (platform::GetKeyState(platform::kVkControl) & 0x8000)) return CommandResultContinue;
+  LayerState& effect = gLayers[LayerScreenEffect];
+  effect.flags = LayerEffectTimedWait;
+  effect.alpha = WrapAdd(int32_t(platform::TimeMs()), c.n[0]);  // the end time, compared as a wrapping difference
+  gActiveLayer = LayerScreenEffect;
+  gReturnMode = gGameMode;
+  gScriptReady = 0;
+  if (c.n[1] != 0) gClickWait = c.n[1];
+  gGameMode = GameModeWait;
+  return CommandResultContinue;
+}
+
+int CmdSetQldDialog(const ScriptCommand&) {
+  // Without a quick save a yes would clear the log and stop the music with nothing to load.
+  if (gLayers[LayerQuickSave].image != 0) OpenConfirmBox(ConfirmAction::QuickLoad, 0);
+  return CommandResultYield;
+}
+
+int CmdCloseSaveMenu(const ScriptCommand&) {
+  gSaveMenuClosed = 1;
+  return CommandResultYield;
+}
+
+int CmdOpenSaveMenu(const ScriptCommand&) {
+  gSaveMenuClosed = 0;
+  return CommandResultYield;
+}
+
+int CmdSetMenubar(const ScriptCommand& c) {
+  gPendingScript = c.n[0];
+  gSaveMenuClosed = 1;
+  SetTitleConfirmVariant(c.Str(0) == "\x82\x72\x82\x6F\x82\x64\x82\x62\x82\x68\x82\x60\x82\x6B");  // ＳＰＥＣＩＡＬ
+  return CommandResultContinue;
+}
+
+int CmdEraseMenubar(const ScriptCommand&) {
+  gSaveMenuClosed = 0;
+  gPendingScript = 1;
+  SetTitleConfirmVariant(0);
+  return CommandResultContinue;
+}
+
+int CmdAutoSave(const ScriptCommand&) {
+  // The stored position is that of this statement.
+  const int32_t count = gStatementCount;
+  gStatementCount = count - 1;
+  if (!SaveGameToFile("data\\Auto.odn")) std::fprintf(stderr, "the auto save could not be written\n");
+  gStatementCount = count;
+  return CommandResultYield;
+}
+
+int CmdSystemSkip(const ScriptCommand& c) {
+  if (c.n[0] == 0) {
+    gSkipForbidden = 1;
+    gAutoMode = 0;
+    gSkipMode = 0;
+  } else {
+    gSkipForbidden = 0;
+  }
+  return CommandResultContinue;
+}
+
+int CmdSystemLock(const ScriptCommand&) {
+  gSystemLock = 1;
+  return CommandResultYield;
+}
+
+int CmdSystemUnLock(const ScriptCommand&) {
+  gSystemLock = 0;
+  return CommandResultYield;
+}
+
+int CmdGameEnd(const ScriptCommand& c) {
+  if (gQuitRequested) return CommandResultContinue;
+  if (c.n[0] != 0) {
+    gQuitRequested = 1;
+  } else if (gGameMode != GameModeConfirm && !platform::IsMinimized(gMainWindow)) {
+    OpenConfirmBox(ConfirmAction::Quit, 0);
+  }
+  return CommandResultContinue;
 }

@@ -13,3 +13,22 @@ extern uint8_t gSaveMenuClosed;  // 1 while saving and loading are refused
 
 // SetMode (mode): stores any mode it is given and prepares what that mode needs.
 int CmdSetMode(const ScriptCommand& c);
+
+// SetWait (ms, clicks): a timed wait in mode 27, unless skipping or Ctrl.
+int CmdSetWait(const ScriptCommand& c);
+// SetQldDialog (): the quick-load question, when a quick save exists.
+int CmdSetQldDialog(const ScriptCommand& c);
+// CloseSaveMenu () and OpenSaveMenu (): refuse or allow saving and loading.
+int CmdCloseSaveMenu(const ScriptCommand& c);
+int CmdOpenSaveMenu(const ScriptCommand& c);
+// SetMenubar (value; name) and EraseMenubar (): the title-return target and its question.
+int CmdSetMenubar(const ScriptCommand& c);
+int CmdEraseMenubar(const ScriptCommand& c);
+// AutoSave (): data\Auto.odn at the position of this statement.
+int CmdAutoSave(const ScriptCommand& c);
+// System_Skip (allow), System_Lock (), System_UnLock ().
+int CmdSystemSkip(const ScriptCommand& c);
+int CmdSystemLock(const ScriptCommand& c);
+int CmdSystemUnLock(const ScriptCommand& c);
+// Game_END (now): ends the game at once, or asks first.
+int CmdGameEnd(const ScriptCommand& c);
