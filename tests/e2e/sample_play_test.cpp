@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "engine/media/audio.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/window_color.h"
+#include "engine/screens/window_layout.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -321,6 +323,68 @@ TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
             });
 
   EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// The message window's quick save on Sora's page, one page more, then the quick load through its
+// question: behind a fade the same page comes back with its background, both characters, the music,
+// the name plate and the voice.
+TEST(SamplePlay, QuickLoadBringsBackTheQuickSavedPage) {
+  SamplePlay play("quick-save");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  const auto clickButton = [&](int record) {
+    const WindowLayoutItem& b = gWindowLayout[size_t(record)];
+    play.Click(b.x + b.width / 2, b.y + b.height / 2);
+  };
+  constexpr int kQuickSave = 4, kQuickLoad = 5;
+
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page is saved", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
+    EXPECT_FALSE(std::filesystem::exists(play.game() / "data" / "save99.odn"));
+    // The window's built-in button layout is not built yet: its quick-save and quick-load records are
+    // put where it would put them, and the player clicks them.
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    gWindowLayout[kQuickSave] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
+    gWindowLayout[kQuickLoad] = {650, 560, 40, 20, 0, 0, 0, 0, 1};
+    clickButton(kQuickSave);
+  });
+  play.Step("the save is on disk", [&] { return std::filesystem::exists(play.game() / "data" / "save99.odn"); },
+            kLook, [&] {
+              EXPECT_EQ(std::filesystem::file_size(play.game() / "data" / "save99.odn"), 11968u);
+              EXPECT_EQ(gLayers[LayerQuickSave].image, 1);
+              play.Click(kPageX, kPageY);
+            });
+  play.Step("the bell page", [] { return PageWaits(ScriptBankScenario, 0, 2); }, kLook, [&] {
+    EXPECT_EQ(gBacklog[0].name, 0);
+    clickButton(kQuickLoad);
+  });
+  play.Step("the quick load asks", [] { return gGameMode == GameModeConfirm; }, kLook,
+            [&] { play.Click(295, 317); });
+  play.Step("the screen fades", [] { return gActiveLayer == LayerQuickSave && gFadeAlpha > 100; }, 0, [&] {
+    EXPECT_EQ(gGameMode, GameModeSceneChange);
+    EXPECT_EQ(gScriptReady, 0);
+  });
+  play.Step("and fades in again", [] { return gActiveLayer == LayerFade && gFadeKind == LayerEffectFadeOutReturn; }, 0,
+            [&] { EXPECT_GT(gFadeAlpha, 128); });
+  play.Step("Sora's page is back", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
+    EXPECT_EQ(gGameMode, GameModeText);
+    EXPECT_EQ(PageText(0), "「うん。少し歩こうか。」");
+    EXPECT_EQ(gCurrentBackground, 2);
+    ExpectCharacter(0, 10, kMinaX);
+    ExpectCharacter(1, 11, kSoraX);
+    ExpectMusic(2);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, 2);
+    EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
+    ExpectVoice(1, 1);
+    ExpectPixel(play.LastFrame(), kMinaX + kHairX, kHairY, 120, 70, 50);
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("and the play goes on", [] { return PageWaits(ScriptBankScenario, 0, 2); }, kLook, [] {});
+
+  EXPECT_EQ(play.Run(90'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
