@@ -18,6 +18,7 @@
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/save_file.h"
+#include "engine/screens/save_screens.h"
 #include "engine/screens/slot_snapshot.h"
 #include "engine/screens/window_color.h"
 #include "engine/screens/window_layout.h"
@@ -126,4 +127,5 @@ void ResetEngineForRun() {
   ResetConfirmBox();
   ResetSaveFileState();
   ResetSlotSnapshots();
+  ResetSaveScreens();
 }

@@ -24,6 +24,7 @@
 #include "engine/media/window_movie.h"
 #include "engine/screens/chart.h"
 #include "engine/screens/save_file.h"
+#include "engine/screens/save_screens.h"
 #include "engine/screens/screen_objects.h"
 #include "engine/screens/screen_table.h"
 #include "engine/script/keyboard.h"
@@ -226,6 +227,32 @@ void YesLoadMenuSlot() {
   gBacklog.fill(MessageRecord{});
 }
 
+void YesSaveSlot() {
+  Lock lock(gEngineLock);
+  SaveIntoSlot(gConfirmArg);
+  gConfirmAction = 0;
+  gOverlayReturnMode = 0;
+  gLayers[LayerMenuHighlight].flags = 0;
+}
+
+void YesLoadSlot() {
+  const int32_t record = gConfirmArg;
+  const bool slotRecord = record >= kFirstSlotRecord && record <= kLastSlotRecord;
+  if (!LoadableOrBack(slotRecord && SlotSaveLoadable(gSaveScreenButtons[size_t(record)].value))) return;
+  Lock lock(gEngineLock);
+  StopSoundChannels(1);
+  StopSoundChannels(110);
+  gBacklogIndex = 0;
+  gLayers[LayerQuickSaveNotice].flags = 0;
+  gLayers[LayerMenuHighlight] = gConfirmSavedHighlight;
+  LoadFromSlot(record);
+  gConfirmAction = 0;
+  gOverlayReturnMode = 0;
+  gLayers[LayerMenuHighlight].flags = 0;
+  for (int id = LayerCharEx0; id <= LayerCharExParts2; ++id) gLayers[size_t(id)].flags = 0;
+  gConfirmSavedHighlight = LayerState{};
+}
+
 void YesQuickLoad() {
   if (!LoadableOrBack(SaveFileLoadable("data\\save99.odn", SaveVariant::Plain))) return;
   StopSoundChannels(1);
@@ -284,11 +311,15 @@ void AnswerYes() {
     case ConfirmAction::LoadMenuSlot:
       YesLoadMenuSlot();
       break;
-    case ConfirmAction::RetryDisc:
     case ConfirmAction::SaveSlot:
+      YesSaveSlot();
+      break;
     case ConfirmAction::LoadSlot:
-      // Placeholder until the disc folder and the save and load screens are built: none of them can
-      // open the box yet, and yes does nothing more.
+      YesLoadSlot();
+      break;
+    case ConfirmAction::RetryDisc:
+      // Placeholder until the disc folder is built: nothing opens this box yet, and yes does nothing
+      // more.
       PlaceholderCall("ConfirmBoxYes", 0, std::to_string(int32_t(action)));
       break;
     default:

@@ -664,7 +664,7 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
        },
        {"StopWindowMovie", "StopAllSoundLines", "OpenOptionScreen"}, GameModeSettings},
       {"save from a waiting page", MenuCommandSaveScreen, [] { gClickWait = 1; },
-       {"StopAllSoundLines", "GetSaveScreenEntry", "OpenSaveScreen 12,0"}, GameModeSaveScreen},
+       {"StopAllSoundLines"}, GameModeSaveScreen},
       {"save not from a page that does not wait", MenuCommandSaveScreen, [] {}, {}, GameModeText},
       {"save not while saving is closed", MenuCommandSaveScreen,
        [] {
@@ -673,11 +673,11 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
        },
        {}, GameModeText},
       {"load from a choice", MenuCommandLoadScreen, [] { gGameMode = GameModeChoice3; },
-       {"StopAllSoundLines", "GetLoadScreenEntry", "OpenSaveScreen 13,10"}, GameModeLoadScreen},
+       {"StopAllSoundLines"}, GameModeLoadScreen},
       {"load from the single choice", MenuCommandLoadScreen, [] { gGameMode = GameModeSingleChoice; },
-       {"StopAllSoundLines", "GetLoadScreenEntry", "OpenSaveScreen 13,28"}, GameModeLoadScreen},
+       {"StopAllSoundLines"}, GameModeLoadScreen},
       {"load from the custom choice", MenuCommandLoadScreen, [] { gGameMode = GameModeCustomChoice; },
-       {"StopAllSoundLines", "GetLoadScreenEntry", "OpenSaveScreen 13,63"}, GameModeLoadScreen},
+       {"StopAllSoundLines"}, GameModeLoadScreen},
       {"load not from replayed text", MenuCommandLoadScreen,
        [] {
          gGameMode = GameModeTextReplay;
@@ -685,10 +685,10 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
        },
        {}, GameModeTextReplay},
       {"save over the temp movie stops the lines after opening", MenuCommandSaveScreen,
-       [] { gGameMode = GameModeTempMovie; }, {"GetSaveScreenEntry", "OpenSaveScreen 12,40", "StopAllSoundLines"},
+       [] { gGameMode = GameModeTempMovie; }, {"StopAllSoundLines"},
        GameModeSaveScreen},
       {"load over the temp movie leaves the lines", MenuCommandLoadScreen, [] { gGameMode = GameModeTempMovie; },
-       {"GetLoadScreenEntry", "OpenSaveScreen 13,40"}, GameModeLoadScreen},
+       {}, GameModeLoadScreen},
       {"not over a temp movie shown as a still", MenuCommandSaveScreen,
        [] {
          gGameMode = GameModeTempMovie;
@@ -722,14 +722,10 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
     };
     SetPlaceholderResult("OpenOptionScreen", [&] { return observe(0); });
     SetPlaceholderResult("StopWindowMovie", [&] { return observe(1); });
-    SetPlaceholderResult("GetSaveScreenEntry", [&] { return observe(12); });
-    SetPlaceholderResult("GetLoadScreenEntry", [&] { return observe(13); });
-    SetPlaceholderResult("OpenSaveScreen", [&] { return observe(1); });
     c.setup();
     HandleMenuCommand(gMainWindow, c.id);
     observe(0);
-    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen", "StopWindowMovie",
-                                              "GetSaveScreenEntry", "GetLoadScreenEntry", "OpenSaveScreen"});
+    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen", "StopWindowMovie"});
     if (stoppedBefore >= 0) calls.insert(calls.begin() + stoppedBefore, "StopAllSoundLines");
     // The box that opened, with its action and argument.
     if (gGameMode == GameModeConfirm)

@@ -1036,11 +1036,11 @@ TEST_F(MouseTest, WaitsCountClicksAndTheLastOneGoesOn) {
 }
 
 TEST_F(MouseTest, MenusAndScreensAreHandedOn) {
-  for (int mode : {2, 4, 14, 17, 23, 30, 40, 50, 52, 55, 59, 63}) {
+  for (int mode : {2, 4, 14, 17, 23, 30, 40, 50, 55, 59, 63}) {
     gGameMode = mode;
     HandleLeftClick(5, 6);
   }
-  for (int mode : {3, 17, 23, 32, 51, 56, 60}) {
+  for (int mode : {3, 17, 23, 32, 56, 60}) {
     gGameMode = mode;
     HandleRightClick(5, 6);
   }
@@ -1051,9 +1051,9 @@ TEST_F(MouseTest, MenusAndScreensAreHandedOn) {
     HandleRightClick(5, 6);
   }
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 12);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 7);
-  EXPECT_EQ(calls.size(), 19u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 11);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 6);
+  EXPECT_EQ(calls.size(), 17u);
   // The confirm box takes its own clicks: a right click anywhere is no.
   gGameMode = GameModeConfirm;
   gOverlayReturnMode = GameModeText;

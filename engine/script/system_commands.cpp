@@ -7,6 +7,7 @@
 #include "engine/core/shell.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_file.h"
+#include "engine/screens/save_screens.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -156,4 +157,9 @@ int CmdGameEnd(const ScriptCommand& c) {
     OpenConfirmBox(ConfirmAction::Quit, 0);
   }
   return CommandResultContinue;
+}
+
+int CmdSetSaveSysSetup(const ScriptCommand& c) {
+  SetupSaveSystem(c.n[0], c.n[1]);
+  return CommandResultYield;
 }

@@ -32,3 +32,5 @@ int CmdSystemLock(const ScriptCommand& c);
 int CmdSystemUnLock(const ScriptCommand& c);
 // Game_END (now): ends the game at once, or asks first.
 int CmdGameEnd(const ScriptCommand& c);
+// SetSaveSysSetup (save entry, load entry): the entries of the save and load screens.
+int CmdSetSaveSysSetup(const ScriptCommand& c);
