@@ -85,8 +85,8 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetModeEx ViewMode View Reset Release SetMenu ResetMenu SetRandMenu SetOptionSetup SetInitialize
-    //   OpenFile SetURL OpenExplore SetChartMode SetOptionSetting
+    //   SetModeEx ViewMode View SetMenu ResetMenu SetRandMenu SetOptionSetup SetURL OpenExplore SetChartMode
+    //   SetOptionSetting
     {"SetMode", CmdSetMode},
     {"SetWait", CmdSetWait},
     {"SetQldDialog", CmdSetQldDialog},
@@ -100,6 +100,10 @@ constexpr CommandEntry kCommands[] = {
     {"System_UnLock", CmdSystemUnLock},
     {"Game_END", CmdGameEnd},
     {"SetSaveSysSetup", CmdSetSaveSysSetup},
+    {"Reset", CmdReset},
+    {"Release", CmdRelease},
+    {"SetInitialize", CmdSetInitialize},
+    {"OpenFile", CmdOpenFile},
 
     // Background and screen commands (background_commands)
     {"SetBackGround", CmdSetBackGround},

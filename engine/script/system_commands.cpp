@@ -3,16 +3,21 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/reset.h"
 #include "engine/core/scene_fades.h"
+#include "engine/core/system_ini.h"
 #include "engine/core/shell.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/save_screens.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/shell.h"
+#include "platform/text.h"
 #include "platform/window.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/screens/menu_screens.h"
@@ -162,4 +167,49 @@ int CmdGameEnd(const ScriptCommand& c) {
 int CmdSetSaveSysSetup(const ScriptCommand& c) {
   SetupSaveSystem(c.n[0], c.n[1]);
   return CommandResultYield;
+}
+
+namespace {
+
+// Copies a script text into a field of N bytes, cut on a character boundary so that no half of a
+// two-byte character is left at the end, always terminated.
+template <size_t N>
+void CopyCut(std::array<char, N>& field, std::string_view text) {
+  size_t n = 0;
+  while (n < text.size()) {
+    const size_t step = platform::IsSjisLeadByte(uint8_t(text[n])) ? 2 : 1;
+    if (n + step > N - 1 || n + step > text.size()) break;
+    n += step;
+  }
+  field.fill(0);
+  std::copy_n(text.begin(), n, field.begin());
+}
+
+}  // namespace
+
+int CmdReset(const ScriptCommand&) {
+  gMessagePerCharMode = 0;
+  ResetGameState();
+  return CommandResultContinue;
+}
+
+int CmdRelease(const ScriptCommand&) {
+  ResetPresentationState();
+  return CommandResultContinue;
+}
+
+int CmdSetInitialize(const ScriptCommand& c) {
+  CopyCut(gWindowTitle, c.Str(0));
+  for (size_t i = 0; i < gCharacterNames.size(); ++i) CopyCut(gCharacterNames[i], c.Str(int(i) + 1));
+  gScriptReady = 1;
+  return CommandResultContinue;
+}
+
+int CmdOpenFile(const ScriptCommand& c) {
+  // A document of the game folder only: no address, no path out of the folder, no missing file.
+  const std::string_view target = c.Str(0);
+  if (target.find(':') != std::string_view::npos || !platform::ShellOpen(target))
+    std::fprintf(stderr, "OpenFile: %s is no file of the game folder; nothing is opened\n", c.s[0].data());
+  gScriptReady = 1;
+  return CommandResultContinue;
 }

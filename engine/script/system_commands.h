@@ -34,3 +34,10 @@ int CmdSystemUnLock(const ScriptCommand& c);
 int CmdGameEnd(const ScriptCommand& c);
 // SetSaveSysSetup (save entry, load entry): the entries of the save and load screens.
 int CmdSetSaveSysSetup(const ScriptCommand& c);
+// Reset () and Release (): the whole play state, or only the presentation.
+int CmdReset(const ScriptCommand& c);
+int CmdRelease(const ScriptCommand& c);
+// SetInitialize (title; three names): the window title (99 bytes) and the character names (47).
+int CmdSetInitialize(const ScriptCommand& c);
+// OpenFile (path): a file of the game folder, opened by the desktop.
+int CmdOpenFile(const ScriptCommand& c);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "engine/screens/confirm_box.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/system_commands.h"
 #include "platform/input.h"
@@ -101,6 +103,41 @@ TEST_F(SystemCommandsPlayTest, GameEndAndTheQuickLoadQuestion) {
     EXPECT_EQ(gQuitRequested != 0, c.quit);
     if (c.minimised) platform::ShowWindow(gMainWindow, platform::ShowCommand::Restore);
   }
+}
+
+// Only existing files of the game folder reach the desktop.
+TEST_F(SystemCommandsPlayTest, OpenFilePassesOnlyFilesOfTheGameFolder) {
+  std::filesystem::create_directories(folder_ / "doc");
+  std::FILE* f = std::fopen((folder_ / "doc" / "readme.txt").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  struct Case {
+    const char* path;
+    bool opened;
+  };
+  const Case kCases[] = {{"doc\\readme.txt", true},     {"DOC\\README.TXT", true},       {"..\\x.txt", false},
+                         {"doc\\..\\..\\x.txt", false}, {"C:\\x.txt", false},            {"/etc/passwd", false},
+                         {"cmd.exe", false},             {"http://example.com/", false}, {"file:doc\\readme.txt", false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.path);
+    const size_t before = h_->shellRequests().size();
+    gScriptReady = 0;
+    EXPECT_EQ(RunStatementText(std::string("%OpenFile(\"") + c.path + "\");"), CommandResultContinue);
+    EXPECT_EQ(h_->shellRequests().size(), before + (c.opened ? 1 : 0));
+    EXPECT_EQ(gScriptReady, 1);
+  }
+}
+
+// The title keeps 99 bytes and each name 47, cut between characters.
+TEST_F(SystemCommandsPlayTest, SetInitializeBoundsItsTexts) {
+  std::string longName(46, 'a');
+  longName += "\x82\xA0\x82\xA0";  // the first two-byte character would end past byte 47
+  const std::string title(150, 't');
+  RunStatementText("%SetInitialize(\"" + title + "\",\"" + longName + "\",\"Sora\",\"\");");
+  EXPECT_EQ(std::string(gWindowTitle.data()), std::string(99, 't'));
+  EXPECT_EQ(std::string(gCharacterNames[0].data()), std::string(46, 'a'));
+  EXPECT_EQ(std::string(gCharacterNames[1].data()), "Sora");
+  EXPECT_EQ(gCharacterNames[2][0], 0);
 }
 
 }  // namespace
