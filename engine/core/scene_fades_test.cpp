@@ -342,6 +342,37 @@ TEST_F(SceneFadesTest, LoadOfASlotFadesInAgainAsTheSavedModeAsks) {
   }
 }
 
+// The file went away between the question and the dark screen: nothing is cleared, and the fade
+// turns back into the mode the load was asked from.
+TEST_F(SceneFadesTest, ALoadWhoseFileHasGoneFadesBackWithNothingCleared) {
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "quick load" : "slot load");
+    SetUp();
+    MakeSaveFolder();
+    gBacklog[3].text[0] = 'x';
+    gLoadRequestMode = GameModeLoadScreen;
+    if (quick) {
+      gLayers[LayerQuickSave].flags = LayerEffectLoad;
+      gFadeSpeed = 5000;
+      gLayerEffectStart = platform::TimeMs();
+      gActiveLayer = LayerQuickSave;
+      gGameMode = GameModeSceneChange;
+    } else {
+      Start(LayerFade, LayerEffectLoad, 2000);
+      gPendingTarget = 3;
+    }
+    h_->Advance(1280);
+    UpdateLayerEffect();
+    EXPECT_EQ(gBacklog[3].text[0], 'x');
+    EXPECT_EQ(gReturnMode, GameModeLoadScreen);
+    EXPECT_EQ(gActiveLayer, LayerFade);
+    EXPECT_EQ(gFadeKind, LayerEffectFadeOutReturn);
+    h_->Advance(1000);
+    UpdateLayerEffect();
+    EXPECT_EQ(gGameMode, GameModeLoadScreen);
+  }
+}
+
 TEST_F(SceneFadesTest, FadeInAfterALoadTakesAbout850MsAndRestoresTheMode) {
   MakeSaveFolder();
   WriteSave(GameModeScript, true);

@@ -13,6 +13,7 @@
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/text_raster.h"
@@ -803,4 +804,7 @@ void RebuildMessageAfterLoad() {
   gMessagePerCharMode = 0;
 }
 
-void ResetSaveFileState() { gSaveReserved = 0; }
+void ResetSaveFileState() {
+  gSaveReserved = 0;
+  gLoadRequestMode = 0;
+}

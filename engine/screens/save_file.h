@@ -90,5 +90,5 @@ bool LoadGameFromFile(const char* path);
 // rebuilt from the statements before the script cursor.
 void RebuildMessageAfterLoad();
 
-// The state of this module as before a run: the reserved value 0.
+// The state of this module as before a run: the reserved value 0, no load asked for.
 void ResetSaveFileState();
