@@ -85,7 +85,7 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetModeEx ViewMode View SetMenu ResetMenu SetRandMenu SetOptionSetup SetURL OpenExplore SetChartMode
+    //   SetModeEx ViewMode View SetMenu ResetMenu SetRandMenu SetOptionSetup OpenExplore SetChartMode
     //   SetOptionSetting
     {"SetMode", CmdSetMode},
     {"SetWait", CmdSetWait},
@@ -104,6 +104,7 @@ constexpr CommandEntry kCommands[] = {
     {"Release", CmdRelease},
     {"SetInitialize", CmdSetInitialize},
     {"OpenFile", CmdOpenFile},
+    {"SetURL", CmdSetURL},
 
     // Background and screen commands (background_commands)
     {"SetBackGround", CmdSetBackGround},

@@ -178,7 +178,7 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "SetCVRandam", "StopCV", "SetMode", "SetCharactor", "SetSpriteEx", "LoadAnimeFile",
                            "Anime_Wait", "SetWait", "AutoSave", "Game_END", "System_UnLock"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 132u);
+  EXPECT_EQ(seen.size(), 133u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   EXPECT_EQ(FindScriptCommand("SetFlag "), nullptr);
 }

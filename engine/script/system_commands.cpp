@@ -1,9 +1,12 @@
 #include "engine/script/system_commands.h"
 
+#include <cctype>
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/presentation.h"
 #include "engine/core/reset.h"
+#include "engine/core/settings_files.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/shell.h"
@@ -210,6 +213,39 @@ int CmdOpenFile(const ScriptCommand& c) {
   const std::string_view target = c.Str(0);
   if (target.find(':') != std::string_view::npos || !platform::ShellOpen(target))
     std::fprintf(stderr, "OpenFile: %s is no file of the game folder; nothing is opened\n", c.s[0].data());
+  gScriptReady = 1;
+  return CommandResultContinue;
+}
+
+int CmdSetURL(const ScriptCommand& c) {
+  if (gQuitRequested) return CommandResultContinue;
+  // Web addresses only: any other scheme, or a path, could open or start something on the machine.
+  const std::string_view address = c.Str(0);
+  const auto startsWith = [&](std::string_view prefix) {
+    if (address.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(address[i])) != prefix[i]) return false;
+    return true;
+  };
+  if (!startsWith("http://") && !startsWith("https://")) {
+    std::fprintf(stderr, "SetURL: %s is no web address; nothing is opened\n", c.s[0].data());
+    gScriptReady = 1;
+    return CommandResultContinue;
+  }
+  if (gFullScreen) {
+    // The browser comes up over a window, not over a full screen that hides it.
+    std::lock_guard lock(gEngineLock);
+    gFullScreen = 0;
+    SetDisplayMode(gMainWindow, true, false, 800.0f, 600.0f);
+    platform::SetWindowStyle(gMainWindow,
+                             platform::GetWindowStyle(gMainWindow) | platform::kWsCaption | platform::kWsMinimizeBox);
+    platform::SetFocus(gMainWindow);
+    platform::SetWindowPos(gMainWindow, gWindowRect.x, gWindowRect.y, gWindowRect.width, gWindowRect.height,
+                           platform::kSwpShowWindow);
+    platform::ShowWindow(gMainWindow, platform::ShowCommand::Minimize);
+  }
+  platform::ShellOpen(address);
+  platform::Sleep(100);
   gScriptReady = 1;
   return CommandResultContinue;
 }

@@ -41,3 +41,5 @@ int CmdRelease(const ScriptCommand& c);
 int CmdSetInitialize(const ScriptCommand& c);
 // OpenFile (path): a file of the game folder, opened by the desktop.
 int CmdOpenFile(const ScriptCommand& c);
+// SetURL (address): an http or https address in the desktop's browser, out of full screen first.
+int CmdSetURL(const ScriptCommand& c);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/screens/confirm_box.h"
+#include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/frame_fixture_for_tests.h"
@@ -125,6 +126,33 @@ TEST_F(SystemCommandsPlayTest, OpenFilePassesOnlyFilesOfTheGameFolder) {
     EXPECT_EQ(RunStatementText(std::string("%OpenFile(\"") + c.path + "\");"), CommandResultContinue);
     EXPECT_EQ(h_->shellRequests().size(), before + (c.opened ? 1 : 0));
     EXPECT_EQ(gScriptReady, 1);
+  }
+}
+
+// Web addresses only; in full screen the window comes back and is minimised before the browser opens.
+TEST_F(SystemCommandsPlayTest, SetURLOpensOnlyWebAddresses) {
+  struct Case {
+    const char* address;
+    bool fullScreen;
+    bool opened;
+  };
+  const Case kCases[] = {{"https://example.com/a", false, true},  {"HTTP://example.com/", false, true},
+                         {"https://example.com/", true, true},    {"file:///etc/passwd", false, false},
+                         {"javascript:alert(1)", false, false},   {"doc\\readme.txt", false, false},
+                         {"http://exa mple.com/", false, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.address);
+    gFullScreen = c.fullScreen;
+    const size_t before = h_->shellRequests().size();
+    gScriptReady = 0;
+    EXPECT_EQ(RunStatementText(std::string("%SetURL(\"") + c.address + "\");"), CommandResultContinue);
+    EXPECT_EQ(h_->shellRequests().size(), before + (c.opened ? 1 : 0));
+    EXPECT_EQ(gScriptReady, 1);
+    EXPECT_EQ(gFullScreen, 0);
+    if (c.fullScreen) {
+      EXPECT_TRUE(h_->windowMinimized());
+    }
+    platform::ShowWindow(gMainWindow, platform::ShowCommand::Restore);
   }
 }
 
