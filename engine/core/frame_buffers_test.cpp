@@ -1,4 +1,5 @@
 #include "engine/core/frame_buffers.h"
+#include "engine/screens/save_screens.h"
 #include "engine/core/reset.h"
 #include "engine/screens/confirm_box.h"
 
@@ -106,6 +107,10 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
   };
   ASSERT_EQ(InitDirect3D(1, 800, 600, true), 0);
   ASSERT_TRUE(InitFrameBuffers(1));
+  // The save screen's compositor is known by its picture: its opaque background.
+  SetupSaveSystem(0, 0);
+  gSaveScreenButtons[0].kind = SaveKindOpaqueBackground;
+  std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(0x3C));
   for (const ModeCase& c : kCases) {
     StartPlaceholderLog();
     MarkAdventureFrame();
@@ -116,8 +121,13 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     ForgetPresentedFrame();
     ASSERT_TRUE(RenderOneFrame().has_value());
     std::vector<std::string> want;
-    if (c.compositor) want.push_back(c.compositor);
+    const bool saveScreen = c.compositor && std::string(c.compositor) == "ComposeSaveScreen";
+    if (c.compositor && !saveScreen) want.push_back(c.compositor);
     EXPECT_EQ(ComposeCalls(), want) << "mode " << c.mode;
+    if (saveScreen) {
+      const platform::KeptFrame frame = headless->frames().back();
+      EXPECT_EQ(frame.bgra[0], 0x3C) << "mode " << c.mode;
+    }
     EXPECT_EQ(headless->presentCount(), presented + 1) << "mode " << c.mode;
   }
   // Mode 70 shows the confirm box's frozen frame.

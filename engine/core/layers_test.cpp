@@ -280,7 +280,10 @@ TEST_F(LayersTest, DispatchOrder) {
       {"load", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectLoad);
          t.h_->Advance(1000);
-       }, LayerStepDone, "LoadGameFromSlot 0", [] {}},
+       }, LayerStepDone, nullptr, [] {
+         // No save in slot 0: the fade turns back instead of loading.
+         EXPECT_EQ(gFadeKind, LayerEffectFadeOutReturn);
+       }},
       {"title return, the sign bit", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectTitleReturn);
          t.h_->Advance(50);

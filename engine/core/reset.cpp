@@ -22,6 +22,9 @@
 #include "engine/media/window_movie.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/save_file.h"
+#include "engine/screens/save_screens.h"
+#include "engine/screens/slot_snapshot.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/screens/window_color.h"
 #include "engine/screens/window_layout.h"
@@ -150,4 +153,7 @@ void ResetEngineForRun() {
   ResetChoiceCommandsState();
   ResetMovieCommandsState();
   ResetSoundCommandsState();
+  ResetSaveFileState();
+  ResetSlotSnapshots();
+  ResetSaveScreens();
 }

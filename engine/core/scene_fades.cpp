@@ -1,6 +1,7 @@
 #include "engine/core/scene_fades.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <mutex>
 #include <utility>
 
@@ -29,6 +30,7 @@
 
 int32_t gPendingScript = 0;
 int32_t gPendingTarget = 0;
+int32_t gLoadRequestMode = 0;
 
 namespace {
 
@@ -86,6 +88,19 @@ void StopForLoad() {
   gBacklog.fill(MessageRecord{});
 }
 
+// The file went away or was damaged after the question: nothing is cleared, and the game fades back
+// into the mode the load was asked from.
+void FadeBackWithoutLoad(LayerState& fade) {
+  std::fprintf(stderr, "the saved game cannot be read; the game goes on where it was\n");
+  gReturnMode = gLoadRequestMode;
+  gLayerEffectStart = platform::TimeMs();
+  gActiveLayer = LayerFade;
+  fade.alpha = 255;
+  fade.flags = LayerEffectFadeOutReturn;
+  fade.speed = 3000;
+  gGameMode = GameModeSceneChange;
+}
+
 int QuickLoad() {
   const int32_t t = EffectValue(gFadeSpeed);
   if (t <= 255) {
@@ -93,6 +108,11 @@ int QuickLoad() {
     return LayerStepRunning;
   }
   Lock lock(gEngineLock);
+  if (!SaveFileLoadable("data\\save99.odn", SaveVariant::Plain)) {
+    gLayers[LayerQuickSave].flags = 1;
+    FadeBackWithoutLoad(gLayers[LayerFade]);
+    return LayerStepRunning;
+  }
   StopForLoad();
   gBgmFadeState = 0;
   gLayerEffectStart = platform::TimeMs();
@@ -119,6 +139,10 @@ int QuickLoad() {
 int SlotLoad(LayerState& layer) {
   if (FollowFadeIn(layer)) return LayerStepRunning;
   Lock lock(gEngineLock);
+  if (!SlotSaveLoadable(gPendingTarget)) {
+    FadeBackWithoutLoad(layer);
+    return LayerStepDone;
+  }
   StopForLoad();
   gLayerEffectStart = platform::TimeMs();
   layer.alpha = 255;

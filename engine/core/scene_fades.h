@@ -5,6 +5,8 @@
 
 extern int32_t gPendingScript;  // script number of a jump
 extern int32_t gPendingTarget;  // slot of a load, or the script index after a jump
+// The mode a load was asked from: a load whose file can no longer be read fades back into it.
+extern int32_t gLoadRequestMode;
 
 int StepScriptJump();
 int StepMovieSceneEnd();

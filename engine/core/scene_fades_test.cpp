@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
+#include "engine/screens/save_file.h"
+#include "engine/script/script_fixture_for_tests.h"
+#include "tools/odnkit/archive_writer.h"
+#include "tools/odnkit/picture.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/reset.h"
@@ -24,6 +32,7 @@
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 
 namespace {
@@ -51,7 +60,29 @@ class SceneFadesTest : public ::testing::Test {
     StopPlaceholderLog();
     ResetEngineForRun();
     gOptEffectsOff = 0;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_);
   }
+  // A game folder that a save can be written into and loaded from: a black background picture 0 and
+  // scenario script 0.
+  void MakeSaveFolder() {
+    folder_ = std::filesystem::temp_directory_path() / ("pim-scene-fades-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_ / "data");
+    platform::SetGameFolder(folder_);
+    odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kRelative);
+    odnkit::RgbaImage black{800, 600, std::vector<uint8_t>(size_t(800) * 600 * 4, 0)};
+    writer.AddEntry(odnkit::EncodeOdnPicture(black, odnkit::OdnPictureKind::kScreen).value());
+    ASSERT_TRUE(writer.WriteFile(folder_ / "Data00.odn"));
+    InstallBankSource(ScriptBankScenario, "@script 0\n%Mark(1);\n");
+  }
+  // Writes the current state saved in game mode `mode`, then puts the mode back.
+  static void WriteSave(int32_t mode, bool slot) {
+    const int32_t former = gGameMode;
+    gGameMode = mode;
+    ASSERT_TRUE(slot ? SaveGameToSlot(3) : SaveGameToFile("data\\save99.odn"));
+    gGameMode = former;
+  }
+  std::filesystem::path folder_;
   LayerState& Start(int32_t id, int32_t flags, int32_t speed = 4500) {
     LayerState& layer = gLayers[size_t(id)];
     layer.flags = flags;
@@ -299,16 +330,13 @@ TEST_F(SceneFadesTest, LoadOfASlotFadesInAgainAsTheSavedModeAsks) {
     gSkipMode = 1;
     gLayers[LayerChar1].flags = 0x8001;
     gTextLineBreakCount = 2;
-    const int32_t mode = c.savedMode;
-    SetPlaceholderResult("LoadGameFromSlot", [mode] {
-      gReturnMode = mode;
-      return 1;
-    });
+    MakeSaveFolder();
+    WriteSave(c.savedMode, true);
     Start(LayerFade, LayerEffectLoad, 2000);
     gPendingTarget = 3;
     h_->Advance(1280);
     EXPECT_EQ(UpdateLayerEffect(), LayerStepDone);
-    EXPECT_TRUE(Called("LoadGameFromSlot 3"));
+    EXPECT_EQ(gReturnMode, c.savedMode);
     EXPECT_EQ(gBacklog[5].text[0], 0);
     EXPECT_EQ(gAutoMode, 0);
     EXPECT_EQ(gSkipMode, 0);
@@ -320,11 +348,41 @@ TEST_F(SceneFadesTest, LoadOfASlotFadesInAgainAsTheSavedModeAsks) {
   }
 }
 
+// The file went away between the question and the dark screen: nothing is cleared, and the fade
+// turns back into the mode the load was asked from.
+TEST_F(SceneFadesTest, ALoadWhoseFileHasGoneFadesBackWithNothingCleared) {
+  for (const bool quick : {false, true}) {
+    SCOPED_TRACE(quick ? "quick load" : "slot load");
+    SetUp();
+    MakeSaveFolder();
+    gBacklog[3].text[0] = 'x';
+    gLoadRequestMode = GameModeLoadScreen;
+    if (quick) {
+      gLayers[LayerQuickSave].flags = LayerEffectLoad;
+      gFadeSpeed = 5000;
+      gLayerEffectStart = platform::TimeMs();
+      gActiveLayer = LayerQuickSave;
+      gGameMode = GameModeSceneChange;
+    } else {
+      Start(LayerFade, LayerEffectLoad, 2000);
+      gPendingTarget = 3;
+    }
+    h_->Advance(1280);
+    UpdateLayerEffect();
+    EXPECT_EQ(gBacklog[3].text[0], 'x');
+    EXPECT_EQ(gReturnMode, GameModeLoadScreen);
+    EXPECT_EQ(gActiveLayer, LayerFade);
+    EXPECT_EQ(gFadeKind, LayerEffectFadeOutReturn);
+    h_->Advance(1000);
+    UpdateLayerEffect();
+    EXPECT_EQ(gGameMode, GameModeLoadScreen);
+  }
+}
+
 TEST_F(SceneFadesTest, FadeInAfterALoadTakesAbout850MsAndRestoresTheMode) {
-  SetPlaceholderResult("LoadGameFromSlot", [] {
-    gReturnMode = GameModeScript;
-    return 1;
-  });
+  MakeSaveFolder();
+  WriteSave(GameModeScript, true);
+  gPendingTarget = 3;
   Start(LayerFade, LayerEffectLoad, 2000);
   h_->Advance(1280);
   UpdateLayerEffect();
@@ -343,12 +401,13 @@ TEST_F(SceneFadesTest, QuickLoadReadsSave99AndFadesIn) {
   for (const int32_t mode : {0, int32_t(GameModeLinkMenu)}) {
     SCOPED_TRACE(mode);
     SetUp();
-    SetPlaceholderResult("LoadGameFromFile", [mode] {
-      gReturnMode = mode;
-      gJpegClips[0] = 2;
-      gRandomSe.count = 1;
-      return 1;
-    });
+    MakeSaveFolder();
+    gJpegClips[0] = 2;
+    std::memcpy(&gJpegClips[48], "m.dat", 6);
+    gRandomSe.count = 1;
+    WriteSave(mode, false);
+    gJpegClips.fill(0);
+    gRandomSe = RandomSeRecord{};
     gLayers[LayerQuickSave].flags = LayerEffectLoad;
     gLayers[LayerQuickSaveNotice].flags = 1;
     gLayers[LayerText].flags = 1;
@@ -358,7 +417,7 @@ TEST_F(SceneFadesTest, QuickLoadReadsSave99AndFadesIn) {
     gGameMode = GameModeSceneChange;
     h_->Advance(520);
     EXPECT_EQ(UpdateLayerEffect(), LayerStepRunning);
-    EXPECT_TRUE(Called("LoadGameFromFile data\\save99.odn"));
+    EXPECT_EQ(gReturnMode, mode);
     EXPECT_EQ(gActiveLayer, LayerFade);
     EXPECT_EQ(gFadeKind, LayerEffectFadeOutReturn);
     EXPECT_EQ(gFadeSpeed, 3000);
@@ -435,10 +494,10 @@ TEST_F(SceneFadesTest, EffectsOffEndsAtTheNextStepWithTheOverlayFull) {
 
 TEST_F(SceneFadesTest, OutOfRangeValuesStayInsideTheTables) {
   // A saved random-effect count beyond the ten entries picks among the ten.
-  SetPlaceholderResult("LoadGameFromFile", [] {
-    gRandomSe.count = 1000;
-    return 1;
-  });
+  MakeSaveFolder();
+  gRandomSe.count = 1000;
+  WriteSave(GameModeText, false);
+  gRandomSe = RandomSeRecord{};
   gLayers[LayerQuickSave].flags = LayerEffectLoad;
   gFadeSpeed = 5000;
   gLayerEffectStart = 0;

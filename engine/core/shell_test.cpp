@@ -343,7 +343,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
-      "RemoveKeyboardHook", "FreeSaveSystem", "FreeBacklogScreen",
+      "RemoveKeyboardHook", "FreeBacklogScreen",
   };
   EXPECT_EQ(shutDown, kShutDown);
   // The character part pictures are freed with the work images.

@@ -1,12 +1,14 @@
 #include "engine/screens/confirm_box.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include "engine/core/blit.h"
+#include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/keyboard_hook.h"
 #include "engine/core/layers.h"
@@ -20,6 +22,8 @@
 #include "engine/media/texture_movie.h"
 #include "engine/media/window_movie.h"
 #include "engine/screens/chart.h"
+#include "engine/screens/save_file.h"
+#include "engine/screens/save_screens.h"
 #include "engine/screens/screen_objects.h"
 #include "engine/screens/screen_table.h"
 #include "engine/script/keyboard.h"
@@ -29,6 +33,7 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/temp_movie_commands.h"
+#include "engine/state/menu_records.h"
 #include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -181,7 +186,75 @@ void YesSceneEntry() {
   }
 }
 
+// A load whose file cannot be read is answered as no, before anything is cleared or stopped.
+bool LoadableOrBack(bool readable) {
+  if (readable) {
+    gLoadRequestMode = gOverlayReturnMode;
+    return true;
+  }
+  std::fprintf(stderr, "the saved game cannot be read; nothing is loaded\n");
+  Lock lock(gEngineLock);
+  LeaveScreenMode(gOverlayReturnMode);
+  gConfirmAction = 0;
+  gLayers[LayerMenuHighlight] = gConfirmSavedHighlight;
+  gConfirmSavedHighlight = LayerState{};
+  return false;
+}
+
+void YesLoadMenuSlot() {
+  const int32_t button = gConfirmArg;
+  const int32_t slot = button >= 0 && button < int32_t(gMenuButtons.size()) ? gMenuButtons[size_t(button)].target : -1;
+  if (!LoadableOrBack(SlotSaveLoadable(slot))) return;
+  Lock lock(gEngineLock);
+  gRenderEnabled = 1;
+  gGameMode = gOverlayReturnMode;
+  gLayers[LayerMenuHighlight] = gConfirmSavedHighlight;
+  ComposeFrameIntoBackground();
+  gConfirmSavedHighlight = LayerState{};
+  gLayers[LayerObjects].flags = 0;
+  gLayers[LayerQuickSaveNotice].flags = 0;
+  gGameMode = GameModeSceneChange;
+  gActiveLayer = LayerFade;
+  gPendingTarget = slot;
+  gClickWait = 0;
+  std::fill_n(gTransitionMask.begin(), std::min<size_t>(4, gTransitionMask.size()), uint8_t(0));
+  gFadeKind = LayerEffectLoad;
+  gFadeAlpha = 0;
+  gFadeSpeed = 4500;
+  gLayerEffectStart = platform::TimeMs();
+  gConfirmAction = 0;
+  gOverlayReturnMode = 0;
+  gBacklog.fill(MessageRecord{});
+}
+
+void YesSaveSlot() {
+  Lock lock(gEngineLock);
+  SaveIntoSlot(gConfirmArg);
+  gConfirmAction = 0;
+  gOverlayReturnMode = 0;
+  gLayers[LayerMenuHighlight].flags = 0;
+}
+
+void YesLoadSlot() {
+  const int32_t record = gConfirmArg;
+  const bool slotRecord = record >= kFirstSlotRecord && record <= kLastSlotRecord;
+  if (!LoadableOrBack(slotRecord && SlotSaveLoadable(gSaveScreenButtons[size_t(record)].value))) return;
+  Lock lock(gEngineLock);
+  StopSoundChannels(1);
+  StopSoundChannels(110);
+  gBacklogIndex = 0;
+  gLayers[LayerQuickSaveNotice].flags = 0;
+  gLayers[LayerMenuHighlight] = gConfirmSavedHighlight;
+  LoadFromSlot(record);
+  gConfirmAction = 0;
+  gOverlayReturnMode = 0;
+  gLayers[LayerMenuHighlight].flags = 0;
+  for (int id = LayerCharEx0; id <= LayerCharExParts2; ++id) gLayers[size_t(id)].flags = 0;
+  gConfirmSavedHighlight = LayerState{};
+}
+
 void YesQuickLoad() {
+  if (!LoadableOrBack(SaveFileLoadable("data\\save99.odn", SaveVariant::Plain))) return;
   StopSoundChannels(1);
   {
     Lock lock(gEngineLock);
@@ -236,11 +309,17 @@ void AnswerYes() {
       YesQuickLoad();
       break;
     case ConfirmAction::LoadMenuSlot:
-    case ConfirmAction::RetryDisc:
+      YesLoadMenuSlot();
+      break;
     case ConfirmAction::SaveSlot:
+      YesSaveSlot();
+      break;
     case ConfirmAction::LoadSlot:
-      // Placeholder until the load menus, the disc folder and the save and load screens are built:
-      // none of them can open the box yet, and yes does nothing more.
+      YesLoadSlot();
+      break;
+    case ConfirmAction::RetryDisc:
+      // Placeholder until the disc folder is built: nothing opens this box yet, and yes does nothing
+      // more.
       PlaceholderCall("ConfirmBoxYes", 0, std::to_string(int32_t(action)));
       break;
     default:

@@ -18,7 +18,7 @@
 #include "engine/screens/screen_objects.h"
 #include "engine/screens/screen_script.h"
 #include "engine/screens/settings_screen.h"
-#include "engine/screens/slot_preview.h"
+#include "engine/screens/slot_snapshot.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,13 +218,18 @@ TEST_F(MenuInputTest, LoadMenuPreviewsASlotOncePerChange) {
   gMenuButtons[0] = {.x = 100, .y = 100, .width = 435, .height = 20, .flags = 1, .target = 3, .value = 1};
   gMenuButtons[1] = {.x = 100, .y = 140, .width = 435, .height = 20, .flags = 1, .target = 4, .value = 1};
   gMenuButtons[2] = {.x = 100, .y = 180, .width = 435, .height = 20, .flags = 1, .target = 5, .value = 0};
+  // A preview paints the date text's white ground into gTextImage: a move that previews leaves it white.
+  std::map<int, int> previews;
   for (auto [x, y] : {std::pair{200, 110}, std::pair{210, 112}, std::pair{200, 150}, std::pair{200, 150},
-                      std::pair{200, 190}, std::pair{200, 150}, std::pair{10, 10}, std::pair{200, 150}})
+                      std::pair{200, 190}, std::pair{200, 150}, std::pair{10, 10}, std::pair{200, 150}}) {
+    gTextImage[0] = 0;
     Move(x, y);
+    if (gTextImage[0] == 255) ++previews[y < 130 ? 3 : y < 170 ? 4 : 5];
+  }
   // Slot 3 once, slot 4 three times: each time it was entered anew, leaving every slot forgets it.
-  EXPECT_EQ(Count("PreviewSlotInfo 3"), 1);
-  EXPECT_EQ(Count("PreviewSlotInfo 4"), 3);
-  EXPECT_EQ(Count("PreviewSlotInfo 5"), 0) << "an unused slot has no preview";
+  EXPECT_EQ(previews[3], 1);
+  EXPECT_EQ(previews[4], 3);
+  EXPECT_EQ(previews[5], 0) << "an unused slot has no preview";
   EXPECT_EQ(Highlight().value0, 96);
   EXPECT_EQ(Highlight().value1, 136);
   EXPECT_EQ(Highlight().value4, 440);

@@ -19,12 +19,12 @@
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/screens/screen_script.h"
+#include "engine/screens/slot_snapshot.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/variables.h"
 #include "format/odn_format.h"
 #include "platform/files.h"
 
-std::array<std::array<uint8_t, 16>, kSlotTimeCount> gSlotTimes{};
 
 namespace {
 
@@ -590,9 +590,3 @@ void DrawDottedLineOnBackground(int x0, int y0, int x1, int y1, int red, int gre
   DrawLine(x0, y0, x1, y1, red, green, blue, true);
 }
 
-bool ReadSlotTimestamp(std::FILE* file, int slot) {
-  if (slot < 0 || slot >= kSlotTimeCount) return true;
-  std::array<uint8_t, 16> time{};
-  if (std::fread(time.data(), 1, time.size(), file) == time.size()) gSlotTimes[size_t(slot)] = time;
-  return true;
-}

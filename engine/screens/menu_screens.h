@@ -41,8 +41,3 @@ inline constexpr int kSlotLabelTextBytes = 48;
 // The label areas in gTransitionMask: rows of 880 pixels, 32 rows a slot (24 at 640 x 480).
 inline constexpr size_t kSlotLabelRowBytes = 2640;
 
-// The timestamps of the save slots 0-29 as their files hold them; zeros for a slot never read.
-extern std::array<std::array<uint8_t, 16>, kSlotTimeCount> gSlotTimes;
-// Reads 16 bytes at the file's position into gSlotTimes[slot]; a slot outside 0-29 has no entry and
-// reads nothing. True.
-bool ReadSlotTimestamp(std::FILE* file, int slot);

@@ -1,4 +1,5 @@
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/slot_snapshot.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -261,8 +262,9 @@ TEST_F(MenuScreensTest, LoadMenuSlotsLabelAndBound) {
   Run("%SetLoadMenu(100,50,2,0);\n%SetLoadMenu(100,80,5,1);\n");
   EXPECT_EQ(Fields(gMenuButtons[0]), (F{100, 50, 435, 20, 0, 0, 400, 0, 1, 2, 0, 1}));
   EXPECT_EQ(Fields(gMenuButtons[1]), (F{100, 80, 435, 20, 0, 0, 400, 0, 1, 5, 0, 0}));
-  EXPECT_EQ(gSlotTimes[2][0], 40);
-  EXPECT_EQ(gSlotTimes[2][15], 55);
+  // Sixteen bytes, as eight little-endian 16-bit fields.
+  EXPECT_EQ(gSlotTimes[2][0], 40 | 41 << 8);
+  EXPECT_EQ(gSlotTimes[2][7], 54 | 55 << 8);
   EXPECT_EQ(gSlotTimes[5][0], 0);
   EXPECT_EQ(gTextImage[383], 255);
   // Each label area is cleared; the bytes past them stay.

@@ -1,13 +1,809 @@
 #include "engine/screens/save_file.h"
 
-#include <string>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string_view>
 
-#include "engine/core/placeholder_calls.h"
+#include "engine/core/animations.h"
+#include "engine/core/char_slots.h"
+#include "engine/core/compositor.h"
+#include "engine/core/frame_buffers.h"
+#include "engine/core/jpeg_movie.h"
+#include "engine/core/layers.h"
+#include "engine/core/picture_archive.h"
+#include "engine/core/scene_fades.h"
+#include "engine/core/settings_files.h"
+#include "engine/core/shell.h"
+#include "engine/core/text_raster.h"
+#include "engine/media/audio.h"
+#include "engine/screens/chart.h"
+#include "engine/screens/screen_script.h"
+#include "engine/screens/slot_snapshot.h"
+#include "engine/screens/window_color.h"
+#include "engine/screens/window_layout.h"
+#include "engine/script/choice_commands.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/keyboard.h"
+#include "engine/script/message_commands.h"
+#include "engine/script/parts_commands.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/script_control.h"
+#include "engine/script/sound_commands.h"
+#include "engine/script/system_commands.h"
+#include "engine/script/temp_movie_commands.h"
+#include "engine/script/variables.h"
+#include "engine/state/menu_records.h"
+#include "format/odn_format.h"
+#include "platform/files.h"
 
-// Placeholder until the save files are built: nothing is written, and the result is the test's.
-bool SaveGameToFile(const char* path) { return PlaceholderCall("SaveGameToFile", 1, path) != 0; }
+namespace {
 
-// Placeholder until the save files are built: nothing is read, and the result is the test's.
-bool LoadGameFromSlot(int slot) { return PlaceholderCall("LoadGameFromSlot", 0, std::to_string(slot)) != 0; }
-// Placeholder until the save files are built: nothing is read, and the result is the test's.
-bool LoadGameFromFile(const char* path) { return PlaceholderCall("LoadGameFromFile", 0, path) != 0; }
+namespace layout = odnkit::save;
+using odnkit::kSaveMaskA;
+using odnkit::kSaveMaskB;
+using odnkit::kSaveMaskC;
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+constexpr int32_t kPairLimit = 255 * 256 - 1;  // 65,279: first byte 255, second 254
+constexpr int32_t kWindowOptionBit = 0x10;
+
+// The 32-bit value that only the save files carry (byte 204 and the two bytes after the title).
+int32_t gSaveReserved = 0;
+
+// ---- writing -------------------------------------------------------------------------------------
+
+class Writer {
+ public:
+  explicit Writer(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+  void Byte(int32_t v, uint8_t mask = 0) { bytes_.push_back(uint8_t(uint32_t(v) & 0xFF) ^ mask); }
+  void Pair(int32_t v) {
+    const std::array<uint8_t, 2> p = EncodeSavePair(v);
+    bytes_.insert(bytes_.end(), p.begin(), p.end());
+  }
+  void Int(int32_t v) {
+    const uint32_t u = uint32_t(v);
+    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(u >> (8 * i)));
+  }
+  void Layer(const LayerState& l) {
+    for (int32_t v : {int32_t(l.value0), int32_t(l.value1), int32_t(l.value2), int32_t(l.value3), int32_t(l.value4),
+                      int32_t(l.value5), int32_t(l.alpha), int32_t(l.image), int32_t(l.flags), int32_t(l.speed)})
+      Int(v);
+  }
+  void Zeros(size_t n) { bytes_.insert(bytes_.end(), n, uint8_t(0)); }
+  template <size_t N>
+  void Ints(const std::array<int32_t, N>& a) {
+    for (int32_t v : a) Int(v);
+  }
+  size_t Size() const { return bytes_.size(); }
+
+ private:
+  std::vector<uint8_t>& bytes_;
+};
+
+void WriteMenuButton(Writer& w, const MenuButton& b) {
+  for (int32_t v : {b.x, b.y, b.width, b.height, b.secondSourceX, b.secondSourceY, b.hoverSourceX, b.hoverSourceY,
+                    b.flags, b.target, b.number, b.value})
+    w.Int(v);
+}
+
+void WriteScreenObject(Writer& w, const ScreenObject& o) {
+  for (int32_t v : {o.x, o.y, o.width, o.height, o.sourceX, o.sourceY, o.kindValue0, o.kindValue1, o.state, o.number,
+                    o.kindValue2, o.extra})
+    w.Int(v);
+}
+
+void WriteFrameAnimation(Writer& w, const FrameAnimation& a) {
+  for (int32_t v : {a.current, a.lastStep, a.entry, a.mode, a.pause, a.lastFrame}) w.Int(v);
+  w.Zeros(layout::kFrameAnimationHeader - 24);
+  for (const FrameAnimationFrame& f : a.frames) {
+    w.Int(f.delay);
+    w.Int(0);  // the owned picture: never a pointer in a file
+    w.Int(f.rawFrame);
+    w.Ints(f.extra);
+  }
+  w.Zeros(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader - layout::kFrameEntries * layout::kFrameEntryBytes);
+}
+
+void WriteHead(Writer& w) {
+  w.Byte(gGameMode, kSaveMaskA);
+  for (uint8_t f : gFlags) w.Byte(f, kSaveMaskA);
+  for (uint8_t c : gCounters) w.Byte(c, kSaveMaskB);
+  w.Byte(gScriptIndex, kSaveMaskA);
+  w.Pair(gStatementCount);
+  w.Byte(gSaveReserved, kSaveMaskA);
+  for (size_t i = 0; i < 30; ++i) w.Byte(gSceneTitle[i], kSaveMaskA);
+  w.Pair(gCurrentBackground);
+  w.Byte(gLayers[LayerBackgroundChange].image, kSaveMaskC);
+  // The window option travels as a bit of the window's flags; memory keeps its own record.
+  LayerState window = gLayers[LayerWindow];
+  if (gLayers[LayerWindowOption].flags != 0) window.flags |= kWindowOptionBit;
+  w.Layer(window);
+  w.Layer(gLayers[LayerChar0]);
+  w.Layer(gLayers[LayerChar1]);
+  w.Layer(gLayers[LayerPictureButton]);
+  for (const PictureListEntry& e : gPictureList) {
+    w.Int(e.picture);
+    w.Int(e.flag);
+  }
+  for (const FrameAnimation& a : gFrameAnimations) WriteFrameAnimation(w, a);
+  for (const MenuButton& b : gMenuButtons) WriteMenuButton(w, b);
+  for (const ScreenObject& o : gScreenObjects) WriteScreenObject(w, o);
+  w.Byte(gCurrentBgm, kSaveMaskC);
+  w.Byte(gLayers[LayerNamePlate].image, kSaveMaskC);
+  w.Byte(gLayers[LayerAnimeBuffer].image, kSaveMaskC);
+  w.Pair(gMessageIndex);
+  w.Byte(gBacklog[0].voice, kSaveMaskC);
+  w.Byte(gBacklog[0].voice != 0 && gGameMode == GameModeText ? 1 : 0);
+  const LayerState& icons = gLayers[LayerWindowIcons];
+  w.Byte(WrapAdd(int32_t(uint32_t(int32_t(icons.image)) * 2u), icons.flags), kSaveMaskA);
+}
+
+void WriteTail(Writer& w) {
+  for (char c : gSceneTitle) w.Byte(c, kSaveMaskA);
+  w.Byte(gSaveReserved, kSaveMaskA);
+  w.Byte(gSaveReserved >> 8, kSaveMaskA);
+  const TempMovieRecord& t = gTempMovie;
+  for (int32_t v : {t.active, t.savedScriptIndex, t.savedStatementCount, t.playCounter, t.playLimit, t.stopStep,
+                    t.stepCounter, t.intervalCounter, t.interval, t.loopPoint, t.returnFrame})
+    w.Int(v);
+  for (uint8_t b : gJpegClips) w.Byte(b);
+  for (const AnimeSlot& s : gAnimeSlots)
+    for (int32_t v : {s.tick, s.frameCount, s.ticksPerFrame, s.saved}) w.Int(v);
+  w.Ints(gRandomSe.entries);
+  for (int32_t v : {gRandomSe.interval, gRandomSe.count, gRandomSe.frameCounter, gRandomSe.repeat}) w.Int(v);
+  w.Layer(gLayers[LayerObjParts]);
+  w.Layer(gWindowFrame);
+  w.Layer(gLayers[LayerText]);
+  LayerState parts = gFreeParts;
+  for (SharedInt32* v : {&parts.value0, &parts.value1, &parts.value2, &parts.value3, &parts.value4, &parts.value5})
+    *v ^= kSaveMaskC;
+  w.Layer(parts);
+  const WindowLayoutItem& n = gWindowLayout[16];
+  for (int32_t v : {n.x, n.y, n.width, n.height, n.sourceX, n.sourceY, n.hoverSourceX, n.hoverSourceY, n.shown, n.frame,
+                    n.open, n.extra})
+    w.Int(v);
+  for (int id = LayerCharEx0; id <= LayerCharExParts2; ++id) w.Layer(gLayers[size_t(id)]);
+  w.Ints(gBlinkTick);
+  w.Ints(gBlinkFrame);
+  w.Ints(gBlinkWait);
+  w.Ints(gBlinkState);
+  w.Zeros(12);  // kept free by the format
+  for (const auto& table : gBlinkTables)
+    for (int8_t b : table) w.Byte(b);
+  w.Ints(gBlinkIndex);
+}
+
+// ---- reading -------------------------------------------------------------------------------------
+
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  int32_t Byte(uint8_t mask = 0) { return bytes_[pos_++] ^ mask; }
+  int32_t Pair() {
+    const uint8_t high = bytes_[pos_], low = bytes_[pos_ + 1];
+    pos_ += 2;
+    return DecodeSavePair(high, low);
+  }
+  int32_t Int() {
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i) u |= uint32_t(bytes_[pos_ + size_t(i)]) << (8 * i);
+    pos_ += 4;
+    return int32_t(u);
+  }
+  template <size_t N>
+  void Ints(std::array<int32_t, N>& a) {
+    for (int32_t& v : a) v = Int();
+  }
+  void Skip(size_t n) { pos_ += n; }
+  size_t Pos() const { return pos_; }
+
+ private:
+  std::span<const uint8_t> bytes_;
+  size_t pos_ = 0;
+};
+
+void Refuse(const char* why) { std::fprintf(stderr, "save file refused: %s\n", why); }
+
+// A movie name as the game names its files: relative, inside the game folder.
+bool SafeRelativeName(std::string_view name) {
+  if (name.empty()) return false;
+  if (name[0] == '\\' || name[0] == '/' || name.find(':') != std::string_view::npos) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("\\/", start);
+    if (end == std::string_view::npos) end = name.size();
+    if (name.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+bool SizeOnScreen(int32_t w, int32_t h) { return w >= 1 && h >= 1 && w <= gFrameWidth && h <= gFrameHeight; }
+
+size_t FileBytes(SaveVariant variant) {
+  return variant == SaveVariant::Slot ? layout::kSlotBytes : layout::kPlainBytes;
+}
+
+// ---- applying ------------------------------------------------------------------------------------
+
+void SetLayer(LayerState& l, const SavedLayer& v) {
+  l.value0 = v[0];
+  l.value1 = v[1];
+  l.value2 = v[2];
+  l.value3 = v[3];
+  l.value4 = v[4];
+  l.value5 = v[5];
+  l.alpha = v[6];
+  l.image = v[7];
+  l.flags = v[8];
+  l.speed = v[9];
+}
+
+bool NarrowScreen() { return gFrameWidth == 640; }
+
+void SetQuickSaveGeometry() {
+  LayerState& q = gLayers[LayerQuickSave];
+  SetLayerRect(q, 670, 479, 0, 270, 128, 22);
+  q.flags = 1;
+}
+
+void SetChartButtonGeometry() {
+  LayerState& c = gLayers[LayerChartButton];
+  SetLayerRect(c, 416, 576, 469, 174, 72, 18);
+  c.image = gLayers[LayerWindow].value3;
+  c.flags = 1;
+}
+
+void SetModeFlagButton(int32_t x, int32_t dy) {
+  SetLayerRect(gModeFlagButton, x, 353 + dy, 378, 183, 24, 24);
+  gModeFlagButton.alpha = 0;
+  gModeFlagButton.flags = 1;
+  if (gModeFlag) gModeFlagButton.speed = 30;
+}
+
+void SetWindowGeometry(SaveVariant variant) {
+  LayerState& icons = gLayers[LayerWindowIcons];
+  const int32_t style = icons.image;
+  if (variant == SaveVariant::Slot) {
+    if (style == 1 || style == 10) SetQuickSaveGeometry();
+    if (style == 20) {
+      SetChartButtonGeometry();
+      SetQuickSaveGeometry();
+    }
+    return;
+  }
+  const int32_t dx = NarrowScreen() ? 0 : 114, dy = NarrowScreen() ? 0 : 102;
+  const auto one = [&] {
+    SetLayerRect(icons, 552 + dx, 353 + dy, 28, 183, 80, 24);
+    gLayers[LayerWindowHighlight] = LayerState{};
+  };
+  const auto two = [&] {
+    SetLayerRect(icons, 524 + dx, 353 + dy, 0, 183, 112, 24);
+    gLayers[LayerWindowHighlight] = LayerState{};
+  };
+  switch (style) {
+    case 1: one(); break;
+    case 2: two(); break;
+    case 4:
+      one();
+      SetModeFlagButton(524 + dx, dy);
+      break;
+    case 8:
+      two();
+      SetModeFlagButton(496 + dx, dy);
+      break;
+    case 10: SetQuickSaveGeometry(); break;
+    case 11:
+      icons.image = 0;
+      SetQuickSaveGeometry();
+      break;
+    case 20:
+      SetChartButtonGeometry();
+      SetQuickSaveGeometry();
+      break;
+    default: break;
+  }
+}
+
+// Moves the cursor to `count` statements into the current scenario script.
+void SeekStatement(int32_t count) {
+  const int32_t n = std::max(count, 0);
+  JumpToScript(gScriptIndex);
+  SkipCommands(n);
+  gStatementCount = n;
+}
+
+void Reseek(const SavedGame& g, SaveVariant variant) {
+  const int32_t count = g.statementCount;
+  gStatementCount = std::max(count - 1, 0);
+  SelectScriptBank(ScriptBankScenario);
+  JumpToScript(gScriptIndex);
+  if (g.mode == GameModeTempMovie) return;
+  if (g.mode == GameModeText || g.mode == GameModePictureView) {
+    if (g.voicePage) {
+      SeekStatement(count - 4);
+      if (variant == SaveVariant::Plain) gBacklog[0].voice = 0;
+    } else {
+      SeekStatement(count - 2);
+    }
+    return;
+  }
+  SeekStatement(count - 1);
+}
+
+void LoadCharacter(int slot) {
+  LayerState& layer = gLayers[slot == 0 ? LayerChar0 : LayerChar1];
+  PixelBuffer& image = slot == 0 ? gCharImage0 : gCharImage1;
+  PixelBuffer& mask = slot == 0 ? gCharMask0 : gCharMask1;
+  if (layer.image == 0) return;
+  if (layer.flags & 0x6000)
+    TickAnime(layer, slot, image, mask);
+  else
+    LoadSpriteImage(layer.image, image, mask, gFrameWidth, gFrameHeight);
+}
+
+void RestartCharacterAnimation(int slot) {
+  LayerState& layer = gLayers[slot == 0 ? LayerChar0 : LayerChar1];
+  if (layer.flags & 0x6000) {
+    layer.flags |= 0x8000;
+    SetupAnime(slot, layer.image);
+  } else if (layer.flags & 0x60000) {
+    // A play-once animation that had ended: its command runs again.
+    layer.speed = 0;
+    SeekStatement(gStatementCount - 4);
+    PixelBuffer& image = slot == 0 ? gCharImage0 : gCharImage1;
+    PixelBuffer& mask = slot == 0 ? gCharMask0 : gCharMask1;
+    std::fill(image.begin(), image.end(), uint8_t(0));
+    std::fill(mask.begin(), mask.end(), uint8_t(0));
+  }
+}
+
+void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
+  Lock lock(gEngineLock);
+  gReturnMode = g.mode;
+  gFlags = g.flags;
+  gCounters = g.counters;
+  gScriptIndex = g.scriptIndex;
+  gSaveReserved = g.reserved;
+  gSceneTitle = g.title;
+  gCurrentBackground = g.background;
+  gLayers[LayerBackgroundChange].image = g.partsSheet;
+  SetLayer(gLayers[LayerWindow], g.window);
+  SetLayer(gLayers[LayerChar0], g.char0);
+  SetLayer(gLayers[LayerChar1], g.char1);
+  SetLayer(gLayers[LayerPictureButton], g.pictureButton);
+  gLayers[LayerWindowOption].flags = g.windowOption ? 1 : 0;
+  if (g.windowOption) RunMenuScript(gLayers[LayerWindow].image, 0);
+  for (size_t i = 0; i < gPictureList.size(); ++i)
+    gPictureList[i] = PictureListEntry{g.pictureList[i][0], uint8_t(g.pictureList[i][1])};
+  // The frames' pictures are freed with the old records; nothing of the file is taken as a picture.
+  for (size_t i = 0; i < gFrameAnimations.size(); ++i) {
+    FrameAnimation a;
+    const SavedFrameAnimation& s = g.frameAnimations[i];
+    a.current = s.header[0];
+    a.lastStep = s.header[1];
+    a.entry = s.header[2];
+    a.mode = s.header[3];
+    a.pause = s.header[4];
+    a.lastFrame = s.header[5];
+    for (size_t f = 0; f < a.frames.size(); ++f) {
+      a.frames[f].delay = s.frames[f].delay;
+      a.frames[f].rawFrame = s.frames[f].rawFrame;
+      a.frames[f].extra = s.frames[f].extra;
+    }
+    gFrameAnimations[i] = std::move(a);
+  }
+  for (size_t i = 0; i < gMenuButtons.size(); ++i) {
+    const auto& v = g.menuButtons[i];
+    gMenuButtons[i] = MenuButton{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]};
+  }
+  for (size_t i = 0; i < gScreenObjects.size(); ++i) {
+    const auto& v = g.screenObjects[i];
+    gScreenObjects[i] = ScreenObject{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]};
+  }
+  gCurrentBgm = g.bgm;
+  if (gCurrentBgm != 0) PlaySoundByKind(SoundKindBgm, gCurrentBgm);
+  LayerState& plate = gLayers[LayerNamePlate];
+  const int32_t w = NarrowScreen() ? 120 : 136, h = NarrowScreen() ? 30 : 34;
+  SetLayerRect(plate, NarrowScreen() ? 0 : 9, NarrowScreen() ? 345 : 435, (g.nameCell % 5) * w, (g.nameCell / 5) * h,
+               w, h);
+  plate.image = g.nameCell;
+  gBacklog[0].name = g.nameCell;
+  gLayers[LayerAnimeBuffer].image = g.animeBuffer;
+  gMessageIndex = g.messageIndex;
+  gBacklog[0].voice = g.voicePage;
+  gLayers[LayerWindowIcons].image = g.windowStyle;
+  gLayers[LayerWindowIcons].flags = g.iconsShown;
+
+  const TempMovieRecord t{g.tempMovie[0], g.tempMovie[1], g.tempMovie[2], g.tempMovie[3],
+                          g.tempMovie[4], g.tempMovie[5], g.tempMovie[6], g.tempMovie[7],
+                          g.tempMovie[8], g.tempMovie[9], g.tempMovie[10]};
+  gTempMovie = t;
+  gJpegClips = g.jpegClips;
+  for (size_t s = 0; s < gAnimeSlots.size(); ++s) {
+    gAnimeSlots[s].tick = g.animeSlots[s][0];
+    gAnimeSlots[s].frameCount = g.animeSlots[s][1];
+    gAnimeSlots[s].ticksPerFrame = g.animeSlots[s][2];
+    gAnimeSlots[s].saved = g.animeSlots[s][3];
+  }
+  std::copy_n(g.randomSe.begin(), 10, gRandomSe.entries.begin());
+  gRandomSe.interval = g.randomSe[10];
+  gRandomSe.count = g.randomSe[11];
+  gRandomSe.frameCounter = g.randomSe[12];
+  gRandomSe.repeat = g.randomSe[13];
+  SetLayer(gLayers[LayerObjParts], g.objParts);
+  SetLayer(gWindowFrame, g.windowFrame);
+  SetLayer(gLayers[LayerText], g.text);
+  SetLayer(gFreeParts, g.freeParts);
+  if (gFreeParts.flags != 0 && gFreeParts.image != 0 && CreateFreePartsSpace(gFreeParts.value4, gFreeParts.value5))
+    LoadFreePartsImage(gFreeParts.image, gFreePartsImage, gFreePartsMask, gFreeParts.value4, gFreeParts.value5);
+  const auto& n = g.namePosition;
+  const WindowLayoutItem namePosition{n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11]};
+  gWindowLayout[16] = namePosition;
+  for (size_t i = 0; i < g.charEx.size(); ++i) SetLayer(gLayers[LayerCharEx0 + i], g.charEx[i]);
+  gBlinkTick = g.blinkTick;
+  gBlinkFrame = g.blinkFrame;
+  gBlinkWait = g.blinkWait;
+  gBlinkState = g.blinkState;
+  gBlinkTables = g.blinkTables;
+  gBlinkIndex = g.blinkIndex;
+  // A save holds no caller position: a load never returns into a call made before it.
+  gInCalledScript = 0;
+  gCallReturnCursor = nullptr;
+
+  // Pictures, music and the script position for what was read.
+  LoadScreenImage(gBackgroundImage, 0, gCurrentBackground);
+  if (g.partsSheet != 0) LoadSpriteImage(g.partsSheet, gPartsImage, gPartsMask, gFrameWidth, gFrameHeight);
+  LoadCharacter(0);
+  LoadCharacter(1);
+  gModeFlagButton = LayerState{};
+  if (g.iconsShown == 1) SetWindowGeometry(variant);
+  Reseek(g, variant);
+  gClickWait = 0;
+  gLayers[LayerBackground].flags = 1;
+  gLayers[LayerText].flags = 0;
+  gLayers[LayerMenuHighlight].flags = 0;
+  gScriptReady = 0;
+  if (g.mode == GameModeLinkMenu) {
+    RunMenuScript(gLayers[LayerAnimeBuffer].image, 0);
+    RunMenuScript(13, 0);
+  } else if (g.mode == GameModeTempMovie) {
+    JumpToScript(gTempMovie.savedScriptIndex);
+    SkipCommands(std::max(gTempMovie.savedStatementCount, 0));
+    gScriptIndex = gTempMovie.savedScriptIndex;
+    gStatementCount = std::max(gTempMovie.savedStatementCount, 0);
+    gTempMovie.active = 0;
+  } else if (g.mode == GameModeChartMain) {
+    LoadChartScreen(gLayers[LayerWindow].value5);
+  }
+  const uint8_t jpegState = gJpegClips[0];
+  if (jpegState == 1 || jpegState == 2) {
+    std::fill_n(gBackgroundImage.begin(), std::min<size_t>(4, gBackgroundImage.size()), uint8_t(0));
+    int32_t clip = 0;
+    std::memcpy(&clip, &gJpegClips[layout::kJpegClipOpen], 4);
+    OpenJpegMovie(clip, reinterpret_cast<const char*>(&gJpegClips[layout::kJpegClipName]));
+    gLayers[LayerBackground].speed = 0;
+    gLayers[LayerBackground].flags = 1;
+    if (jpegState == 2) {
+      gRandomMovie.count = gJpegClips[1] * 255 + gJpegClips[2];
+      gRandomMovie.repeatLimit = gJpegClips[3] * 255 + gJpegClips[4];
+      gRandomMovie.repeatCounter = 0;
+      gCurrentBackground = clip;
+    }
+  }
+  RestartCharacterAnimation(0);
+  RestartCharacterAnimation(1);
+  if (gWindowFrame.flags != 0) {
+    gWindowFrame.flags = 1;
+    LoadWindowLayout(gWindowFrame.image);
+    LoadSpriteImage(gWindowFrame.speed, gWindowImage, gWindowMask, gFrameWidth, gFrameHeight);
+    FillWindowColor();
+    RestoreWindowFrameGeometry();
+    // The layout script set its own text and name origins; the saved ones win.
+    SetLayer(gLayers[LayerText], g.text);
+    gWindowLayout[16] = namePosition;
+  } else {
+    SetDefaultWindowLayout();
+  }
+  for (int s = 0; s < 3; ++s) {
+    const int32_t body = gLayers[size_t(LayerCharEx0 + s)].image;
+    if (body != 0) LoadCharSlotImages(body, gLayers[size_t(LayerCharExParts0 + s)].image, s);
+  }
+  LayerState& objParts = gLayers[LayerObjParts];
+  if (objParts.image != 0) {
+    gObjPartsImage = PixelBuffer();
+    gObjPartsMask = PixelBuffer();
+    const size_t bytes = size_t(objParts.value4) * size_t(objParts.value5) * 3;
+    gObjPartsImage.assign(bytes, 0);
+    gObjPartsMask.assign(bytes, 0);
+    LoadSpriteImage(objParts.image + kLastPictureOfData01 + 1, gObjPartsImage, gObjPartsMask, objParts.value4,
+                    objParts.value5);
+  }
+  const int32_t m = g.mode;
+  const bool waiting = m == GameModeChoice2 || m == GameModeChoice3 || m == GameModeChoice4 ||
+                       m == GameModeCustomChoice || m >= 28;
+  if (!NarrowScreen() && waiting && !(variant == SaveVariant::Slot && m == GameModeChartMain)) {
+    RebuildMessageAfterLoad();
+    SetBacklogIndex(1);
+  }
+}
+
+bool LoadSave(const char* name, SaveVariant variant) {
+  const std::optional<std::vector<uint8_t>> bytes = ReadSaveFileWhole(name, variant);
+  if (!bytes) return false;
+  const std::optional<SavedGame> game = DecodeSaveGame(*bytes, variant);
+  if (!game) return false;
+  ApplySavedGame(*game, variant);
+  return true;
+}
+
+// ---- rebuilding the message ------------------------------------------------------------------------
+
+// The statement whose '%' is the last one before `from` and at or after `floor`; the cursor is put
+// back as it was.
+const uint8_t* PreviousStatement(const uint8_t* from, const uint8_t* floor) {
+  for (const uint8_t* p = from; p > floor;) {
+    --p;
+    if (*p == '%') return p;
+  }
+  return nullptr;
+}
+
+// Finds the statements named `name` before the cursor, newest first, at most `want` of them, without
+// leaving the current script.
+int FindStatementsBack(std::string_view name, ScriptCommand* out, int want) {
+  const uint8_t* floor = gScriptBankBase;
+  const ScriptBank& bank = GetActiveScriptBank() == ScriptBankScenario ? gScenarioBank : gSystemBank;
+  if (gScriptIndex >= 0 && size_t(gScriptIndex) < bank.offsets.size() && !bank.bytes.empty())
+    floor = std::max(floor, bank.bytes.data() + bank.dataStart + bank.offsets[size_t(gScriptIndex)]);
+  const uint8_t* saved = gScriptCursor;
+  const uint8_t* from = gScriptCursor;
+  if (from < gScriptBankEnd && *from == '%') ++from;
+  int found = 0;
+  while (found < want) {
+    const uint8_t* p = PreviousStatement(from, floor);
+    if (!p) break;
+    SetScriptCursor(p);
+    ScriptCommand c;
+    if (ParseScriptStatement(c) && c.Name() == name) out[found++] = c;
+    from = p;
+  }
+  SetScriptCursor(saved);
+  return found;
+}
+
+}  // namespace
+
+std::array<uint8_t, 2> EncodeSavePair(int32_t value) {
+  const int32_t v = std::clamp(value, 0, kPairLimit);
+  return {uint8_t(v / 255), uint8_t(v % 255)};
+}
+
+int32_t DecodeSavePair(uint8_t high, uint8_t low) { return int32_t(high) * 255 + int32_t(low); }
+
+std::vector<uint8_t> EncodeSaveGame(SaveVariant variant, bool withSnapshot) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(FileBytes(variant));
+  Writer w(bytes);
+  WriteHead(w);
+  if (variant == SaveVariant::Slot) {
+    const size_t at = bytes.size();
+    w.Zeros(layout::kSnapshotBytes);
+    if (withSnapshot) WriteSlotSnapshot(std::span<uint8_t>(bytes).subspan(at, layout::kSnapshotBytes));
+  }
+  WriteTail(w);
+  return bytes;
+}
+
+std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVariant variant) {
+  if (bytes.size() != FileBytes(variant)) {
+    Refuse("its size is not that of a save");
+    return std::nullopt;
+  }
+  SavedGame g;
+  Reader r(bytes);
+  g.mode = r.Byte(kSaveMaskA);
+  if (g.mode == GameModeWindowHidden) g.mode = GameModeText;
+  for (uint8_t& f : g.flags) f = r.Byte() != kSaveMaskA ? 1 : 0;
+  for (uint8_t& c : g.counters) c = uint8_t(r.Byte(kSaveMaskB));
+  g.scriptIndex = r.Byte(kSaveMaskA);
+  g.statementCount = r.Pair();
+  g.reserved = r.Byte(kSaveMaskA);
+  r.Skip(30);  // the head of the title; the tail holds the whole of it
+  g.background = r.Pair();
+  g.partsSheet = r.Byte(kSaveMaskC);
+  auto layer = [&](SavedLayer& l) { r.Ints(l); };
+  layer(g.window);
+  if (g.window[8] & kWindowOptionBit) {
+    g.window[8] &= ~kWindowOptionBit;
+    g.windowOption = true;
+  }
+  layer(g.char0);
+  layer(g.char1);
+  layer(g.pictureButton);
+  for (auto& e : g.pictureList) r.Ints(e);
+  for (SavedFrameAnimation& a : g.frameAnimations) {
+    r.Ints(a.header);
+    r.Skip(layout::kFrameAnimationHeader - 24);
+    for (SavedFrameAnimation::Frame& f : a.frames) {
+      f.delay = r.Int();
+      r.Int();  // the picture slot: whatever it holds is no picture of ours
+      f.rawFrame = r.Int();
+      r.Ints(f.extra);
+    }
+    r.Skip(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader - layout::kFrameEntries * layout::kFrameEntryBytes);
+  }
+  for (auto& b : g.menuButtons) r.Ints(b);
+  for (auto& o : g.screenObjects) r.Ints(o);
+  g.bgm = r.Byte(kSaveMaskC);
+  g.nameCell = r.Byte(kSaveMaskC);
+  g.animeBuffer = r.Byte(kSaveMaskC);
+  g.messageIndex = r.Pair();
+  g.voice = r.Byte(kSaveMaskC);
+  g.voicePage = r.Byte() != 0 ? 1 : 0;
+  const int32_t window = r.Byte(kSaveMaskA);
+  g.windowStyle = window >> 1;
+  g.iconsShown = window & 1;
+  if (variant == SaveVariant::Slot) {
+    for (uint16_t& t : g.time) t = uint16_t(r.Byte() | (r.Byte() << 8));
+    r.Skip(layout::kThumbnailBytes);
+  }
+  for (char& c : g.title) c = char(r.Byte(kSaveMaskA));
+  g.title.back() = 0;
+  const int32_t low = r.Byte(kSaveMaskA), high = r.Byte(kSaveMaskA);
+  g.reserved = int32_t((uint32_t(g.reserved) & ~0xFFFFu) | uint32_t(low) | (uint32_t(high) << 8));
+  r.Ints(g.tempMovie);
+  for (uint8_t& b : g.jpegClips) b = uint8_t(r.Byte());
+  for (auto& s : g.animeSlots) r.Ints(s);
+  r.Ints(g.randomSe);
+  layer(g.objParts);
+  layer(g.windowFrame);
+  layer(g.text);
+  layer(g.freeParts);
+  for (size_t i = 0; i < 6; ++i) g.freeParts[i] ^= kSaveMaskC;
+  r.Ints(g.namePosition);
+  for (SavedLayer& l : g.charEx) layer(l);
+  r.Ints(g.blinkTick);
+  r.Ints(g.blinkFrame);
+  r.Ints(g.blinkWait);
+  r.Ints(g.blinkState);
+  r.Ints(g.blinkSpare);
+  for (auto& table : g.blinkTables)
+    for (int8_t& b : table) b = int8_t(r.Byte());
+  r.Ints(g.blinkIndex);
+
+  // The numbers that pick what is loaded or where the script goes on.
+  g.jpegClips[layout::kJpegClipName + layout::kJpegClipNameBytes - 1] = 0;
+  if (g.jpegClips[0] == 1 || g.jpegClips[0] == 2) {
+    const char* name = reinterpret_cast<const char*>(&g.jpegClips[layout::kJpegClipName]);
+    if (!SafeRelativeName(name)) {
+      Refuse("its movie name leaves the game folder");
+      return std::nullopt;
+    }
+  }
+  const int32_t script = g.mode == GameModeTempMovie ? g.tempMovie[1] : g.scriptIndex;
+  if (!ScriptExistsInBank(ScriptBankScenario, script)) {
+    Refuse("it names a script the game does not have");
+    return std::nullopt;
+  }
+  if (g.objParts[7] != 0 && !SizeOnScreen(g.objParts[4], g.objParts[5])) {
+    Refuse("its object parts are not of a screen size");
+    return std::nullopt;
+  }
+  if (g.freeParts[8] != 0 && g.freeParts[7] != 0 && !SizeOnScreen(g.freeParts[4], g.freeParts[5])) {
+    Refuse("its free parts are not of a screen size");
+    return std::nullopt;
+  }
+  return g;
+}
+
+std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVariant variant) {
+  std::FILE* f = platform::OpenGameFile(name, "rb");
+  if (!f) return std::nullopt;
+  const size_t want = FileBytes(variant);
+  std::vector<uint8_t> bytes(want + 1);
+  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+  if (got != want) {
+    std::fprintf(stderr, "save file refused: %s holds %zu%s bytes, not %zu\n", name, got, got > want ? " or more" : "",
+                 want);
+    return std::nullopt;
+  }
+  bytes.resize(want);
+  return bytes;
+}
+
+bool SaveFileLoadable(const char* name, SaveVariant variant) {
+  const std::optional<std::vector<uint8_t>> bytes = ReadSaveFileWhole(name, variant);
+  return bytes && DecodeSaveGame(*bytes, variant).has_value();
+}
+
+std::array<char, 32> SlotSaveName(int slot) {
+  std::array<char, 32> name{};
+  std::snprintf(name.data(), name.size(), "data\\save%.2d.odn", slot);
+  return name;
+}
+
+bool SlotSaveLoadable(int slot) {
+  if (slot < 0 || slot > 99) return false;
+  return SaveFileLoadable(SlotSaveName(slot).data(), SaveVariant::Slot);
+}
+
+bool SaveGameToSlot(int slot) {
+  if (slot < 0 || slot > 99) return false;
+  const std::vector<uint8_t> bytes = EncodeSaveGame(SaveVariant::Slot);
+  return platform::WriteGameFileWhole(SlotSaveName(slot).data(), bytes);
+}
+
+bool SaveGameToFile(const char* path) {
+  const std::vector<uint8_t> bytes = EncodeSaveGame(SaveVariant::Plain);
+  return platform::WriteGameFileWhole(path, bytes);
+}
+
+bool LoadGameFromSlot(int slot) {
+  if (slot < 0 || slot > 99) return false;
+  return LoadSave(SlotSaveName(slot).data(), SaveVariant::Slot);
+}
+
+bool LoadGameFromFile(const char* path) { return LoadSave(path, SaveVariant::Plain); }
+
+void RebuildMessageAfterLoad() {
+  for (size_t i = 64; i >= 1; --i) gBacklog[i] = gBacklog[i - 1];
+  std::array<ScriptCommand, 2> names;
+  const int nameCount = FindStatementsBack("SetNameWindow", names.data(), 2);
+  LayerState& plate = gLayers[LayerNamePlate];
+  if (nameCount == 0) {
+    plate.flags = 0;
+  } else {
+    const int32_t n = names[0].n[0];
+    const int32_t h = NarrowScreen() ? 30 : 34;
+    int32_t x = NarrowScreen() ? 0 : 9, y = NarrowScreen() ? 345 : 435, w = NarrowScreen() ? 120 : 136;
+    if (gWindowLayout[16].shown) {
+      x = gWindowLayout[16].x;
+      y = gWindowLayout[16].y;
+      w = 256;
+    }
+    SetLayerRect(plate, x, y, int32_t(int64_t(n % 5) * w), int32_t(int64_t(n / 5) * h), w, h);
+    plate.image = n;
+    plate.alpha = 0;
+    plate.flags = 1;
+    gBacklog[1].name = n;
+    if (nameCount == 2) {
+      gBacklog[65].name = names[1].n[0];
+      gBacklog[65].voice = 1;
+    }
+  }
+  ScriptCommand message;
+  const bool found = FindStatementsBack("SetMessage", &message, 1) == 1;
+  std::array<char, 512> text{};
+  if (found) std::strncpy(text.data(), message.s[0].data(), text.size() - 1);
+  Lock lock(gEngineLock);
+  FillMessageTextColour(uint8_t(message.n[2]), uint8_t(message.n[1]), uint8_t(message.n[0]));
+  const int glyphs = std::min(RenderMessageText(text, gTextAlpha, true), kMaxRevealGlyphs);
+  LayerState& t = gLayers[LayerText];
+  t.value5 = glyphs;
+  t.speed = glyphs;
+  t.value4 = 0;
+  t.image = 0;
+  t.alpha = 255;
+  t.flags = 1;
+  if (gWindowLayout[15].shown) {
+    t.value0 = gWindowLayout[15].x;
+    t.value1 = gWindowLayout[15].y;
+  } else {
+    t.value0 = NarrowScreen() ? 60 : 55;
+  }
+  gBacklog[0].text = text;
+  gBacklog[0].perCharLayout = 0;
+  gBacklog[1] = gBacklog[0];
+  gBacklog[66] = gBacklog[0];
+  gMessagePerCharMode = 0;
+}
+
+void ResetSaveFileState() {
+  gSaveReserved = 0;
+  gLoadRequestMode = 0;
+}

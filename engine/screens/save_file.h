@@ -1,12 +1,94 @@
 // Save files: the game state written to and read from data\save%.2d.odn, save99 and Auto.
+//
+// A save is a fixed sequence of fields, each written on its own in its file width (little-endian,
+// masked where the format masks it); no pointer is ever written or read: the slots that the format
+// gives to owned pictures are 0 in the file, and a load frees and rebuilds those pictures. A file is
+// read whole and taken only at its exact size, with every number that picks a table entry, a picture
+// size, a script or a file name checked before anything changes.
 #pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
 
-// Writes the game state to `path` (a Shift-JIS game path such as "data\save99.odn"); false when the
-// file cannot be written.
+#include "format/save_layout.h"
+
+enum class SaveVariant { Plain, Slot };
+
+// The 255-base pair of the format: value / 255, value % 255. Values it cannot hold are clamped into
+// 0 .. 65,279 (a negative background is stored as 0).
+std::array<uint8_t, 2> EncodeSavePair(int32_t value);
+int32_t DecodeSavePair(uint8_t high, uint8_t low);
+
+// The file bytes of the current state. For the slot variant the snapshot block is filled by
+// WriteSlotSnapshot; `withSnapshot` false leaves it zero (tests compare the two writers).
+std::vector<uint8_t> EncodeSaveGame(SaveVariant variant, bool withSnapshot = true);
+
+// Everything a file holds, decoded and checked, before any of it reaches the engine. Layer records
+// are their ten values in order (x, y, source x, source y, width, height, alpha, image, flags, speed).
+using SavedLayer = std::array<int32_t, 10>;
+struct SavedFrameAnimation {
+  std::array<int32_t, 6> header{};  // current, last step, entry, mode, pause, last frame
+  struct Frame {
+    int32_t delay = 0, rawFrame = 0;
+    std::array<int32_t, 6> extra{};
+  };
+  std::array<Frame, 31> frames{};
+};
+struct SavedGame {
+  int32_t mode = 0;  // already mapped: a hidden window (5) comes back as 0
+  std::array<uint8_t, 100> flags{}, counters{};
+  int32_t scriptIndex = 0, statementCount = 0, reserved = 0;
+  std::array<char, 48> title{};  // NUL-terminated
+  int32_t background = 0, partsSheet = 0;
+  SavedLayer window{}, char0{}, char1{}, pictureButton{};
+  bool windowOption = false;
+  std::array<std::array<int32_t, 2>, 8> pictureList{};  // picture, flag
+  std::array<SavedFrameAnimation, 5> frameAnimations{};
+  std::array<std::array<int32_t, 12>, 48> menuButtons{}, screenObjects{};
+  int32_t bgm = 0, nameCell = 0, animeBuffer = 0, messageIndex = 0, voice = 0, voicePage = 0;
+  int32_t windowStyle = 0, iconsShown = 0;
+  std::array<uint16_t, 8> time{};  // slot variant only
+  std::array<int32_t, 11> tempMovie{};
+  std::array<uint8_t, 100> jpegClips{};  // the name field NUL-terminated
+  std::array<std::array<int32_t, 4>, 3> animeSlots{};
+  std::array<int32_t, 14> randomSe{};
+  SavedLayer objParts{}, windowFrame{}, text{}, freeParts{};
+  std::array<int32_t, 12> namePosition{};
+  std::array<SavedLayer, 6> charEx{};
+  std::array<int32_t, 3> blinkTick{}, blinkFrame{}, blinkWait{}, blinkState{}, blinkSpare{}, blinkIndex{};
+  std::array<std::array<int8_t, 64>, 3> blinkTables{};
+};
+// Reads and checks the bytes of a save; nothing when the size is not the variant's or a value cannot
+// be taken (stderr says which).
+std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVariant variant);
+// The bytes of the save file `name` when it can be read whole at the variant's size.
+std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVariant variant);
+// True when the file can be read and decoded: a load asks this before it clears anything.
+bool SaveFileLoadable(const char* name, SaveVariant variant);
+bool SlotSaveLoadable(int slot);
+
+// "data\save%.2d.odn" of a slot.
+std::array<char, 32> SlotSaveName(int slot);
+
+// Writes the slot variant to "data\save%.2d.odn"; false when the slot is outside 0..99 or the file
+// cannot be written whole (the old file then stays as it was).
+bool SaveGameToSlot(int slot);
+// Writes the plain variant to `path` (a Shift-JIS game path such as "data\save99.odn"); false when
+// the file cannot be written whole.
 bool SaveGameToFile(const char* path);
 
-// Reads the game in save slot `slot` (data\save%.2d.odn) back into the engine; false when the file
-// cannot be read.
+// Reads the game in save slot `slot` back into the engine; false, with nothing changed, when the
+// file cannot be read or does not hold a sound save.
 bool LoadGameFromSlot(int slot);
-// Reads the game saved at `path` back into the engine; false when the file cannot be read.
+// Reads the game saved at `path` back into the engine; false, with nothing changed, likewise.
 bool LoadGameFromFile(const char* path);
+
+// After a load into a waiting mode: the log shifts, and the name plate and the current message are
+// rebuilt from the statements before the script cursor.
+void RebuildMessageAfterLoad();
+
+// The state of this module as before a run: the reserved value 0, no load asked for.
+void ResetSaveFileState();

@@ -49,8 +49,8 @@ constexpr ScreenHandlers kScreens[] = {
     // The system screens.
     {GameModeSettings, GameModeSettings, RenderOptionScreen, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
      nullptr},
-    {GameModeSaveScreen, GameModeLoadScreen, ComposeSaveScreen, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
-     nullptr},
+    {GameModeSaveScreen, GameModeLoadScreen, ComposeSaveScreen, SaveScreenClick, SaveScreenRightClick,
+     SaveScreenMouseMove, nullptr},
     // The movie alone is presented over the previous frame.
     {GameModeMovieSkippable, GameModeMovieSkippable, nullptr, nullptr, nullptr, nullptr, nullptr},
     {GameModeChart, GameModeChart, ComposeChartScreen, nullptr, nullptr, nullptr, nullptr},

@@ -98,15 +98,29 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetWait SetModeEx SetQldDialog ViewMode View Reset Release
-    //   SetOptionSetup SetSaveSysSetup CloseSaveMenu OpenSaveMenu SetInitialize OpenFile SetURL OpenExplore
-    //   SetMenubar EraseMenubar SetChartMode SetOptionSetting AutoSave System_Skip System_Lock System_UnLock
-    //   Game_END
+    //   SetModeEx ViewMode View SetOptionSetup OpenExplore SetChartMode SetOptionSetting
     {"SetMode", CmdSetMode},
     // The menu commands (menu_commands).
     {"SetMenu", CmdSetMenu},
     {"SetRandMenu", CmdSetRandMenu},
     {"ResetMenu", CmdResetMenu},
+    {"SetWait", CmdSetWait},
+    {"SetQldDialog", CmdSetQldDialog},
+    {"CloseSaveMenu", CmdCloseSaveMenu},
+    {"OpenSaveMenu", CmdOpenSaveMenu},
+    {"SetMenubar", CmdSetMenubar},
+    {"EraseMenubar", CmdEraseMenubar},
+    {"AutoSave", CmdAutoSave},
+    {"System_Skip", CmdSystemSkip},
+    {"System_Lock", CmdSystemLock},
+    {"System_UnLock", CmdSystemUnLock},
+    {"Game_END", CmdGameEnd},
+    {"SetSaveSysSetup", CmdSetSaveSysSetup},
+    {"Reset", CmdReset},
+    {"Release", CmdRelease},
+    {"SetInitialize", CmdSetInitialize},
+    {"OpenFile", CmdOpenFile},
+    {"SetURL", CmdSetURL},
 
     // Background and screen commands (background_commands)
     {"SetBackGround", CmdSetBackGround},

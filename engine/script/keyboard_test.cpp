@@ -669,7 +669,7 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
        },
        {"StopAllSoundLines", "OpenOptionScreen"}, GameModeSettings},
       {"save from a waiting page", MenuCommandSaveScreen, [] { gClickWait = 1; },
-       {"StopAllSoundLines", "GetSaveScreenEntry", "OpenSaveScreen 12,0"}, GameModeSaveScreen},
+       {"StopAllSoundLines"}, GameModeSaveScreen},
       {"save not from a page that does not wait", MenuCommandSaveScreen, [] {}, {}, GameModeText},
       {"save not while saving is closed", MenuCommandSaveScreen,
        [] {
@@ -678,11 +678,11 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
        },
        {}, GameModeText},
       {"load from a choice", MenuCommandLoadScreen, [] { gGameMode = GameModeChoice3; },
-       {"StopAllSoundLines", "GetLoadScreenEntry", "OpenSaveScreen 13,10"}, GameModeLoadScreen},
+       {"StopAllSoundLines"}, GameModeLoadScreen},
       {"load from the single choice", MenuCommandLoadScreen, [] { gGameMode = GameModeSingleChoice; },
-       {"StopAllSoundLines", "GetLoadScreenEntry", "OpenSaveScreen 13,28"}, GameModeLoadScreen},
+       {"StopAllSoundLines"}, GameModeLoadScreen},
       {"load from the custom choice", MenuCommandLoadScreen, [] { gGameMode = GameModeCustomChoice; },
-       {"StopAllSoundLines", "GetLoadScreenEntry", "OpenSaveScreen 13,63"}, GameModeLoadScreen},
+       {"StopAllSoundLines"}, GameModeLoadScreen},
       {"load not from replayed text", MenuCommandLoadScreen,
        [] {
          gGameMode = GameModeTextReplay;
@@ -690,10 +690,10 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
        },
        {}, GameModeTextReplay},
       {"save over the temp movie stops the lines after opening", MenuCommandSaveScreen,
-       [] { gGameMode = GameModeTempMovie; }, {"GetSaveScreenEntry", "OpenSaveScreen 12,40", "StopAllSoundLines"},
+       [] { gGameMode = GameModeTempMovie; }, {"StopAllSoundLines"},
        GameModeSaveScreen},
       {"load over the temp movie leaves the lines", MenuCommandLoadScreen, [] { gGameMode = GameModeTempMovie; },
-       {"GetLoadScreenEntry", "OpenSaveScreen 13,40"}, GameModeLoadScreen},
+       {}, GameModeLoadScreen},
       {"not over a temp movie shown as a still", MenuCommandSaveScreen,
        [] {
          gGameMode = GameModeTempMovie;
@@ -726,16 +726,12 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
       return result;
     };
     SetPlaceholderResult("OpenOptionScreen", [&] { return observe(0); });
-    SetPlaceholderResult("GetSaveScreenEntry", [&] { return observe(12); });
-    SetPlaceholderResult("GetLoadScreenEntry", [&] { return observe(13); });
-    SetPlaceholderResult("OpenSaveScreen", [&] { return observe(1); });
     c.setup();
     HandleMenuCommand(gMainWindow, c.id);
     observe(0);
     // The window movie that one case shows is gone when the settings open.
     EXPECT_FALSE(gWindowMovieView.shown);
-    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen",
-                                              "GetSaveScreenEntry", "GetLoadScreenEntry", "OpenSaveScreen"});
+    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen"});
     if (stoppedBefore >= 0) calls.insert(calls.begin() + stoppedBefore, "StopAllSoundLines");
     // The box that opened, with its action and argument.
     if (gGameMode == GameModeConfirm)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -58,10 +59,10 @@ constexpr std::string_view kChoiceScript =
 
 constexpr int kAwaitedClicks = 2;
 
-// The calls into the save files and the confirm box, of all that the buttons make.
+// The calls into the confirm box, of all that the buttons make.
 std::vector<std::string> SaveAndConfirmCalls(std::vector<std::string> calls) {
   std::erase_if(calls, [](const std::string& call) {
-    return call.rfind("SaveGameToFile", 0) != 0 && call.rfind("OpenConfirmBox", 0) != 0;
+    return call.rfind("OpenConfirmBox", 0) != 0;
   });
   return calls;
 }
@@ -368,15 +369,24 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
          EXPECT_EQ(gGameMode, GameModeWindowHidden);
          EXPECT_EQ(gReturnMode, GameModeText);
        }},
-      {"QSAVE saves and shows the notice", none, 4, {"SaveGameToFile data\\save99.odn"},
+      {"QSAVE saves and shows the notice", none, 4, {},
        [] {
+         EXPECT_TRUE(platform::GameFileExists("data\\save99.odn"));
          EXPECT_EQ(gLayers[LayerQuickSave].image, 1);
          EXPECT_EQ(gLayers[LayerQuickSaveNotice].flags, 1);
          EXPECT_EQ(gLayers[LayerQuickSaveNotice].alpha, 255);
        }},
-      {"a quick save that failed claims nothing", [] { SetPlaceholderResult("SaveGameToFile", [] { return 0; }); }, 4,
-       {"SaveGameToFile data\\save99.odn"},
+      {"a quick save that failed claims nothing",
        [] {
+         // A file where the data folder should be: nothing can be written into it.
+         std::filesystem::remove_all(platform::GameFolder() / "data");
+         std::FILE* f = std::fopen((platform::GameFolder() / "data").c_str(), "wb");
+         ASSERT_NE(f, nullptr);
+         std::fclose(f);
+       },
+       4, {},
+       [] {
+         EXPECT_FALSE(platform::GameFileExists("data\\save99.odn"));
          EXPECT_EQ(gLayers[LayerQuickSave].image, 0);
          EXPECT_EQ(gLayers[LayerQuickSaveNotice].flags, 0);
        }},
@@ -423,8 +433,14 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
        }},
       {"no button", none, 0, {}, nothingChanged, true},
   };
+  // The quick save writes into a game folder of the test's own.
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pim-mouse-buttons-" + std::to_string(::getpid()));
+  platform::SetGameFolder(folder);
   for (const ButtonCase& c : kCases) {
     SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "data");
     Fresh();
     ShowWindowWithButtons();
     gModeFlag = 1;
@@ -448,6 +464,7 @@ TEST_F(MouseTest, WindowButtonsOfTextPlay) {
     EXPECT_EQ(gClickWait, c.counted ? kAwaitedClicks - 1 : kAwaitedClicks);
     c.check();
   }
+  std::filesystem::remove_all(folder);
 }
 
 // ---- choices -------------------------------------------------------------------------------------
@@ -1025,11 +1042,11 @@ TEST_F(MouseTest, WaitsCountClicksAndTheLastOneGoesOn) {
 }
 
 TEST_F(MouseTest, ScreensAreHandedOn) {
-  for (int mode : {50, 52, 55, 59, 60, 61, 63}) {
+  for (int mode : {50, 55, 59, 60, 61, 63}) {
     gGameMode = mode;
     HandleLeftClick(5, 6);
   }
-  for (int mode : {50, 51, 56, 59, 60}) {
+  for (int mode : {50, 56, 59, 60}) {
     gGameMode = mode;
     HandleRightClick(5, 6);
   }
@@ -1040,9 +1057,9 @@ TEST_F(MouseTest, ScreensAreHandedOn) {
     HandleRightClick(5, 6);
   }
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 7);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 5);
-  EXPECT_EQ(calls.size(), 12u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 6);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 4);
+  EXPECT_EQ(calls.size(), 10u);
   // The confirm box takes its own clicks: a right click anywhere is no.
   gGameMode = GameModeConfirm;
   gOverlayReturnMode = GameModeText;

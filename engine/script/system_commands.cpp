@@ -1,10 +1,28 @@
 #include "engine/script/system_commands.h"
 
+#include <cctype>
+#include <cstdio>
 #include <mutex>
 
+#include "engine/core/presentation.h"
+#include "engine/core/reset.h"
+#include "engine/core/settings_files.h"
+#include "engine/core/scene_fades.h"
+#include "engine/core/system_ini.h"
+#include "engine/core/shell.h"
+#include "engine/screens/confirm_box.h"
+#include "engine/screens/save_file.h"
+#include "engine/screens/save_screens.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/shell.h"
+#include "platform/text.h"
+#include "platform/window.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/state/shell_state.h"
 
@@ -62,6 +80,172 @@ int CmdSetMode(const ScriptCommand& c) {
     default:
       return CommandResultContinue;
   }
+}
+
+int CmdSetWait(const ScriptCommand& c) {
+  if (gSkipMode || (platform::GetKeyState(platform::kVkControl) & 0x8000)) return CommandResultContinue;
+  LayerState& effect = gLayers[LayerScreenEffect];
+  effect.flags = LayerEffectTimedWait;
+  effect.alpha = WrapAdd(int32_t(platform::TimeMs()), c.n[0]);  // the end time, compared as a wrapping difference
+  gActiveLayer = LayerScreenEffect;
+  gReturnMode = gGameMode;
+  gScriptReady = 0;
+  if (c.n[1] != 0) gClickWait = c.n[1];
+  gGameMode = GameModeWait;
+  return CommandResultContinue;
+}
+
+int CmdSetQldDialog(const ScriptCommand&) {
+  // Without a quick save a yes would clear the log and stop the music with nothing to load.
+  if (gLayers[LayerQuickSave].image != 0) OpenConfirmBox(ConfirmAction::QuickLoad, 0);
+  return CommandResultYield;
+}
+
+int CmdCloseSaveMenu(const ScriptCommand&) {
+  gSaveMenuClosed = 1;
+  return CommandResultYield;
+}
+
+int CmdOpenSaveMenu(const ScriptCommand&) {
+  gSaveMenuClosed = 0;
+  return CommandResultYield;
+}
+
+int CmdSetMenubar(const ScriptCommand& c) {
+  gPendingScript = c.n[0];
+  gSaveMenuClosed = 1;
+  SetTitleConfirmVariant(c.Str(0) == "\x82\x72\x82\x6F\x82\x64\x82\x62\x82\x68\x82\x60\x82\x6B");  // ＳＰＥＣＩＡＬ
+  return CommandResultContinue;
+}
+
+int CmdEraseMenubar(const ScriptCommand&) {
+  gSaveMenuClosed = 0;
+  gPendingScript = 1;
+  SetTitleConfirmVariant(0);
+  return CommandResultContinue;
+}
+
+int CmdAutoSave(const ScriptCommand&) {
+  // The stored position is that of this statement.
+  const int32_t count = gStatementCount;
+  gStatementCount = count - 1;
+  if (!SaveGameToFile("data\\Auto.odn")) std::fprintf(stderr, "the auto save could not be written\n");
+  gStatementCount = count;
+  return CommandResultYield;
+}
+
+int CmdSystemSkip(const ScriptCommand& c) {
+  if (c.n[0] == 0) {
+    gSkipForbidden = 1;
+    gAutoMode = 0;
+    gSkipMode = 0;
+  } else {
+    gSkipForbidden = 0;
+  }
+  return CommandResultContinue;
+}
+
+int CmdSystemLock(const ScriptCommand&) {
+  gSystemLock = 1;
+  return CommandResultYield;
+}
+
+int CmdSystemUnLock(const ScriptCommand&) {
+  gSystemLock = 0;
+  return CommandResultYield;
+}
+
+int CmdGameEnd(const ScriptCommand& c) {
+  if (gQuitRequested) return CommandResultContinue;
+  if (c.n[0] != 0) {
+    gQuitRequested = 1;
+  } else if (gGameMode != GameModeConfirm && !platform::IsMinimized(gMainWindow)) {
+    OpenConfirmBox(ConfirmAction::Quit, 0);
+  }
+  return CommandResultContinue;
+}
+
+int CmdSetSaveSysSetup(const ScriptCommand& c) {
+  SetupSaveSystem(c.n[0], c.n[1]);
+  return CommandResultYield;
+}
+
+namespace {
+
+// Copies a script text into a field of N bytes, cut on a character boundary so that no half of a
+// two-byte character is left at the end, always terminated.
+template <size_t N>
+void CopyCut(std::array<char, N>& field, std::string_view text) {
+  size_t n = 0;
+  while (n < text.size()) {
+    const size_t step = platform::IsSjisLeadByte(uint8_t(text[n])) ? 2 : 1;
+    if (n + step > N - 1 || n + step > text.size()) break;
+    n += step;
+  }
+  field.fill(0);
+  std::copy_n(text.begin(), n, field.begin());
+}
+
+}  // namespace
+
+int CmdReset(const ScriptCommand&) {
+  gMessagePerCharMode = 0;
+  ResetGameState();
+  return CommandResultContinue;
+}
+
+int CmdRelease(const ScriptCommand&) {
+  ResetPresentationState();
+  return CommandResultContinue;
+}
+
+int CmdSetInitialize(const ScriptCommand& c) {
+  CopyCut(gWindowTitle, c.Str(0));
+  for (size_t i = 0; i < gCharacterNames.size(); ++i) CopyCut(gCharacterNames[i], c.Str(int(i) + 1));
+  gScriptReady = 1;
+  return CommandResultContinue;
+}
+
+int CmdOpenFile(const ScriptCommand& c) {
+  // A document of the game folder only: no address, no path out of the folder, no missing file.
+  const std::string_view target = c.Str(0);
+  if (target.find(':') != std::string_view::npos || !platform::ShellOpen(target))
+    std::fprintf(stderr, "OpenFile: %s is no file of the game folder; nothing is opened\n", c.s[0].data());
+  gScriptReady = 1;
+  return CommandResultContinue;
+}
+
+int CmdSetURL(const ScriptCommand& c) {
+  if (gQuitRequested) return CommandResultContinue;
+  // Web addresses only: any other scheme, or a path, could open or start something on the machine.
+  const std::string_view address = c.Str(0);
+  const auto startsWith = [&](std::string_view prefix) {
+    if (address.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(address[i])) != prefix[i]) return false;
+    return true;
+  };
+  if (!startsWith("http://") && !startsWith("https://")) {
+    std::fprintf(stderr, "SetURL: %s is no web address; nothing is opened\n", c.s[0].data());
+    gScriptReady = 1;
+    return CommandResultContinue;
+  }
+  if (gFullScreen) {
+    // The browser comes up over a window, not over a full screen that hides it.
+    std::lock_guard lock(gEngineLock);
+    gFullScreen = 0;
+    SetDisplayMode(gMainWindow, true, false, 800.0f, 600.0f);
+    platform::SetWindowStyle(gMainWindow,
+                             platform::GetWindowStyle(gMainWindow) | platform::kWsCaption | platform::kWsMinimizeBox);
+    platform::SetFocus(gMainWindow);
+    platform::SetWindowPos(gMainWindow, gWindowRect.x, gWindowRect.y, gWindowRect.width, gWindowRect.height,
+                           platform::kSwpShowWindow);
+    platform::ShowWindow(gMainWindow, platform::ShowCommand::Minimize);
+  }
+  platform::ShellOpen(address);
+  platform::Sleep(100);
+  gScriptReady = 1;
+  return CommandResultContinue;
 }
 
 void ResetSystemCommandsState() {

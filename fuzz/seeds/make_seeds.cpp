@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
+#include "engine/screens/save_file.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/script_control.h"
 #include "engine/script/variables.h"
 #include "fuzz/soak/soak_game.h"
 #include "platform/files.h"
@@ -339,6 +343,21 @@ void JpegMovieSeeds() {
   Seed("jpeg_movie", "frame-cut-short", Concat({{0}, Need(odnkit::BuildJpegMovie(damaged), "a JPEG movie")}));
 }
 
+// Saves written by the engine's own writer: a plain one with a few fields set, a slot one, and one
+// the reader refuses (one byte short).
+void SaveSeeds() {
+  gFlags[2] = 1;
+  gCounters[9] = 40;
+  gScriptIndex = 1;
+  gStatementCount = 12;
+  gCurrentBackground = 3;
+  std::memcpy(gSceneTitle.data(), "title", 6);
+  const Bytes plain = EncodeSaveGame(SaveVariant::Plain);
+  Seed("save_file", "plain", Concat({{0}, plain}));
+  Seed("save_file", "slot", Concat({{1}, EncodeSaveGame(SaveVariant::Slot, false)}));
+  Seed("save_file", "short-fitted", Concat({{2}, Bytes(plain.begin(), plain.end() - 1)}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -356,5 +375,6 @@ int main(int argc, char** argv) {
   TextSeeds();
   ScreenScriptSeeds();
   JpegMovieSeeds();
+  SaveSeeds();
   return gFailed ? 1 : 0;
 }

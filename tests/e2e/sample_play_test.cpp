@@ -19,6 +19,10 @@
 #include "engine/media/audio.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/window_color.h"
+#include "engine/screens/save_screens.h"
+#include "engine/screens/slot_snapshot.h"
+#include "engine/screens/window_layout.h"
+#include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -28,7 +32,10 @@
 #include "platform/headless_audio.h"
 #include "platform/input.h"
 #include "platform/text.h"
+#include "format/odn_format.h"
 #include "tests/e2e/golden_frames.h"
+#include "tools/odnkit/archive_writer.h"
+#include "tools/odnkit/file_io.h"
 #include "tests/e2e/sample_play.h"
 #include "tools/odnkit/file_io.h"
 
@@ -358,6 +365,144 @@ TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
             });
 
   EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// The message window's quick save on Sora's page, one page more, then the quick load through its
+// question: behind a fade the same page comes back with its background, both characters, the music,
+// the name plate and the voice.
+TEST(SamplePlay, QuickLoadBringsBackTheQuickSavedPage) {
+  SamplePlay play("quick-save");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  const auto clickButton = [&](int record) {
+    const WindowLayoutItem& b = gWindowLayout[size_t(record)];
+    play.Click(b.x + b.width / 2, b.y + b.height / 2);
+  };
+  constexpr int kQuickSave = 4, kQuickLoad = 5;
+
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page is saved", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
+    EXPECT_FALSE(std::filesystem::exists(play.game() / "data" / "save99.odn"));
+    // The window's built-in button layout is not built yet: its quick-save and quick-load records are
+    // put where it would put them, and the player clicks them.
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    gWindowLayout[kQuickSave] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
+    gWindowLayout[kQuickLoad] = {650, 560, 40, 20, 0, 0, 0, 0, 1};
+    clickButton(kQuickSave);
+  });
+  play.Step("the save is on disk", [&] { return std::filesystem::exists(play.game() / "data" / "save99.odn"); },
+            kLook, [&] {
+              EXPECT_EQ(std::filesystem::file_size(play.game() / "data" / "save99.odn"), 11968u);
+              EXPECT_EQ(gLayers[LayerQuickSave].image, 1);
+              play.Click(kPageX, kPageY);
+            });
+  play.Step("the bell page", [] { return PageWaits(ScriptBankScenario, 0, 2); }, kLook, [&] {
+    EXPECT_EQ(gBacklog[0].name, 0);
+    clickButton(kQuickLoad);
+  });
+  play.Step("the quick load asks", [] { return gGameMode == GameModeConfirm; }, kLook,
+            [&] { play.Click(295, 317); });
+  play.Step("the screen fades", [] { return gActiveLayer == LayerQuickSave && gFadeAlpha > 100; }, 0, [&] {
+    EXPECT_EQ(gGameMode, GameModeSceneChange);
+    EXPECT_EQ(gScriptReady, 0);
+  });
+  play.Step("and fades in again", [] { return gActiveLayer == LayerFade && gFadeKind == LayerEffectFadeOutReturn; }, 0,
+            [&] { EXPECT_GT(gFadeAlpha, 128); });
+  play.Step("Sora's page is back", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
+    EXPECT_EQ(gGameMode, GameModeText);
+    EXPECT_EQ(PageText(0), "「うん。少し歩こうか。」");
+    EXPECT_EQ(gCurrentBackground, 2);
+    ExpectCharacter(0, 10, kMinaX);
+    ExpectCharacter(1, 11, kSoraX);
+    ExpectMusic(2);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, 2);
+    EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
+    ExpectVoice(1, 1);
+    ExpectPixel(play.LastFrame(), kMinaX + kHairX, kHairY, 120, 70, 50);
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("and the play goes on", [] { return PageWaits(ScriptBankScenario, 0, 2); }, kLook, [] {});
+
+  EXPECT_EQ(play.Run(90'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// The save screen over Sora's page: slot 3 is saved through its question and gets its date; a page
+// later the load screen loads slot 3 through its question, and Sora's page comes back behind the
+// load fade. The sample has no screen scripts yet: the run's copy gets a data06.odn of two entries.
+TEST(SamplePlay, SaveScreenSavesASlotThatTheLoadScreenLoads) {
+  SamplePlay play("save-screen");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  {
+    const std::string entries[] = {
+        "SetSaveSysState(3,1,0,0,800,600,0,0,0);SetLoadMenu(60,120,2,0);SetLoadMenu(60,160,3,1);"
+        "CloseSaveSystem(700,560,80,32,0,0);$",
+        "SetSaveSysState(3,1,0,0,800,600,0,0,0);SetLoadMenu(60,120,2,0);SetLoadMenu(60,160,3,1);"
+        "CloseSaveSystem(700,560,80,32,0,0);$",
+    };
+    odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kRelative);
+    for (const std::string& text : entries) writer.AddEntry(std::vector<uint8_t>(text.begin(), text.end()));
+    std::vector<uint8_t> bytes = writer.Build().value();
+    uint8_t key = odnkit::kScreenScriptXorStart;
+    for (uint8_t& b : bytes) b ^= key--;
+    ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data06.odn", bytes));
+  }
+  const auto openScreen = [&](bool load) {
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    SetupSaveSystem(0, 1);
+    HandleMenuCommand(gMainWindow, load ? MenuCommandLoadScreen : MenuCommandSaveScreen);
+  };
+  const auto slotCentre = [](int record) {
+    const SaveScreenButton& b = gSaveScreenButtons[size_t(record)];
+    return std::pair<int, int>{b.x + 40, b.y + 10};
+  };
+  constexpr int kYesX = 295, kYesY = 317;
+
+  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("the save screen over Sora's page", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook,
+            [&] { openScreen(false); });
+  play.Step("slot 3 is chosen", [] { return gGameMode == GameModeSaveScreen; }, kLook, [&] {
+    EXPECT_EQ(gSaveScreenButtons[2].kind, SaveKindEmptySlot);
+    const auto [x, y] = slotCentre(2);
+    play.Click(x, y);
+  });
+  play.Step("and saved through its question", [] { return gGameMode == GameModeConfirm; }, kLook,
+            [&] { play.Click(kYesX, kYesY); });
+  play.Step("the slot is filled", [] { return gGameMode == GameModeSaveScreen && gConfirmAction == 0; }, kLook, [&] {
+    EXPECT_EQ(gSaveScreenButtons[2].kind, SaveKindUsedSlot);
+    EXPECT_EQ(std::filesystem::file_size(play.game() / "data" / "save03.odn"), 159440u);
+    EXPECT_EQ(gSlotTimes[3][0], play.backend().LocalTime().year);
+    play.Click(100, 400, 0, true);  // a right click closes the screen
+  });
+  play.Step("the play goes on to the bell page", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("the load screen on the bell page", [] { return PageWaits(ScriptBankScenario, 0, 2); }, kLook,
+            [&] { openScreen(true); });
+  play.Step("slot 3 is chosen to load", [] { return gGameMode == GameModeLoadScreen; }, kLook, [&] {
+    const auto [x, y] = slotCentre(2);
+    play.Click(x, y);
+  });
+  play.Step("and loaded through its question", [] { return gGameMode == GameModeConfirm; }, kLook,
+            [&] { play.Click(kYesX, kYesY); });
+  play.Step("the load fade", [] { return gActiveLayer == LayerFade && gFadeKind == LayerEffectLoad; }, 0,
+            [&] { EXPECT_EQ(gGameMode, GameModeSceneChange); });
+  play.Step("Sora's page is back", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
+    EXPECT_EQ(gGameMode, GameModeText);
+    EXPECT_EQ(PageText(0), "「うん。少し歩こうか。」");
+    EXPECT_EQ(gCurrentBackground, 2);
+    ExpectCharacter(0, 10, kMinaX);
+    ExpectCharacter(1, 11, kSoraX);
+    ExpectMusic(2);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, 2);
+  });
+
+  EXPECT_EQ(play.Run(90'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 

@@ -15,6 +15,7 @@
 #include "tools/odnkit/png_io.h"
 #include "tools/odnkit/raw_frames.h"
 #include "tools/odnkit/screen_script_writer.h"
+#include "tools/odnkit/save_dump.h"
 #include "tools/odnkit/script_bank_writer.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,7 @@ std::string Usage() {
       "  odnpack print-screens FILE.odn\n"
       "  odnpack names OUT.lst NAMES.txt\n"
       "  odnpack jpegmovie OUT [--quality=Q] CLIP...\n"
+      "  odnpack print-save SAVE.odn [--all]\n"
       "\n"
       "INPUT is a folder (its files in name order) or a list file (one path per line, '#' comments,\n"
       "paths relative to the list file). Offsets count from the end of the index (--relative) or from\n"
@@ -414,6 +416,22 @@ int RunNames(std::span<const std::string> args, std::ostream& out, std::ostream&
   return 0;
 }
 
+int RunPrintSave(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "--all")) {
+    err << "odnpack print-save: give one save file\n" << Usage();
+    return kExitUsage;
+  }
+  std::string error;
+  std::optional<std::vector<uint8_t>> file = ReadFileBytes(args[0], &error);
+  std::optional<std::string> text = file ? DumpSaveFile(*file, args.size() == 2, &error) : std::nullopt;
+  if (!text) {
+    err << "odnpack print-save: " << args[0] << ": " << error << "\n";
+    return kExitFailed;
+  }
+  out << *text;
+  return 0;
+}
+
 struct Command {
   std::string_view name;
   int (*run)(std::span<const std::string> args, std::ostream& out, std::ostream& err);
@@ -486,6 +504,7 @@ constexpr Command kCommands[] = {
     {"print-screens", RunPrintScreens},
     {"names", RunNames},
     {"jpegmovie", RunJpegMovie},
+    {"print-save", RunPrintSave},
 };
 
 }  // namespace

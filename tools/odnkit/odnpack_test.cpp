@@ -144,5 +144,29 @@ TEST_F(OdnpackTest, FailsWithAClearMessage) {
   EXPECT_EQ(ReadBack("old/out.odn"), Bytes("an archive from an earlier run"));
 }
 
+// A save as its fields: the masks undone, only the fields that are set unless --all.
+TEST_F(OdnpackTest, PrintsASaveAsItsFields) {
+  std::vector<uint8_t> save(11968, 0);
+  save[0] = 12 ^ 0x3B;           // mode
+  for (size_t i = 1; i <= 100; ++i) save[i] = 0x3B;  // every flag off
+  save[8] = 0x10;                // but flag 7
+  save[202] = 1;                 // statements 255 + 2
+  save[203] = 2;
+  save[10958] = 'h' ^ 0x3B;      // the title's first byte
+  for (size_t i = 10959; i < 10958 + 50; ++i) save[i] = 0x3B;
+  Write("save99.odn", save);
+  const Result plain = Run({"print-save", Path("save99.odn")});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  for (const char* line : {"save\n", "mode = 12\n", "flag[7] = 1\n", "statements = 257\n", "title = \"h\"\n"})
+    EXPECT_NE(plain.out.find(line), std::string::npos) << line;
+  EXPECT_EQ(plain.out.find("flag[6]"), std::string::npos);
+  const Result all = Run({"print-save", Path("save99.odn"), "--all"});
+  EXPECT_NE(all.out.find("flag[6] = 0\n"), std::string::npos);
+  Write("short.odn", std::vector<uint8_t>(11967, 0));
+  const Result bad = Run({"print-save", Path("short.odn")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("11968 or 159440 bytes"), std::string::npos) << bad.err;
+}
+
 }  // namespace
 }  // namespace odnkit

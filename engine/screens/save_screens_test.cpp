@@ -1,0 +1,193 @@
+#include "engine/screens/save_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/core/archive_reader.h"
+#include "engine/core/scene_fades.h"
+#include "engine/screens/confirm_box.h"
+#include "engine/screens/save_file.h"
+#include "engine/screens/slot_snapshot.h"
+#include "engine/script/frame_fixture_for_tests.h"
+#include "format/odn_format.h"
+#include "tools/odnkit/archive_writer.h"
+#include "tools/odnkit/file_io.h"
+
+namespace {
+
+using frame_fixture::FrameTest;
+
+// Entry 0 the save screen, 1 the load screen, 2 a page with one other slot, 3 a page of bad indexes.
+const std::vector<std::string> kEntries = {
+    "SetSaveSysState(1,2,0,0,800,600,0,0,0);\nSetLoadMenu(100,100,3,0);\nSetLoadMenu(100,140,9,1);\n"
+    "ChangeMode(1,700,20,64,24,0,0);\nSetPageButton(600,20,64,24,0,0,2,22);\n"
+    "CloseSaveSystem(700,560,80,32,0,0);\n$",
+    "SetSaveSysState(1,2,0,0,800,600,0,0,0);\nSetLoadMenu(100,100,3,0);\nSetLoadMenu(100,140,9,1);\n"
+    "ChangeMode(0,700,20,64,24,0,0);\nCloseSaveSystem(700,560,80,32,0,0);\n$",
+    "SetLoadMenu(100,100,20,0);\n$",
+    "SetLoadMenu(0,0,5,14);\nSetPageButton(0,0,64,24,0,0,2,128);\nSetObject(0,0,8,8,0,0,87);\n$",
+};
+
+class SaveScreensTest : public FrameTest {
+ public:
+  void SetUp() override {
+    FrameTest::SetUp();
+    std::filesystem::create_directories(folder_ / "data");
+    gDibBits.assign(ScreenImageBytes(800, 600), 0);
+    gScreenPartsImage.assign(ScreenImageBytes(800, 600), 0);
+    WriteScreenPictures(30);
+    WriteSprites(3);
+    OpenSound();
+    MakeFont();
+    odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kRelative);
+    for (const std::string& text : kEntries) writer.AddEntry(std::vector<uint8_t>(text.begin(), text.end()));
+    std::vector<uint8_t> bytes = writer.Build().value();
+    uint8_t key = odnkit::kScreenScriptXorStart;
+    for (uint8_t& b : bytes) b ^= key--;
+    ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "data06.odn", bytes));
+    InstallBankSource(ScriptBankScenario, "@script 0\n%A();\n%B();\n%C();\n");
+    SetupSaveSystem(0, 1);
+  }
+  // The screen opened from text play, as the menu command opens it.
+  void Open(bool load) {
+    gGameMode = GameModeText;
+    ASSERT_TRUE(OpenSaveScreen(load ? 1 : 0, GameModeText));
+    gGameMode = load ? GameModeLoadScreen : GameModeSaveScreen;
+  }
+  static void ClickRecord(int record) {
+    const SaveScreenButton& b = gSaveScreenButtons[size_t(record)];
+    SaveScreenClick(b.x + 5, b.y + 5);
+  }
+  static void Yes() { ConfirmBoxClick(240, 310); }
+};
+
+TEST_F(SaveScreensTest, HoverAndClicksOfSlotsByScreenAndKind) {
+  // Slot 9 (record 2) holds a save; slot 3 (record 1) is empty.
+  gStatementCount = 2;
+  ASSERT_TRUE(SaveGameToSlot(9));
+  struct Case {
+    const char* name;
+    bool load;
+    int record;
+    bool highlighted, preview;
+    int32_t action;  // the box that a click opens, 0 none
+  };
+  const Case kCases[] = {
+      {"save screen, empty slot", false, 1, true, false, int32_t(ConfirmAction::SaveSlot)},
+      {"save screen, used slot", false, 2, true, true, int32_t(ConfirmAction::SaveSlot)},
+      {"load screen, empty slot", true, 1, false, false, 0},
+      {"load screen, used slot", true, 2, true, true, int32_t(ConfirmAction::LoadSlot)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    gConfirmAction = 0;
+    Open(c.load);
+    EXPECT_EQ(gSaveScreenButtons[2].kind, SaveKindUsedSlot);
+    EXPECT_EQ(gSaveScreenButtons[1].kind, SaveKindEmptySlot);
+    const SaveScreenButton& b = gSaveScreenButtons[size_t(c.record)];
+    SaveScreenMouseMove(b.x + 5, b.y + 5);
+    const LayerState& h = gLayers[LayerMenuHighlight];
+    EXPECT_EQ(h.flags == LayerEffectShown, c.highlighted);
+    EXPECT_EQ(h.flags == LayerEffectShown && h.image != 0, c.preview);
+    if (c.preview) {
+      EXPECT_GT(gLayers[LayerText].value5, 10) << "the date text has its glyphs";
+    }
+    ClickRecord(c.record);
+    EXPECT_EQ(gConfirmAction, c.action);
+    if (c.action) {
+      EXPECT_EQ(gConfirmArg, c.record);
+    }
+    gGameMode = GameModeText;
+  }
+  // A point on no defined record asks nothing: the records SetLoadMenu never named are not there.
+  Open(false);
+  gConfirmAction = 0;
+  SaveScreenClick(0, 0);
+  EXPECT_EQ(gConfirmAction, 0);
+}
+
+// Saving through the question marks the slot only once the file is there, and the screen stays.
+TEST_F(SaveScreensTest, SavingIntoASlotLabelsItAndKeepsTheScreen) {
+  h_->SetLocalTime({2026, 5, 1, 6, 7, 8, 9, 0});
+  std::strcpy(gSceneTitle.data(), "hill");
+  Open(false);
+  ClickRecord(1);
+  ASSERT_EQ(gGameMode, GameModeConfirm);
+  Yes();
+  EXPECT_EQ(gGameMode, GameModeSaveScreen);
+  EXPECT_EQ(gConfirmAction, 0);
+  EXPECT_EQ(gSaveScreenButtons[1].kind, SaveKindUsedSlot);
+  EXPECT_TRUE(SlotSaveLoadable(3));
+  EXPECT_EQ(gSlotTimes[3][1], 5);
+  EXPECT_EQ(gSlotTimes[3][3], 6);
+
+  // With nowhere to write, the slot stays empty and unlabelled.
+  std::filesystem::remove_all(folder_ / "data");
+  std::FILE* f = std::fopen((folder_ / "data").c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ClickRecord(2);
+  Yes();
+  EXPECT_EQ(gGameMode, GameModeSaveScreen);
+  EXPECT_EQ(gSaveScreenButtons[2].kind, SaveKindEmptySlot);
+}
+
+// Loading through the question starts the load fade, and the fade's end restores the saved game.
+TEST_F(SaveScreensTest, LoadingASlotFadesIntoTheSavedGame) {
+  gGameMode = GameModePictureView;
+  gScriptIndex = 0;
+  gStatementCount = 3;
+  gFlags[5] = 1;
+  ASSERT_TRUE(SaveGameToSlot(3));
+  gFlags[5] = 0;
+  Open(true);
+  ClickRecord(1);
+  ASSERT_EQ(gConfirmAction, int32_t(ConfirmAction::LoadSlot));
+  Yes();
+  EXPECT_EQ(gGameMode, GameModeSceneChange);
+  EXPECT_EQ(gFadeKind, LayerEffectLoad);
+  EXPECT_EQ(gFadeSpeed, 2000);
+  EXPECT_EQ(gPendingTarget, 3);
+  EXPECT_EQ(gActiveLayer, LayerFade);
+  h_->Advance(1500);
+  UpdateLayerEffect();
+  EXPECT_EQ(gFlags[5], 1);
+  EXPECT_EQ(gReturnMode, GameModePictureView);
+  h_->Advance(1500);
+  UpdateLayerEffect();
+  EXPECT_EQ(gGameMode, GameModePictureView);
+
+  // A slot whose file went away after the screen showed it is answered as no.
+  std::filesystem::remove(folder_ / "data" / "save03.odn");
+  Open(true);
+  ClickRecord(1);
+  Yes();
+  EXPECT_EQ(gGameMode, GameModeLoadScreen);
+  EXPECT_EQ(gFlags[5], 1);
+}
+
+TEST_F(SaveScreensTest, SwitchPagesAndCloseKeepTheReturnMode) {
+  Open(false);
+  // The page defines one slot; the second slot of the screen stays as it was.
+  ClickRecord(22);
+  EXPECT_EQ(gSaveScreenButtons[1].value, 20);
+  EXPECT_EQ(gSaveScreenButtons[2].value, 9);
+  // The switch goes to the load screen and keeps the mode it came from.
+  ClickRecord(21);
+  EXPECT_EQ(gGameMode, GameModeLoadScreen);
+  EXPECT_EQ(gSaveScreenReturnMode, GameModeText);
+  // Indexes outside the tables are ignored.
+  OpenSaveScreen(3, GameModeLoadScreen);
+  EXPECT_EQ(gSaveScreenButtons[1].value, 3);
+  // A right click anywhere closes; with a click wait in text play the wait mark comes back.
+  gClickWait = 1;
+  SaveScreenRightClick(300, 300);
+  EXPECT_EQ(gGameMode, GameModeText);
+  EXPECT_EQ(gLayers[LayerMenuHighlight].value5, 32);
+  EXPECT_EQ(gLayers[LayerMenuHighlight].flags, 1);
+}
+
+}  // namespace
