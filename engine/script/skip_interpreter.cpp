@@ -507,24 +507,18 @@ int SkipCP_End(const ScriptCommand& c) {
   return kStop;
 }
 
-int SkipSystemLock(const ScriptCommand&) {
-  gSystemLock = 1;
+int SkipSystemLock(const ScriptCommand& c) {
+  CmdSystemLock(c);
   return kGoOn;
 }
 
-int SkipSystemUnLock(const ScriptCommand&) {
-  gSystemLock = 0;
+int SkipSystemUnLock(const ScriptCommand& c) {
+  CmdSystemUnLock(c);
   return kGoOn;
 }
 
 int SkipSystemSkip(const ScriptCommand& c) {
-  if (c.n[0] == 0) {
-    gSkipForbidden = 1;
-    gAutoMode = 0;
-    gSkipMode = 0;
-  } else {
-    gSkipForbidden = 0;
-  }
+  CmdSystemSkip(c);
   return kGoOn;
 }
 
