@@ -17,10 +17,12 @@
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
+#include "engine/media/window_movie.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_file.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/character_commands.h"
+#include "engine/script/choice_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/movie_commands.h"
@@ -528,6 +530,12 @@ int SkipLoadMovieEx(const ScriptCommand& c) {
     std::fprintf(stderr, "Pim0738: LoadMovieEx: the movie name \"%s\" leaves the game folder\n", c.s[0].data());
     return kStop;
   }
+  // Into a window movie: at (a0, a1) with its size when a height is given, else the full screen.
+  if (c.n[3] != 0) {
+    LoadWindowMovieAt(path, c.n[0], c.n[1], c.n[2], c.n[3]);
+  } else {
+    LoadWindowMovieFullScreen(path);
+  }
   gMoviePath.fill(0);
   std::copy_n(path.begin(), std::min(path.size(), gMoviePath.size() - 1), gMoviePath.begin());
   return kStop;
@@ -566,6 +574,14 @@ struct SkipEntry {
   std::string_view name;
   SkipHandler run;
 };
+
+// A choice is set up as in normal play, slide-in and count-down included, and the loop stops: the
+// player answers it.
+template <CommandHandler run>
+int StopsForThePlayer(const ScriptCommand& c) {
+  run(c);
+  return kStop;
+}
 
 template <CommandHandler run>
 int Plain(const ScriptCommand& c) {
@@ -672,6 +688,13 @@ constexpr SkipEntry kSkipCommands[] = {
     {"System_Skip", SkipSystemSkip},
     {"LoadMovieEx", SkipLoadMovieEx},
     {"StartMovieEx", SkipStartMovieEx},
+    {"SetSelect", StopsForThePlayer<CmdSetSelect>},
+    {"SetSelectEx", StopsForThePlayer<CmdSetSelectEx>},
+    {"SetSelectExM", StopsForThePlayer<CmdSetSelectExM>},
+    {"SetSelectCst", StopsForThePlayer<CmdSetSelectCst>},
+    {"SetSelectSingle", StopsForThePlayer<CmdSetSelectSingle>},
+    {"SetSelectEx+", StopsForThePlayer<CmdSetSelectExPlus>},
+    {"SetSelectTM", StopsForThePlayer<CmdSetSelectTM>},
     {"AutoSave", SkipAutoSave},
     {"Game_END", SkipGameEND},
     {"Reset", SkipReset},

@@ -240,6 +240,9 @@ TEST_F(SkipInterpreterTest, EachStopEndsTheLoopBeforeTheNextCommand) {
       {"%Game_END(0);", true},
       {"%Reset();", true},
       {"%LoadMovieEx(0,0,0,0,\"op.mpg\");", true},
+      // A choice waits for the player, as in normal play.
+      {"%SetSelect(2,\"a\",\"b\");", true},
+      {"%SetSelectEx(2,\"a\",\"b\");", true},
       {"%SetTitle(\"a\");", false},
       {"%StartMovieEx();", false},
       {"%System_Lock();", false},
