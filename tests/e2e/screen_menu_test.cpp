@@ -44,11 +44,13 @@ TEST(SamplePlay, ScreenScriptsBuildTheTitleMenuAndTheExtendedCharacter) {
       const MenuButton& b = gMenuButtons[size_t(k)];
       EXPECT_EQ((std::array<int32_t, 9>{b.x, b.y, b.width, b.height, b.hoverSourceX, b.hoverSourceY, b.flags,
                                         b.target, b.value}),
-                (std::array<int32_t, 9>{60, 300 + 40 * k, 150, 28, 640, 172 + 30 * k, 1, 2 + k, 0}));
+                (std::array<int32_t, 9>{60, 300 + 40 * k, 152, 28, 640, 172 + 30 * k, 1, 2 + k, 0}));
       const ScreenObject& o = gScreenObjects[size_t(k)];
       EXPECT_EQ((std::array<int32_t, 7>{o.x, o.y, o.width, o.height, o.sourceX, o.sourceY, o.state}),
-                (std::array<int32_t, 7>{60, 300 + 40 * k, 150, 28, 480, 172 + 30 * k, 1}));
+                (std::array<int32_t, 7>{60, 300 + 40 * k, 152, 28, 480, 172 + 30 * k, 1}));
     }
+    // The start button's normal look is on the screen (sheet 500,180 at screen 80,308).
+    ExpectPixel(play.LastFrame(), 80, 308, 28, 38, 80);
     EXPECT_EQ(gMenuButtons[5].flags, 0);
     EXPECT_EQ(gLayers[LayerObjects].flags, 1);
     EXPECT_EQ(gLayers[LayerObjects].image, 10);
