@@ -78,4 +78,15 @@ bool OdnArchiveWriter::WriteFile(const std::filesystem::path& path, std::string*
   return archive && WriteFileBytes(path, *archive, error);
 }
 
+void ScrambleFalling(std::span<uint8_t> bytes, uint8_t start) {
+  uint8_t mask = start;
+  for (uint8_t& b : bytes) b ^= mask--;
+}
+
+std::vector<std::string> TextsByNumber(const std::map<uint32_t, std::string>& sections) {
+  std::vector<std::string> texts(sections.empty() ? 0 : sections.rbegin()->first + 1);
+  for (const auto& [number, text] : sections) texts[number] = text;
+  return texts;
+}
+
 }  // namespace odnkit

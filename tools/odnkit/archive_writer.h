@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,5 +45,13 @@ class OdnArchiveWriter {
   OdnOffsetMode mode_;
   std::vector<std::vector<uint8_t>> entries_;
 };
+
+// The scrambling of the script archives: each byte XORed with a value that starts at `start` and
+// falls by one per byte. Applied twice it gives the bytes back.
+void ScrambleFalling(std::span<uint8_t> bytes, uint8_t start);
+
+// The texts of numbered source sections as a list, section n at index n; a number without a section
+// is an empty text.
+std::vector<std::string> TextsByNumber(const std::map<uint32_t, std::string>& sections);
 
 }  // namespace odnkit

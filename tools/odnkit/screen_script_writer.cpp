@@ -249,9 +249,7 @@ std::optional<std::vector<uint8_t>> BuildScreenScripts(const ScreenScriptSource&
     Fail(error, "no @entry section: data06.odn needs at least one entry");
     return std::nullopt;
   }
-  std::vector<std::string> texts(source.entries.rbegin()->first + 1);
-  for (const auto& [number, text] : source.entries) texts[number] = text;
-  return BuildScreenScripts(texts, error);
+  return BuildScreenScripts(TextsByNumber(source.entries), error);
 }
 
 std::optional<std::vector<uint8_t>> CompileScreenScripts(std::string_view utf8, std::string* error) {
@@ -260,10 +258,7 @@ std::optional<std::vector<uint8_t>> CompileScreenScripts(std::string_view utf8, 
   return BuildScreenScripts(source, error);
 }
 
-void ScrambleScreenScripts(std::span<uint8_t> bytes) {
-  uint8_t mask = kScreenScriptXorStart;
-  for (uint8_t& b : bytes) b ^= mask--;
-}
+void ScrambleScreenScripts(std::span<uint8_t> bytes) { ScrambleFalling(bytes, kScreenScriptXorStart); }
 
 std::optional<std::string> PrintScreenScripts(std::span<const uint8_t> file, std::string* error) {
   std::vector<uint8_t> bytes(file.begin(), file.end());

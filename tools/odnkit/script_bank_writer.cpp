@@ -240,9 +240,7 @@ std::optional<std::vector<uint8_t>> BuildScriptBank(const ScriptBankSource& sour
     Fail(error, "no @script section: a bank needs at least one script");
     return std::nullopt;
   }
-  std::vector<std::string> texts(source.scripts.rbegin()->first + 1);
-  for (const auto& [number, text] : source.scripts) texts[number] = text;
-  return BuildScriptBank(texts, error);
+  return BuildScriptBank(TextsByNumber(source.scripts), error);
 }
 
 std::optional<std::vector<uint8_t>> CompileScriptBank(std::string_view utf8, std::string* error) {
@@ -251,10 +249,7 @@ std::optional<std::vector<uint8_t>> CompileScriptBank(std::string_view utf8, std
   return BuildScriptBank(source, error);
 }
 
-void ScrambleScriptBank(std::span<uint8_t> bytes) {
-  uint8_t mask = kScriptBankXorStart;
-  for (uint8_t& b : bytes) b ^= mask--;
-}
+void ScrambleScriptBank(std::span<uint8_t> bytes) { ScrambleFalling(bytes, kScriptBankXorStart); }
 
 std::optional<std::string> PrintScriptBank(std::span<const uint8_t> bankFile, std::string* error) {
   std::vector<uint8_t> bytes(bankFile.begin(), bankFile.end());
