@@ -9,6 +9,8 @@
 // Placeholder until the message-window layout is built: clears the records it names.
 bool ClearWindowLayout() {
   PlaceholderCall("ClearWindowLayout", 1);
+  // The render thread draws the window from these records.
+  std::lock_guard<std::recursive_mutex> lock(gEngineLock);
   std::fill(gWindowLayout.begin(), gWindowLayout.begin() + 16, WindowLayoutItem{});
   return true;
 }
