@@ -1,10 +1,12 @@
 #include "engine/core/adventure_objects.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <utility>
 
+#include "engine/core/animations.h"
 #include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
@@ -557,4 +559,20 @@ void DrawAdventureHighlights() {
 
 void DrawTitleAnimations() {
   for (TitleAnimation& a : gTitleAnimations) StepTitleAnimation(a);
+}
+
+void DrawFrameAnimations() {
+  // The raw modes show their frames through the animation buffer; the framed ones draw the current
+  // frame's rectangle of the parts sheet here. The mode bits decide in the order the step tests them.
+  // A stopped record (mode 0) draws nothing; one that the step leaves still shows its frame.
+  constexpr int32_t kFramedModes = FrameAnimLoop | FrameAnimLoopPauses | FrameAnimPause;
+  constexpr int32_t kRawModes = FrameAnimRawLoop | FrameAnimRawLoopPauses | FrameAnimRawPause | FrameAnimRawOnce |
+                                FrameAnimAfterOnce;
+  for (const FrameAnimation& a : gFrameAnimations) {
+    if (a.mode == 0 || ((a.mode & kFramedModes) == 0 && (a.mode & kRawModes) != 0)) continue;
+    if (a.current < 0 || a.current >= kFrameAnimationFrames) continue;
+    // The frame's values as its SetFrame statement wrote them: source x, source y, x, y, width, height.
+    const std::array<int32_t, 6>& v = a.frames[size_t(a.current)].extra;
+    DrawPart(v[2], v[3], v[4], v[5], v[0], v[1], 255);
+  }
 }

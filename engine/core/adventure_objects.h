@@ -1,5 +1,5 @@
 // The passes of the adventure compositor that depend on the game mode: screen objects, menus,
-// choices, links, highlights, the click-wait icon and the title animations.
+// choices, links, highlights, the click-wait icon, the title animations and the frame animations.
 #pragma once
 
 // Screen objects, load menu, extra menu, temp-movie objects, counted-movie buttons, choices with
@@ -10,3 +10,6 @@ void DrawAdventureObjects();
 void DrawAdventureHighlights();
 // The title animations while LayerObjectAnime is on.
 void DrawTitleAnimations();
+// The current frames of the frame animations that step through parts-sheet frames, while
+// LayerAnimeBuffer is on (after the title animations).
+void DrawFrameAnimations();

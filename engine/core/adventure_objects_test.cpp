@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
+#include "engine/core/animations.h"
 #include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
@@ -384,6 +386,42 @@ TEST_F(AdventureObjectsTest, ExtremeRecordsDrawNothingOutside) {
       }
     }
   }
+}
+
+// A frame animation that steps through parts-sheet frames shows its current frame's rectangle; a
+// stopped one and the raw modes (whose pictures go to the animation buffer) draw nothing here, and a
+// frame that reaches past the screen is cut at its edge.
+TEST_F(AdventureObjectsTest, FrameAnimationsDrawTheirCurrentFrameClipped) {
+  FrameAnimation& a = gFrameAnimations[2];
+  a.frames[0].extra = {0, 80, 100, 100, 16, 8};     // source x, y, x, y, width, height
+  a.frames[1].extra = {16, 160, 792, 596, 16, 8};   // half of it right of and below the screen
+  a.lastFrame = 1;
+  struct Case {
+    int mode, current;
+    bool first, second;  // the first frame drawn at (100, 100), the second at the corner
+  };
+  const Case kCases[] = {
+      {FrameAnimLoop, 0, true, false},        {FrameAnimLoopPauses, 1, false, true},
+      {FrameAnimPause, 0, true, false},       {0x8, 0, true, false},
+      {0, 0, false, false},                   {FrameAnimRawLoop, 0, false, false},
+      {FrameAnimRawLoopPauses, 1, false, false}, {FrameAnimRawOnce, 0, false, false},
+      {FrameAnimRawOnce | FrameAnimLoop, 0, true, false}, {FrameAnimLoop, 40, false, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.current));
+    a.mode = c.mode;
+    a.current = c.current;
+    Black();
+    {
+      std::lock_guard lock(gEngineLock);
+      DrawFrameAnimations();
+    }
+    EXPECT_EQ(At(103, 103), c.first ? FromSheet(0, 80) : 0);
+    EXPECT_EQ(At(115, 107), c.first ? FromSheet(8, 80) : 0);
+    EXPECT_EQ(At(799, 599), c.second ? FromSheet(16 + 7, 160 + 3) : 0);
+    EXPECT_EQ(At(791, 599), 0);
+  }
+  ClearFrameAnimations();
 }
 
 }  // namespace

@@ -495,6 +495,7 @@ bool ComposeAdventureFrame() {
   DrawAdventureHighlights();
   if (gLayers[LayerObjParts].flags & 0x4000000) DrawObjPartsOverlay();
   if (gLayers[LayerObjectAnime].flags != 0) DrawTitleAnimations();
+  if (gLayers[LayerAnimeBuffer].flags != 0) DrawFrameAnimations();
   DrawFade();
   DrawCaption();
   DrawRuleFade();
