@@ -5,7 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/core/layers.h"
 #include "engine/core/shell.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/state/menu_records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "tests/e2e/golden_frames.h"
@@ -53,6 +57,15 @@ SamplePlay::~SamplePlay() {
   std::error_code ec;
   if (!root_.empty()) fs::remove_all(root_, ec);
 }
+
+bool TitleMenuWaits() {
+  return gActiveBank == ScriptBankSystem && gScriptIndex == 1 && gGameMode == GameModeMenu && !gScriptReady &&
+         gActiveLayer == 0 && gMenuButtons[0].flags != 0 && gMenuButtons[4].flags != 0;
+}
+
+// The buttons of data06.odn entry 10: 152 x 28 at (60, 300 + 40 k).
+int TitleButtonX(int) { return 60 + 152 / 2; }
+int TitleButtonY(int button) { return 300 + 40 * button + 28 / 2; }
 
 bool SamplePlay::StartInScene(int script) {
   const std::string load = "%LoadAdvScript(" + std::to_string(script) + ");\n";
@@ -120,6 +133,15 @@ void SamplePlay::Click(int x, int y, uint32_t delayMs, bool right) {
   platform::HeadlessBackend* h = h_;
   h->After(delayMs, [h, x, y] { h->SetCursor(x, y); });
   h->After(delayMs + 40, [h, x, y, right] { h->PostClick(x, y, right); });
+}
+
+void SamplePlay::MovePointer(int x, int y, uint32_t delayMs) {
+  platform::HeadlessBackend* h = h_;
+  h->After(delayMs, [h, x, y] { h->SetCursor(x, y); });
+}
+
+void SamplePlay::ClickTitleButton(int button, uint32_t delayMs) {
+  Click(TitleButtonX(button), TitleButtonY(button), delayMs);
 }
 
 void SamplePlay::HoldKey(int vk, uint32_t forMs, uint32_t delayMs) {

@@ -19,6 +19,13 @@
 
 namespace e2e {
 
+// The sample's title menu stands and waits for a button: system script 1 in menu mode, its title
+// faded in, its buttons defined.
+bool TitleMenuWaits();
+// The middle of title button `button` in game coordinates.
+int TitleButtonX(int button);
+int TitleButtonY(int button);
+
 class SamplePlay {
  public:
   explicit SamplePlay(const std::string& name);
@@ -51,6 +58,11 @@ class SamplePlay {
   // Input, scheduled `delayMs` after now. The pointer moves first and the button goes down one
   // frame later, since the engine clicks where its last poll saw the pointer.
   void Click(int x, int y, uint32_t delayMs = 0, bool right = false);
+  // The pointer moves to (x, y) without a click, as a player's hand does over a menu.
+  void MovePointer(int x, int y, uint32_t delayMs = 0);
+  // A click on the middle of button `button` of the title menu (0 start, 1 load, 2 settings, 3 extra,
+  // 4 quit), where the sample's screen script puts it.
+  void ClickTitleButton(int button, uint32_t delayMs = 0);
   void HoldKey(int vk, uint32_t forMs, uint32_t delayMs = 0);
   void Wheel(int delta, uint32_t delayMs = 0);
 
