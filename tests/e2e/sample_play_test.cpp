@@ -1,4 +1,4 @@
-// The sample game played headless from start to end, as a player would: the title page, the scene in
+// The sample game played headless from start to end, as a player would: the title menu, the scene in
 // the scenario bank with its cross-fade and its wipe, named and voiced pages, sound effects, music that
 // fades, the wheel, a right click, and the way back to the title; checked at every page against
 // the engine's state, the sound channels and a golden frame.
@@ -35,6 +35,7 @@
 #include "format/odn_format.h"
 #include "tests/e2e/golden_frames.h"
 #include "tools/odnkit/archive_writer.h"
+#include "tools/odnkit/screen_script_writer.h"
 #include "tools/odnkit/file_io.h"
 #include "tests/e2e/sample_play.h"
 #include "tools/odnkit/file_io.h"
@@ -142,17 +143,17 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   if (!play.ready()) GTEST_FAIL() << play.error();
   platform::KeepHeadlessAudioOutput(platform::kAudioFrequency / 4);
 
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
+  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] {
     EXPECT_TRUE(play.backend().windowVisible());
     EXPECT_EQ(platform::SjisToUtf8(gWindowTitle.data()), "朝の散歩");
-    EXPECT_EQ(gGameMode, GameModeText);
+    EXPECT_EQ(gGameMode, GameModeMenu);
     ExpectMusic(1);
     EXPECT_GT(MixLevel(), 150.0) << "the title music is not heard";
     // The script's window colour, taken as the player's own while there is none yet.
     EXPECT_EQ((WindowColor{GetWindowColorR(), GetWindowColorG(), GetWindowColorB(), GetWindowAlpha()}),
               (WindowColor{20, 28, 60, 205}));
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title"));
-    play.Click(kPageX, kPageY);
+    play.ClickTitleButton(0);
   });
   play.Step("the hill cross-fades in",
             [] { return gActiveLayer == LayerBackgroundChange && gLayers[LayerBackgroundChange].flags == LayerEffectCrossFade; },
@@ -272,17 +273,17 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   });
   play.Step("the screen fades to black", [] { return gActiveLayer == LayerFade; }, 600,
             [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "fade-out")); });
-  play.Step("the title again", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
+  play.Step("the title menu again", e2e::TitleMenuWaits, kLook, [&] {
     for (int page = 0; page <= 5; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
     ExpectMusic(1);
-    EXPECT_EQ(gWindowState, 1);
+    EXPECT_EQ(gLayers[LayerObjectAnime].flags, 1) << "the sparkle does not run again";
   });
 
   EXPECT_EQ(play.Run(180'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
-// Ctrl held from the title for seconds, as a player holds it to skip: the pages go by while it is down,
+// Ctrl held from the start of the scene for seconds, as a player holds it to skip: the pages go by while it is down,
 // each marked read, and the scene's effects end at once.
 TEST(SamplePlay, HoldingCtrlPlaysThroughThePages) {
   SamplePlay play("ctrl-held");
@@ -290,9 +291,11 @@ TEST(SamplePlay, HoldingCtrlPlaysThroughThePages) {
   constexpr uint32_t kHold = 4000;
   uint32_t releasedAt = 0;
 
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
-    releasedAt = play.Elapsed() + kHold;
-    play.HoldKey(platform::kVkControl, kHold);
+  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] {
+    // Start is clicked and Ctrl goes down with the scene's first frame.
+    play.ClickTitleButton(0);
+    releasedAt = play.Elapsed() + 100 + kHold;
+    play.HoldKey(platform::kVkControl, kHold, 100);
   });
   play.Step("the scene's pages have gone by", [] { return Read(0, 4); }, 0, [&] {
     EXPECT_LT(play.Elapsed(), releasedAt) << "the pages went by only after Ctrl was released";
@@ -310,11 +313,11 @@ TEST(SamplePlay, PlaysWithoutASoundDevice) {
   if (!play.ready()) GTEST_FAIL() << play.error();
   platform::SetHeadlessAudioAvailable(false);
 
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
+  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] {
     EXPECT_TRUE(play.backend().windowVisible());
     ExpectMusic(1);
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title"));
-    play.Click(kPageX, kPageY);
+    play.ClickTitleButton(0);
   });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
     ExpectVoice(1, 0);
@@ -332,13 +335,12 @@ TEST(SamplePlay, PlaysWithoutASoundDevice) {
 }
 
 // The quit menu's "return to the title" in the middle of the scene: the screen fades to black and the
-// game goes on at system script 1, the sample's title.
+// game goes on at system script 1, the sample's title menu.
 TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
   SamplePlay play("title-return");
   if (!play.ready()) GTEST_FAIL() << play.error();
 
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
-            [&] { play.Click(kPageX, kPageY); });
+  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
     std::lock_guard<std::recursive_mutex> lock(gEngineLock);
     OpenConfirmBox(ConfirmAction::TitleReturn, 0);
@@ -355,12 +357,11 @@ TEST(SamplePlay, ConfirmBoxReturnsToTheTitleThroughAFade) {
               const uint8_t* p = &frame.bgra[(size_t(300) * size_t(frame.width) + 400) * 4];
               EXPECT_LT(int(p[0]) + p[1] + p[2], 3 * 160) << "the frame is not darkening";
             });
-  play.Step("the title again", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] {
+  play.Step("the title menu again", e2e::TitleMenuWaits, kLook, [&] {
               EXPECT_EQ(gScriptIndex, 1);
               EXPECT_EQ(gFadeKind, 0);
-              EXPECT_EQ(gGameMode, GameModeText);
-              EXPECT_FALSE(PageText(0).empty());
-              EXPECT_TRUE(PageText(1).empty()) << "the scene's pages are still in the log";
+              EXPECT_EQ(gGameMode, GameModeMenu);
+              EXPECT_TRUE(PageText(0).empty()) << "the scene's pages are still in the log";
               ExpectMusic(1);
             });
 
@@ -380,8 +381,7 @@ TEST(SamplePlay, QuickLoadBringsBackTheQuickSavedPage) {
   };
   constexpr int kQuickSave = 4, kQuickLoad = 5;
 
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
-            [&] { play.Click(kPageX, kPageY); });
+  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
             [&] { play.Click(kPageX, kPageY); });
   play.Step("Sora's page is saved", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
@@ -432,22 +432,21 @@ TEST(SamplePlay, QuickLoadBringsBackTheQuickSavedPage) {
 
 // The save screen over Sora's page: slot 3 is saved through its question and gets its date; a page
 // later the load screen loads slot 3 through its question, and Sora's page comes back behind the
-// load fade. The sample has no screen scripts yet: the run's copy gets a data06.odn of two entries.
+// load fade. The run's copy of data06.odn gets the two screens' entries.
 TEST(SamplePlay, SaveScreenSavesASlotThatTheLoadScreenLoads) {
   SamplePlay play("save-screen");
   if (!play.ready()) GTEST_FAIL() << play.error();
   {
-    const std::string entries[] = {
+    // The sample's own entries (its title menu among them) stay; entries 0 and 1 become the screens'.
+    const std::string screen =
         "SetSaveSysState(3,1,0,0,800,600,0,0,0);SetLoadMenu(60,120,2,0);SetLoadMenu(60,160,3,1);"
-        "CloseSaveSystem(700,560,80,32,0,0);$",
-        "SetSaveSysState(3,1,0,0,800,600,0,0,0);SetLoadMenu(60,120,2,0);SetLoadMenu(60,160,3,1);"
-        "CloseSaveSystem(700,560,80,32,0,0);$",
-    };
-    odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kRelative);
-    for (const std::string& text : entries) writer.AddEntry(std::vector<uint8_t>(text.begin(), text.end()));
-    std::vector<uint8_t> bytes = writer.Build().value();
-    uint8_t key = odnkit::kScreenScriptXorStart;
-    for (uint8_t& b : bytes) b ^= key--;
+        "CloseSaveSystem(700,560,80,32,0,0);";
+    const std::string listing =
+        odnkit::PrintScreenScripts(odnkit::ReadFileBytes(play.game() / "data06.odn").value()).value();
+    odnkit::ScreenScriptSource source;
+    ASSERT_TRUE(odnkit::AddScreenScriptSource(listing, "data06.odn", source));
+    source.entries[0] = source.entries[1] = screen;
+    const std::vector<uint8_t> bytes = odnkit::BuildScreenScripts(source).value();
     ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data06.odn", bytes));
   }
   const auto openScreen = [&](bool load) {
@@ -461,8 +460,7 @@ TEST(SamplePlay, SaveScreenSavesASlotThatTheLoadScreenLoads) {
   };
   constexpr int kYesX = 295, kYesY = 317;
 
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
-            [&] { play.Click(kPageX, kPageY); });
+  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
             [&] { play.Click(kPageX, kPageY); });
   play.Step("the save screen over Sora's page", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook,
@@ -507,7 +505,8 @@ TEST(SamplePlay, SaveScreenSavesASlotThatTheLoadScreenLoads) {
 }
 
 // The display gets every frame that changed, on the tick that made it, and none that did not: the
-// title fading in and its text revealed glyph by glyph, the page at rest, the cross-fade to the hill.
+// title fading in, its sparkle moving on every tick, the cross-fade to the hill, the first page's text
+// revealed glyph by glyph and that page at rest.
 TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
   SamplePlay play("presents");
   if (!play.ready()) GTEST_FAIL() << play.error();
@@ -548,23 +547,18 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
     EXPECT_NEAR(presents, ticks * perTick, 1.0) << what << ": " << presents << " presents in " << ticks << " ticks";
   };
 
-  play.Step("the title page waits",
+  // Each step's cue checks every tick until the step holds; the settling between steps is not checked.
+  play.Step("the title menu waits",
             [&] {
               checkTick();
-              return starts(PageWaits(ScriptBankSystem, 1, 0));
+              return starts(e2e::TitleMenuWaits());
             },
-            2000, [&] {
-              EXPECT_GT(changedTicks, 30) << "the title's fade-in was not seen";
-              EXPECT_GT(revealTicks, 5) << "the text reveal was not seen";
-              // At rest only the click-wait icon moves: a new frame of it every 100 ms, and the tick
-              // after it the blend settles once more.
-              EXPECT_TRUE(OnlyTheIconChanged(spanStart, gFrameBuffer));
-              const double restMs = double(play.Elapsed() - span.ms);
-              EXPECT_GE(restMs, 330.0);
-              EXPECT_LE(double(play.backend().presentCount() - span.presents), 2.0 * (restMs / 100.0 + 1.0));
-              // Later than the other runs look at the title, with the icon in another of its frames.
-              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "title-at-rest"));
-              play.Click(kPageX, kPageY);
+            1000, [&] {
+              EXPECT_GT(changedTicks, 15) << "the title's fade-in was not seen";
+              // The sparkle moves a few pixels on every composed frame of its steps.
+              expectPresentsPerTick("the title's sparkle", 1.0);
+              play.ClickTitleButton(0);
+              last.clear();
             });
   play.Step("the hill cross-fades in",
             [&] {
@@ -575,13 +569,29 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
               expectPresentsPerTick("cross-fade", 1.0);
               EXPECT_TRUE(MatchesGolden(play.LastFrame(), "cross-fade"));
             });
+  play.Step("Mina's first page at rest",
+            [&] {
+              checkTick();
+              return starts(PageWaits(ScriptBankScenario, 0, 0));
+            },
+            2000, [&] {
+              EXPECT_GT(revealTicks, 5) << "the text reveal was not seen";
+              // At rest only the click-wait icon moves: a new frame of it every 100 ms, and the tick
+              // after it the blend settles once more.
+              EXPECT_TRUE(OnlyTheIconChanged(spanStart, gFrameBuffer));
+              const double restMs = double(play.Elapsed() - span.ms);
+              EXPECT_GE(restMs, 330.0);
+              EXPECT_LE(double(play.backend().presentCount() - span.presents), 2.0 * (restMs / 100.0 + 1.0));
+              // Later than the other runs look at the page, with the icon in another of its frames.
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-1-at-rest"));
+            });
 
   EXPECT_EQ(play.Run(60'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
-// A player's way into the scene, with no look at the engine's state but for the cues: the title clicked
-// on, Mina's page, then the wheel on Sora's page. The run ends in the log, with the characters shown, the
+// A player's way into the scene, with no look at the engine's state but for the cues: the title's start
+// button clicked, Mina's page, then the wheel on Sora's page. The run ends in the log, with the characters shown, the
 // music and a voice playing and the log turned back by a page: what the next run must not inherit. The
 // digest of every presented frame.
 std::vector<uint64_t> PlayIntoTheLog(const std::string& name) {
@@ -590,7 +600,7 @@ std::vector<uint64_t> PlayIntoTheLog(const std::string& name) {
   if (!play.ready()) return {};
   play.RecordFrames();
   const auto click = [&] { play.Click(kPageX, kPageY); };
-  play.Step("the title page waits", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, click);
+  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, click);
   play.Step("Sora answers", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] { play.Wheel(120); });
   play.Step("the log", [] { return gGameMode == GameModeBacklogView; }, kLook, [] {});

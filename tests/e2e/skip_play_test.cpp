@@ -96,8 +96,7 @@ TEST(SkipPlay, CtrlSkipsTheReadPagesAndStopsAtTheFirstUnreadOne) {
   {
     SamplePlay play("skip-normal");
     if (!play.ready()) GTEST_FAIL() << play.error();
-    play.Step("the title", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook,
-              [&] { play.Click(kPageX, kPageY); });
+    play.Step("the title", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
     for (int page = 0; page < kLastPage; ++page)
       play.Step("page " + std::to_string(page), [page] { return PageWaits(ScriptBankScenario, 0, page); }, kLook,
                 [&] { play.Click(kPageX, kPageY); });
@@ -110,7 +109,7 @@ TEST(SkipPlay, CtrlSkipsTheReadPagesAndStopsAtTheFirstUnreadOne) {
 
   SamplePlay play("skip-ctrl");
   if (!play.ready()) GTEST_FAIL() << play.error();
-  play.Step("the title", [] { return PageWaits(ScriptBankSystem, 1, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("the title", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
   constexpr uint32_t kHold = 10'000;
   uint32_t heldFrom = 0;
   play.Step("the first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
