@@ -12,6 +12,7 @@
 #include "engine/core/shell.h"
 #include "engine/script/play_state.h"
 #include "engine/state/menu_records.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 
 namespace {
@@ -85,6 +86,12 @@ TEST(SamplePlay, ScreenScriptsBuildTheTitleMenuAndTheExtendedCharacter) {
     EXPECT_EQ(gBlinkTables[0][63], 110);
     // The eyes are drawn over the face: an eye's middle is dark in every blink frame.
     ExpectPixel(play.LastFrame(), 520 + 120 + 15, 200 + 135 + 10, 50, 40, 40);
+    // The frame animation's sparkle stands at (600, 60): its middle is light in both of its cells.
+    const platform::KeptFrame frame = play.LastFrame();
+    const uint8_t* p = &frame.bgra[(size_t(60 + 16) * 800 + 600 + 16) * 4];
+    EXPECT_GT(int(p[0]) + p[1] + p[2], 3 * 200) << "the frame animation is not drawn";
+    // The menu, the character with her eyes and the sparkle of the frame animation, over the title.
+    EXPECT_TRUE(e2e::MatchesGolden(frame, "screen-menu"));
   });
   play.Step("the eyes blink", [] { return gBlinkFrame[0] > 0; }, 0, [] { EXPECT_EQ(gBlinkState[0], 1); });
   EXPECT_EQ(play.Run(30000), 0);
