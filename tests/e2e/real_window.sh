@@ -1,6 +1,6 @@
 #!/bin/bash
 # Plays the sample game in the real SDL program under a virtual X server with a window manager, as a
-# player would: clicks through its first pages, holds Ctrl, presses the close box, and photographs the
+# player would: starts from the title menu, clicks through its first pages, holds Ctrl, presses the close box, and photographs the
 # window on the way. Each page is waited for until the window shows it: the game area matches the
 # headless golden of that page loosely (e2e_compare_screen), and a page never reached fails the test.
 #   real_window.sh ENGINE GAME_FOLDER GOLDEN_FOLDER OUT_FOLDER COMPARE CLOSE_HELPER [PAGE...]
@@ -113,7 +113,27 @@ last=
 for page in "${pages[@]}"; do
   if wait_for_page "$page" 300; then
     last=$page
-    click_game 400 300
+    if [ "$page" = title ]; then
+      # The title is a menu: the pointer over its start button lights it (the golden of the lit
+      # title), and a click on it starts the scene.
+      xdotool mousemove $((gx + 135)) $((gy + 314)) mousemove_relative 1 0
+      lit=
+      for _ in $(seq 10); do
+        sleep 0.3
+        shot title-lit
+        if result=$("$compare" "$out/real-title-lit-screen.png" "$goldens/title-start-lit.png" "$gx" "$gy" \
+          --text "$text_box" --out "$out/real-title-lit.png"); then
+          lit=yes
+          break
+        fi
+      done
+      echo "title-start-lit: $result"
+      rm -f "$out/real-title-lit-screen.png"
+      [ -n "$lit" ] || fail "the start button did not light under the pointer (see $out/real-title-lit.png)"
+      click_game 136 314
+    else
+      click_game 400 300
+    fi
   else
     fail "the window never showed the page of the golden $page (the last screenshot is $out/real-$page.png)"
     break
