@@ -1,11 +1,11 @@
 #!/bin/bash
 # What the engine costs a player's machine at rest: plays the sample game in a real window (Xvfb with
-# openbox, SDL's default renderer), waits at the title page, then prints the engine's CPU use as a
+# openbox, SDL's default renderer), waits at the title menu, then prints the engine's CPU use as a
 # share of one core over a span of seconds (from /proc), its threads and resident memory, the tick
 # interval, the presents and uploads a second, and the time from exec to the first presented frame.
 # Run on demand; it is no test. A loaded machine gives larger figures: the load is printed beside them.
 #   bench/idle_cpu.sh [ENGINE [GAME_FOLDER]]      defaults: build/Pim0738 build/sample/game
-#   IDLE_SECONDS (20)  the measured span     SETTLE_SECONDS (8)  the wait for the title page
+#   IDLE_SECONDS (20)  the measured span     SETTLE_SECONDS (8)  the wait for the title menu
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -74,7 +74,7 @@ awk -v c0="$c0" -v c1="$c1" -v clk="$clk" -v t0="$t0" -v t1="$t1" -v from="$from
   $1 == "present" { presents++ }
   END {
     span = (t1 - t0) / 1e9
-    printf "idle at the title page over %.1f s (load average %s)\n", span, load
+    printf "idle at the title menu over %.1f s (load average %s)\n", span, load
     printf "  cpu: %.1f %% of one core\n", 100 * (c1 - c0) / clk / span
     printf "  threads %d, resident %d MB\n", threads, rss
     printf "  ticks: %.1f a second, interval median %.1f ms\n", ticks / span, median
