@@ -1,6 +1,6 @@
 // The mode passes of a full menu at 800 x 600: 48 screen objects (numbers, pictures and slides), the
-// hovered button's highlight with its link counter and roll animation, and three playing title
-// animations, beside a memcpy of one frame. x_memcpy is the time of the passes over that of the copy.
+// hovered button's highlight with its link counter and roll animation, three playing title
+// animations and five frame animations, beside a memcpy of one frame. x_memcpy is the time of the passes over that of the copy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "bench/frame_timing.h"
 #include "engine/core/adventure_objects.h"
+#include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/shell.h"
@@ -68,6 +69,13 @@ void SetUpFullMenu() {
       a.stepTable[size_t(s)] = TitleAnimationStep{.ticks = 20, .x = 100 + 100 * s, .y = 420, .width = 64,
                                                   .height = 64, .sourceX = 0, .sourceY = 400, .dx = 2, .dy = -1};
   }
+  gLayers[LayerAnimeBuffer].flags = 1;
+  for (int k = 0; k < kFrameAnimationCount; ++k) {
+    FrameAnimation& f = gFrameAnimations[size_t(k)];
+    f.mode = FrameAnimLoop;
+    f.current = k;
+    f.frames[size_t(k)].extra = {64 * k, 500, 40 + 150 * k, 20, 64, 64};  // source x, y, x, y, w, h
+  }
 }
 
 void DrawMenuPasses() {
@@ -75,6 +83,7 @@ void DrawMenuPasses() {
   DrawAdventureObjects();
   DrawAdventureHighlights();
   DrawTitleAnimations();
+  DrawFrameAnimations();
   benchmark::ClobberMemory();
 }
 
