@@ -15,10 +15,12 @@
 #include "engine/state/menu_records.h"
 #include "platform/input.h"
 #include "platform/text.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 
 namespace {
 
+using e2e::MatchesGolden;
 using e2e::SamplePlay;
 
 constexpr int kChoiceScene = 14, kHillScene = 15, kTownScene = 16;
@@ -97,6 +99,43 @@ TEST(ChoicePlay, AClickOnEachBoxLandsOnItsScene) {
     EXPECT_EQ(play.Run(60'000), 0);
     EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
   }
+}
+
+// The boxes unroll from the left edge, stand with nothing lit while the pointer is off them, and the
+// box under the pointer wears the lit look; moving on to the other box moves the light with it.
+TEST(ChoicePlay, TheBoxesUnrollAndTheBoxUnderThePointerLightsUp) {
+  SamplePlay play("choice-look");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(kChoiceScene));
+  platform::HeadlessBackend& h = play.backend();
+  play.Step("the question", [] { return PageWaits(kChoiceScene, "どこへ行こうか"); }, kLook,
+            [&] { play.Click(400, 120); });
+  play.Step("the boxes unroll", [] { return gGameMode == GameModeAnimating && gScreenObjects[1].width > 0; }, 0,
+            [&] {
+              EXPECT_EQ(gLayers[LayerChoice].alpha, 2);
+              EXPECT_LT(gScreenObjects[1].x, 76) << "still on its way";
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-unrolling"));
+            });
+  play.Step("the boxes stand", BoxesStand, kLook, [&] {
+    EXPECT_EQ(gLayers[LayerMenuHighlight].flags, 0) << "the pointer is off the boxes";
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-standing"));
+    h.SetCursor(300, 230);
+  });
+  play.Step("the first box is lit", [] { return gLayers[LayerMenuHighlight].flags != 0; }, kLook, [&] {
+    const LayerState lit = gLayers[LayerMenuHighlight];
+    EXPECT_EQ(lit.speed, 0);
+    EXPECT_EQ(lit.value0, 76);
+    EXPECT_EQ(lit.value1, 206);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-lit"));
+    h.SetCursor(500, 300);
+  });
+  play.Step("the light moves to the second box", [] { return gLayers[LayerMenuHighlight].speed == 1; }, kLook,
+            [&] {
+              EXPECT_EQ(gLayers[LayerMenuHighlight].value1, 284);
+              EXPECT_EQ(gGameMode, GameModeChoice2) << "hovering takes nothing";
+            });
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
 }
 
 // Up picks the first box and Down the second (no box was picked before); Enter takes it.
