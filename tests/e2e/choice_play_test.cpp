@@ -198,13 +198,19 @@ TEST(ChoicePlay, TimedChoiceTakesARowOrRunsOut) {
       EXPECT_EQ(gBacklog[0].colour, (std::array<uint8_t, 3>{255, 255, 255}));
       // The log moved on by one more record: the page end had already pushed the question.
       EXPECT_TRUE(PageHas(2, "何を買う")) << PageText(2);
-      if (c.row >= 0) play.Click(400, 489 + 32 * c.row + 10, kLook);
+    });
+    // A second on, the rows wait with the count-down marker a quarter of its way along.
+    play.Step("the count-down runs", [&] { return shownAt != 0 && play.Elapsed() >= shownAt + 1000; }, 0, [&] {
+      EXPECT_EQ(gGameMode, GameModeChoice2);
+      EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-timed-rows"));
+      if (c.row >= 0) play.Click(400, 489 + 32 * c.row + 10);
     });
     play.Step("the answer's page", [&] { return PageWaits(kTownScene, c.words); }, kLook, [&] {
       EXPECT_EQ(gGameMode, GameModeText);
       EXPECT_EQ(gTimedChoice.flags, 0);
       if (c.row < 0) {
         EXPECT_GE(play.Elapsed() - shownAt, 4000u) << "the choice waited its four seconds";
+        EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-timed-out"));
       } else {
         EXPECT_LT(play.Elapsed() - shownAt, 4000u);
       }
