@@ -155,8 +155,16 @@ TEST(ChoicePlay, ArrowKeysAndEnterTakeTheBox) {
       EXPECT_EQ(gChoiceKeyCursor, -1);
       play.HoldKey(c.vk, 150);
     });
+    // The key puts the pointer on the box, so the hover lights it as it would under the mouse.
     play.Step("the key cursor is on the box", [&] { return gChoiceKeyCursor == c.item; }, kLook, [&] {
       EXPECT_EQ(gGameMode, GameModeChoice2) << "an arrow key only points";
+      const LayerState lit = gLayers[LayerMenuHighlight];
+      EXPECT_NE(lit.flags, 0);
+      EXPECT_EQ(lit.speed, c.item);
+      EXPECT_EQ(lit.value1, gScreenObjects[size_t(c.item)].y);
+      if (c.item == 1) {
+        EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-key-lit"));
+      }
       play.HoldKey(platform::kVkReturn, 150);
     });
     const Scene scene = kScenes[c.item];
