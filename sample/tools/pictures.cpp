@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "sample/tools/choice_parts.h"
 #include "tools/odnkit/png_io.h"
 
 namespace fs = std::filesystem;
@@ -295,6 +296,8 @@ Canvas DrawPartsSheet() {
     c.PaintTriangle(cx - r, cy, cx + r, cy, cx, cy + r, ink);
     c.PaintDisc(cx, cy, r / 3, {255, 255, 255, 255});
   }
+
+  DrawChoiceParts(c);
 
   // The message-window plate: the sheet's bottom 166 rows, drawn full width at the window's level.
   const int plateTop = H - 166;

@@ -15,10 +15,12 @@
 #include "engine/state/menu_records.h"
 #include "platform/input.h"
 #include "platform/text.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 
 namespace {
 
+using e2e::MatchesGolden;
 using e2e::SamplePlay;
 
 constexpr int kChoiceScene = 14, kHillScene = 15, kTownScene = 16;
@@ -99,6 +101,43 @@ TEST(ChoicePlay, AClickOnEachBoxLandsOnItsScene) {
   }
 }
 
+// The boxes unroll from the left edge, stand with nothing lit while the pointer is off them, and the
+// box under the pointer wears the lit look; moving on to the other box moves the light with it.
+TEST(ChoicePlay, TheBoxesUnrollAndTheBoxUnderThePointerLightsUp) {
+  SamplePlay play("choice-look");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(kChoiceScene));
+  platform::HeadlessBackend& h = play.backend();
+  play.Step("the question", [] { return PageWaits(kChoiceScene, "どこへ行こうか"); }, kLook,
+            [&] { play.Click(400, 120); });
+  play.Step("the boxes unroll", [] { return gGameMode == GameModeAnimating && gScreenObjects[1].width > 0; }, 0,
+            [&] {
+              EXPECT_EQ(gLayers[LayerChoice].alpha, 2);
+              EXPECT_LT(gScreenObjects[1].x, 76) << "still on its way";
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-unrolling"));
+            });
+  play.Step("the boxes stand", BoxesStand, kLook, [&] {
+    EXPECT_EQ(gLayers[LayerMenuHighlight].flags, 0) << "the pointer is off the boxes";
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-standing"));
+    h.SetCursor(300, 230);
+  });
+  play.Step("the first box is lit", [] { return gLayers[LayerMenuHighlight].flags != 0; }, kLook, [&] {
+    const LayerState lit = gLayers[LayerMenuHighlight];
+    EXPECT_EQ(lit.speed, 0);
+    EXPECT_EQ(lit.value0, 76);
+    EXPECT_EQ(lit.value1, 206);
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-lit"));
+    h.SetCursor(500, 300);
+  });
+  play.Step("the light moves to the second box", [] { return gLayers[LayerMenuHighlight].speed == 1; }, kLook,
+            [&] {
+              EXPECT_EQ(gLayers[LayerMenuHighlight].value1, 284);
+              EXPECT_EQ(gGameMode, GameModeChoice2) << "hovering takes nothing";
+            });
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
 // Up picks the first box and Down the second (no box was picked before); Enter takes it.
 TEST(ChoicePlay, ArrowKeysAndEnterTakeTheBox) {
   struct Case {
@@ -116,8 +155,16 @@ TEST(ChoicePlay, ArrowKeysAndEnterTakeTheBox) {
       EXPECT_EQ(gChoiceKeyCursor, -1);
       play.HoldKey(c.vk, 150);
     });
+    // The key puts the pointer on the box, so the hover lights it as it would under the mouse.
     play.Step("the key cursor is on the box", [&] { return gChoiceKeyCursor == c.item; }, kLook, [&] {
       EXPECT_EQ(gGameMode, GameModeChoice2) << "an arrow key only points";
+      const LayerState lit = gLayers[LayerMenuHighlight];
+      EXPECT_NE(lit.flags, 0);
+      EXPECT_EQ(lit.speed, c.item);
+      EXPECT_EQ(lit.value1, gScreenObjects[size_t(c.item)].y);
+      if (c.item == 1) {
+        EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-key-lit"));
+      }
       play.HoldKey(platform::kVkReturn, 150);
     });
     const Scene scene = kScenes[c.item];
@@ -159,13 +206,19 @@ TEST(ChoicePlay, TimedChoiceTakesARowOrRunsOut) {
       EXPECT_EQ(gBacklog[0].colour, (std::array<uint8_t, 3>{255, 255, 255}));
       // The log moved on by one more record: the page end had already pushed the question.
       EXPECT_TRUE(PageHas(2, "何を買う")) << PageText(2);
-      if (c.row >= 0) play.Click(400, 489 + 32 * c.row + 10, kLook);
+    });
+    // A second on, the rows wait with the count-down marker a quarter of its way along.
+    play.Step("the count-down runs", [&] { return shownAt != 0 && play.Elapsed() >= shownAt + 1000; }, 0, [&] {
+      EXPECT_EQ(gGameMode, GameModeChoice2);
+      EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-timed-rows"));
+      if (c.row >= 0) play.Click(400, 489 + 32 * c.row + 10);
     });
     play.Step("the answer's page", [&] { return PageWaits(kTownScene, c.words); }, kLook, [&] {
       EXPECT_EQ(gGameMode, GameModeText);
       EXPECT_EQ(gTimedChoice.flags, 0);
       if (c.row < 0) {
         EXPECT_GE(play.Elapsed() - shownAt, 4000u) << "the choice waited its four seconds";
+        EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-timed-out"));
       } else {
         EXPECT_LT(play.Elapsed() - shownAt, 4000u);
       }

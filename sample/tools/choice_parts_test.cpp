@@ -1,0 +1,73 @@
+#include "sample/tools/choice_parts.h"
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using sample::Canvas;
+
+struct Rect {
+  int x, y, w, h;
+  bool Holds(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+};
+
+// Where the engine cuts the choice pictures from the parts sheet: the lit look, the box, the box of a
+// taken item (all within columns 76 .. 739), and the block that colours the captions.
+constexpr Rect kChoiceRows{76, 0, 664, 144};
+constexpr Rect kCaptionColour{800 - 32, 127, 32, 31};
+// The name-plate cells 1 and 2 share the top rows with the lit look.
+constexpr Rect kNamePlates{136, 0, 272, 34};
+
+Canvas DrawnParts() {
+  Canvas c(800, 600, {0, 0, 0, 0});
+  sample::DrawChoiceParts(c);
+  return c;
+}
+
+TEST(ChoiceParts, StayInTheirRowsAndLeaveTheNamePlateCellsAlone) {
+  const Canvas c = DrawnParts();
+  int strays = 0;
+  for (int y = 0; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x) {
+      const bool ours = (kChoiceRows.Holds(x, y) && !kNamePlates.Holds(x, y)) || kCaptionColour.Holds(x, y);
+      if (!ours && c.Get(x, y).a != 0 && ++strays <= 5) ADD_FAILURE() << "a pixel at " << x << ", " << y;
+    }
+  EXPECT_EQ(strays, 0);
+}
+
+// Both cuts of a box (664 wide from 76, and 656 from 80 for timed choices and the side slide) show
+// an opaque box along the caption's rows, and the lit look marks both ends of the box.
+TEST(ChoiceParts, BoxesCoverTheCaptionRowsOfEveryCut) {
+  const Canvas c = DrawnParts();
+  struct Case {
+    const char* what;
+    int top;
+  };
+  for (const Case k : {Case{"box", 48}, Case{"taken box", 96}}) {
+    SCOPED_TRACE(k.what);
+    for (int y = k.top + 12; y <= k.top + 36; ++y)
+      for (int x = 86; x < 730; x += 4) ASSERT_GE(c.Get(x, y).a, 200) << x << ", " << y;
+  }
+  int leftEnd = 0, rightEnd = 0;
+  for (int y = 0; y < 48; ++y) {
+    for (int x = 76; x < 136; ++x) leftEnd += c.Get(x, y).a == 255;
+    for (int x = 680; x < 740; ++x) rightEnd += c.Get(x, y).a == 255;
+  }
+  EXPECT_GT(leftEnd, 100);
+  EXPECT_GT(rightEnd, 100);
+}
+
+// The captions are drawn in the colours of this block, row by row: light enough to read on the box.
+TEST(ChoiceParts, CaptionColourIsLight) {
+  const Canvas c = DrawnParts();
+  for (int y = kCaptionColour.y; y < kCaptionColour.y + kCaptionColour.h; ++y)
+    for (int x = kCaptionColour.x; x < kCaptionColour.x + kCaptionColour.w; ++x) {
+      const sample::Rgba p = c.Get(x, y);
+      ASSERT_EQ(p.a, 255) << x << ", " << y;
+      ASSERT_GE(std::min({p.r, p.g, p.b}), 190) << x << ", " << y;
+    }
+}
+
+}  // namespace
