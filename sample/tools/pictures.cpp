@@ -226,13 +226,14 @@ void DrawIcon(Canvas& c, int x, int y, bool speaker, int look) {
 Canvas DrawPartsSheet() {
   Canvas c(W, H, kClear);
 
-  // Name plates: cell n at ((n mod 5) x 136, (n div 5) x 34), 136 x 34; cell 0 means no name.
+  // Name plates: cell n at ((n mod 5) x 136, (n div 5) x 34), 136 x 34; cell 0 means no name. The
+  // sample's names sit in row 340, clear of the choice boxes and their lit look in the top rows.
   struct Name {
     int cell;
     const char* kana;
     Rgba ink;
   };
-  const Name names[] = {{1, "ミナ", {255, 206, 226, 255}}, {2, "ソラ", {200, 230, 255, 255}}};
+  const Name names[] = {{51, "ミナ", {255, 206, 226, 255}}, {52, "ソラ", {200, 230, 255, 255}}};
   for (const Name& name : names) {
     const int x = (name.cell % 5) * 136, y = (name.cell / 5) * 34;
     c.FillRoundRect(x + 2, y + 2, 132, 30, 8, {170, 190, 250, 255});

@@ -172,7 +172,7 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
               EXPECT_TRUE(MatchesGolden(play.LastFrame(), "character-fade"));
             });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
-    EXPECT_EQ(gBacklog[0].name, 1);
+    EXPECT_EQ(gBacklog[0].name, 51);
     // The renderer writes the full-width space as the blank-cell code "/s".
     EXPECT_EQ(PageText(0), "「おはよう、ソラ。/r/s今日はいい天気だね。」");
     ExpectVoice(1, 0);
@@ -187,7 +187,7 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
     EXPECT_TRUE(Read(0, 0));
     EXPECT_FALSE(Read(0, 1));
     EXPECT_EQ(PageText(1), "「おはよう、ソラ。/r/s今日はいい天気だね。」") << "the ended page moves into the log";
-    EXPECT_EQ(gBacklog[0].name, 2);
+    EXPECT_EQ(gBacklog[0].name, 52);
     ExpectVoice(1, 1);
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
@@ -418,7 +418,7 @@ TEST(SamplePlay, QuickLoadBringsBackTheQuickSavedPage) {
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
     ExpectMusic(2);
-    EXPECT_EQ(gLayers[LayerNamePlate].image, 2);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, 52);
     EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
     ExpectVoice(1, 1);
     ExpectPixel(play.LastFrame(), kMinaX + kHairX, kHairY, 120, 70, 50);
@@ -497,7 +497,7 @@ TEST(SamplePlay, SaveScreenSavesASlotThatTheLoadScreenLoads) {
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
     ExpectMusic(2);
-    EXPECT_EQ(gLayers[LayerNamePlate].image, 2);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, 52);
   });
 
   EXPECT_EQ(play.Run(90'000), 0);
