@@ -7,6 +7,7 @@
 #include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/jpeg_movie.h"
+#include "engine/core/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
@@ -141,6 +142,7 @@ void ResetEngineForRun() {
   ResetSettingsScreen();
   ResetWindowColor();  // a colour of an earlier run must not pass for the player's
   ResetConfirmBox();
+  ResetKeyboardHookState();
   ResetMenuScreenState();
   ResetWindowLayout();
   ResetSystemCommandsState();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
+#include "engine/core/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
@@ -257,9 +258,12 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
     } else {
       EXPECT_TRUE(dialogs.empty());
     }
-    // A failed initialisation runs no shut-down steps; the first of them removes the keyboard hook.
-    const std::vector<std::string> calls = Calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "RemoveKeyboardHook") == 1, c.reachesLoop);
+    // A failed initialisation runs no shut-down steps; the first of them removes the keyboard filter.
+    const std::vector<std::string> trace = h->trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "KeyFilters off") > 0, c.reachesLoop);
+    if (c.reachesLoop) {
+      EXPECT_EQ(platform::KeyFilterCount(), 0u);
+    }
   }
 }
 
@@ -298,7 +302,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   WriteSystemIni(game / "System.ini");
   int modeInLoop = -1, readyInLoop = -1;
   bool fontInLoop = false;
-  size_t callsBeforeQuit = 0;
+  size_t callsBeforeQuit = 0, filtersInLoop = 0;
   std::vector<std::string> deviceInLoop;
   bool filesInLoop = false;
   size_t boxFrameInLoop = 0;
@@ -308,6 +312,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     readyInLoop = gScriptReady;
     fontInLoop = gMessageRasterizer && gMessageRasterizer->hasFont();
     callsBeforeQuit = Calls().size();
+    filtersInLoop = platform::KeyFilterCount();
     boxFrameInLoop = gConfirmBoxFrame.size();
     deviceInLoop = DeviceCalls(*h);
     // A first start writes the settings and flag files with their defaults at once.
@@ -331,10 +336,11 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   const std::vector<std::string> kStartUp = {
       // the game-state reset
       "ClearWindowLayoutRecords 16,27",
-      "InstallKeyboardHook",  // start-up
-      "InstallKeyboardHook",  // the activation of the shown window
   };
   EXPECT_EQ(startUp, kStartUp);
+  // Start-up and the activation of the shown window both install the keyboard filter: one stays.
+  EXPECT_EQ(filtersInLoop, 1u);
+  EXPECT_EQ(platform::KeyFilterCount(), 0u);
   EXPECT_TRUE(filesInLoop);
   // One device, made windowed at start-up; the activations found it working.
   EXPECT_EQ(deviceInLoop, std::vector<std::string>{"CreatePresentDevice 800x600 windowed"});
@@ -343,7 +349,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
-      "RemoveKeyboardHook", "FreeBacklogScreen",
+      "FreeBacklogScreen",
   };
   EXPECT_EQ(shutDown, kShutDown);
   // The character part pictures are freed with the work images.
@@ -911,8 +917,10 @@ TEST_F(ShellTest, LosingFocusInFullScreenReturnsToTheWindowMinimised) {
   gMovieClearSize = {512, 256};
   std::fill(gMovieTexture.pixels.begin(), gMovieTexture.pixels.end(), 0x7F);
   platform::SetWindowStyle(w, platform::kWsClipChildren | platform::kWsSysMenu);
+  ASSERT_TRUE(InstallKeyboardHook(w));
   StartPlaceholderLog();
   EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(0, 0), 0), 0);
+  EXPECT_EQ(platform::KeyFilterCount(), 0u);
   EXPECT_EQ(gFullScreen, 0);
   EXPECT_EQ(gRenderEnabled, 0);
   EXPECT_EQ(gAppActive, 0);
@@ -921,8 +929,6 @@ TEST_F(ShellTest, LosingFocusInFullScreenReturnsToTheWindowMinimised) {
   EXPECT_EQ(h->windowRect().top, 228);
   EXPECT_EQ(h->windowStyle(), platform::kWsClipChildren | platform::kWsSysMenu | platform::kWsCaption |
                                   platform::kWsMinimizeBox);
-  const std::vector<std::string> want = {"RemoveKeyboardHook"};
-  EXPECT_EQ(Calls(), want);
   EXPECT_TRUE(std::all_of(gMovieTexture.pixels.begin(), gMovieTexture.pixels.end(), [](uint8_t b) { return b == 0; }));
   const std::vector<std::string> device = DeviceCalls(*h);
   ASSERT_FALSE(device.empty());
@@ -939,7 +945,8 @@ struct ActivateCase {
   int mode;
   bool lost;  // the device is lost when the window is activated
   intptr_t result;
-  std::vector<std::string> want;
+  size_t filters;                   // key filters after the activation; one was installed before
+  int32_t keyLock;                  // the key lock after it; it was on before
   std::vector<std::string> device;  // what reached the present device
   int fullAfter, renderAfter, appActiveAfter;
   int32_t musicVolumeAfter;  // the music plays at -1234 before, level 10 with music on
@@ -949,21 +956,21 @@ TEST_F(ShellTest, ActivationRules) {
   // Full screen is applied by the mode switch and applied again by the device restore that follows.
   const std::string full = "ResetPresentDevice 800x600 full", wide = "ResetPresentDevice 1280x720 full";
   const ActivateCase kCases[] = {
-      {"windowed, active", false, 1, 0, 1920, 1080, 0, 0, false, 1, {"InstallKeyboardHook"}, {}, 0, 1, 1, -1500},
-      {"windowed, active with the device lost", false, 1, 0, 1920, 1080, 0, 0, true, 1, {"InstallKeyboardHook"},
+      {"windowed, active", false, 1, 0, 1920, 1080, 0, 0, false, 1, 1, 0, {}, 0, 1, 1, -1500},
+      {"windowed, active with the device lost", false, 1, 0, 1920, 1080, 0, 0, true, 1, 1, 0,
        {"ResetPresentDevice 800x600 windowed"}, 0, 1, 1, -1500},
-      {"windowed, active after a desktop change", false, 1, 0, 1280, 1024, 0, 0, false, 1, {"InstallKeyboardHook"},
+      {"windowed, active after a desktop change", false, 1, 0, 1280, 1024, 0, 0, false, 1, 1, 0,
        {full, full}, 1, 1, 1, -1500},
       {"windowed, active after a change to a wide desktop", false, 1, 0, 1366, 768, 1, 0, false, 1,
-       {"InstallKeyboardHook"}, {wide, wide}, 1, 1, 1, -1500},
+       1, 0, {wide, wide}, 1, 1, 1, -1500},
       {"windowed, wide desktop without the wide setting", false, 1, 0, 1366, 768, 0, 0, false, 1,
-       {"InstallKeyboardHook"}, {full, full}, 1, 1, 1, -1500},
-      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, false, 0, {"RemoveKeyboardHook"}, {}, 0, 0, 0, -10000},
+       1, 0, {full, full}, 1, 1, 1, -1500},
+      {"windowed, inactive", false, 0, 0, 1920, 1080, 0, 0, false, 0, 0, 1, {}, 0, 0, 0, -10000},
       {"windowed, activated while minimised counts as inactive", false, 1, 1, 1920, 1080, 0, 0, false, 0,
-       {"RemoveKeyboardHook"}, {}, 0, 0, 0, -10000},
-      {"full screen, active", true, 1, 0, 1920, 1080, 0, 0, false, 0, {"InstallKeyboardHook"}, {full}, 1, 1, 1, -1234},
+       0, 1, {}, 0, 0, 0, -10000},
+      {"full screen, active", true, 1, 0, 1920, 1080, 0, 0, false, 0, 1, 0, {full}, 1, 1, 1, -1234},
       {"full screen, active in the window movie", true, 1, 0, 1920, 1080, 0, 25, false, 0,
-       {"InstallKeyboardHook", "SetKeyLock 1"}, {full}, 1, 1, 1, -1234},
+       1, 1, {full}, 1, 1, 1, -1234},
   };
   for (const ActivateCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -986,10 +993,13 @@ TEST_F(ShellTest, ActivationRules) {
     gSoundLevel[1] = 10;
     gBgmBuffer = platform::CreateSoundBuffer(4096, 2);
     ASSERT_TRUE(gBgmBuffer && gBgmBuffer->SetVolume(-1234));
+    ASSERT_TRUE(InstallKeyboardHook(w));
+    SetKeyLock(1);
     StartPlaceholderLog();
     const uint32_t t0 = platform::TimeMs();
     EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(c.active, c.minimised), 0), c.result);
-    EXPECT_EQ(Calls(), c.want);
+    EXPECT_EQ(platform::KeyFilterCount(), c.filters);
+    EXPECT_EQ(gKeyLock, c.keyLock);
     EXPECT_EQ(DeviceCalls(*h), c.device);
     EXPECT_EQ(gFullScreen, c.fullAfter);
     EXPECT_EQ(gRenderEnabled, c.renderAfter);

@@ -13,7 +13,6 @@
 #include "engine/core/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
@@ -46,6 +45,7 @@ LayerState gConfirmSavedHighlight;
 int32_t gConfirmHoverState = -1;
 uint8_t gConfirmStoppedMovie = 0;
 uint8_t gTitleConfirmVariant = 0;
+std::string gRetryExplorePath;
 
 namespace {
 
@@ -318,9 +318,11 @@ void AnswerYes() {
       YesLoadSlot();
       break;
     case ConfirmAction::RetryDisc:
-      // Placeholder until the disc folder is built: nothing opens this box yet, and yes does nothing
-      // more.
-      PlaceholderCall("ConfirmBoxYes", 0, std::to_string(int32_t(action)));
+      // Without the disc the box stays open for another try; the folder routine opens no second one.
+      if (OpenDiscFolder(gRetryExplorePath)) {
+        gConfirmAction = 0;
+        LeaveScreenMode(gOverlayReturnMode);
+      }
       break;
     default:
       break;
@@ -428,6 +430,10 @@ void MoveCursorToConfirmButton(int which) {
 
 void SetTitleConfirmVariant(int value) { gTitleConfirmVariant = uint8_t(value != 0); }
 
+void SetRetryExplorePath(std::string_view path) {
+  gRetryExplorePath.assign(path.substr(0, std::min(path.size(), kMaxDiscFolderPath)));
+}
+
 void ResetConfirmBox() {
   gConfirmAction = 0;
   gConfirmArg = 0;
@@ -435,4 +441,5 @@ void ResetConfirmBox() {
   gConfirmHoverState = -1;
   gConfirmStoppedMovie = 0;
   gTitleConfirmVariant = 0;
+  gRetryExplorePath.clear();
 }

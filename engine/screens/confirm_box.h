@@ -3,6 +3,8 @@
 // the compose, click, hover and key handlers below.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
@@ -29,6 +31,7 @@ extern LayerState gConfirmSavedHighlight;    // LayerMenuHighlight as it was whe
 extern int32_t gConfirmHoverState;           // the button last hovered: 0 yes, 1 no, -1 none
 extern uint8_t gConfirmStoppedMovie;         // 1 when opening the box stopped a movie
 extern uint8_t gTitleConfirmVariant;         // the title question of the special menu bar
+extern std::string gRetryExplorePath;        // the disc folder that yes of RetryDisc looks for again
 
 // Allocates the frozen frame and decodes the box picture (Data00.odn picture 29).
 void InitConfirmBox();
@@ -46,5 +49,7 @@ bool ConfirmBoxKey(int vk);
 // Puts the cursor on the yes (0) or the no (1) button (Left and Right keys).
 void MoveCursorToConfirmButton(int which);
 void SetTitleConfirmVariant(int value);
+// Keeps the disc folder for the retry (at most the longest path a disc folder may have).
+void SetRetryExplorePath(std::string_view path);
 // The state of this module as before a run.
 void ResetConfirmBox();

@@ -98,7 +98,7 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetModeEx ViewMode View SetOptionSetup OpenExplore SetChartMode SetOptionSetting
+    //   SetModeEx ViewMode View SetOptionSetup SetChartMode SetOptionSetting
     {"SetMode", CmdSetMode},
     // The menu commands (menu_commands).
     {"SetMenu", CmdSetMenu},
@@ -121,6 +121,7 @@ constexpr CommandEntry kCommands[] = {
     {"SetInitialize", CmdSetInitialize},
     {"OpenFile", CmdOpenFile},
     {"SetURL", CmdSetURL},
+    {"OpenExplore", CmdOpenExplore},
 
     // Background and screen commands (background_commands)
     {"SetBackGround", CmdSetBackGround},

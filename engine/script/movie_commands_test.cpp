@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/core/keyboard_hook.h"
 #include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
@@ -152,19 +153,22 @@ TEST_F(MovieCommandTest, AMissingFullScreenMovieLetsTheScriptGoOn) {
   EXPECT_EQ(gScriptReady, 1);
 }
 
-// The hook is set again only in full screen, and taken off first; AltRock sets the key lock.
+// The hook is set again only in full screen, which clears the key lock; AltRock sets the lock.
 TEST_F(MovieCommandTest, LoadMovieExResetsTheHookOnlyInFullScreen) {
   for (uint8_t full : {0, 1}) {
+    SCOPED_TRACE(int(full));
     gFullScreen = full;
-    StartPlaceholderLog();
+    ASSERT_TRUE(InstallKeyboardHook(GetMainWindow()));
+    SetKeyLock(1);
     RunStatementText("%LoadMovieEx(\"op.mpg\");");
+    EXPECT_EQ(gKeyLock, full ? 0 : 1);
+    EXPECT_EQ(platform::KeyFilterCount(), 1u);
     RunStatementText("%AltRock(2);");
+    EXPECT_EQ(gKeyLock, 1);
     RunStatementText("%AltRock(0);");
-    std::vector<std::string> want;
-    if (full) want = {"RemoveKeyboardHook", "InstallKeyboardHook"};
-    want.insert(want.end(), {"SetKeyLock 1", "SetKeyLock 0"});
-    EXPECT_EQ(PlaceholderCalls(), want);
+    EXPECT_EQ(gKeyLock, 0);
   }
+  gFullScreen = 0;
 }
 
 }  // namespace

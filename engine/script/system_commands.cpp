@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "engine/core/keyboard_hook.h"
 #include "engine/core/presentation.h"
 #include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
@@ -244,6 +245,13 @@ int CmdSetURL(const ScriptCommand& c) {
   }
   platform::ShellOpen(address);
   platform::Sleep(100);
+  gScriptReady = 1;
+  return CommandResultContinue;
+}
+
+int CmdOpenExplore(const ScriptCommand& c) {
+  if (gQuitRequested) return CommandResultContinue;
+  OpenDiscFolder(c.Str(0));
   gScriptReady = 1;
   return CommandResultContinue;
 }

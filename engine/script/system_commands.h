@@ -39,5 +39,7 @@ int CmdSetInitialize(const ScriptCommand& c);
 int CmdOpenFile(const ScriptCommand& c);
 // SetURL (address): an http or https address in the desktop's browser, out of full screen first.
 int CmdSetURL(const ScriptCommand& c);
+// OpenExplore (folder): a folder of the game disc in the file browser, or the question for the disc.
+int CmdOpenExplore(const ScriptCommand& c);
 // The state of this module as before a run: no mode-flag button, saving and loading allowed.
 void ResetSystemCommandsState();

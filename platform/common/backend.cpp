@@ -10,6 +10,7 @@
 #include "platform/common/end_session_signals.h"
 #include "platform/files.h"
 #include "platform/instance.h"
+#include "platform/key_filter.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 
@@ -28,6 +29,7 @@ WindowProc gWindowProc = nullptr;  // procedure of the created game window
 
 void InstallBackend(std::unique_ptr<Backend> backend) {
   gBackend = std::move(backend);
+  ClearKeyFilters();
   gClasses.clear();
   gWindowProc = nullptr;
 }

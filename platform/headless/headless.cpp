@@ -9,6 +9,7 @@
 
 #include "platform/headless/headless_audio.h"
 #include "platform/headless_movie.h"
+#include "platform/key_filter.h"
 
 namespace platform {
 namespace {
@@ -126,6 +127,16 @@ void HeadlessBackend::PostClick(int x, int y, bool right) {
 void HeadlessBackend::PostWheel(int delta) { Post(kMsgMouseWheel, MakeWParam(0, uint16_t(int16_t(delta)))); }
 
 void HeadlessBackend::SetKey(int vk, bool down) {
+  // As on the real window, the key filters see the event first; a swallowed one changes nothing.
+  if (FilterKeyEvent(KeyEvent{0, vk, down, IsKeyDown(kVkMenu)})) {
+    AddTrace(std::string("KeySwallowed ") + std::to_string(vk) + (down ? " down" : " up"));
+    // A key let go while a filter swallows does not stay held; it sends no message.
+    if (!down) {
+      std::lock_guard<std::mutex> lock(keysMutex_);
+      keysDown_.erase(vk);
+    }
+    return;
+  }
   std::unique_lock<std::mutex> lock(keysMutex_);
   if (down) {
     keysDown_.insert(vk);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/key_filter.h"
 #include "platform/text.h"
 #include "sdl_backend_class.h"
 #include "sdl_drives.h"
@@ -309,11 +310,51 @@ void SdlBackend::TranslateEvent(const SDL_Event& event) {
   }
 }
 
+bool SdlBackend::SwallowedByKeyFilter(const SDL_Event& event) {
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return false;
+  const size_t scancode = size_t(event.key.keysym.scancode);
+  int vk = event.type == SDL_KEYUP && scancode < pressedVk_.size() && pressedVk_[scancode]
+               ? pressedVk_[scancode]
+               : VirtualKeyOfKey(event.key.keysym.scancode, event.key.keysym.sym);
+  if (vk <= 0 || vk > 255) return false;
+  return FilterKeyEvent(KeyEvent{0, vk, event.type == SDL_KEYDOWN, (event.key.keysym.mod & KMOD_ALT) != 0});
+}
+
+void SdlBackend::KeyFiltersChanged(bool any) {
+  std::lock_guard lock(videoMutex_);
+  keyFilters_ = any;
+  UpdateKeyboardGrab();
+}
+
+void SdlBackend::UpdateKeyboardGrab() {
+  if (!window_) return;
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowKeyboardGrab(window_, full && keyFilters_ ? SDL_TRUE : SDL_FALSE);
+}
+
 bool SdlBackend::PollMessage(Message& message) {
+  for (;;) {
+    SDL_Event event;
+    {
+      std::lock_guard lock(videoMutex_);
+      if (!SDL_PollEvent(&event)) break;
+    }
+    // A filter may leave full screen, which takes the engine lock: it runs outside SDL's own lock,
+    // as the render thread takes them the other way round.
+    if (SwallowedByKeyFilter(event)) {
+      // A key let go while a filter swallows does not stay held; it sends no message.
+      if (event.type == SDL_KEYUP) {
+        uint8_t& vk = pressedVk_[size_t(event.key.keysym.scancode)];
+        if (vk) keyDown_[vk].store(false, std::memory_order_relaxed);
+        vk = 0;
+      }
+      continue;
+    }
+    std::lock_guard lock(videoMutex_);
+    TranslateEvent(event);
+  }
   {
     std::lock_guard lock(videoMutex_);
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) TranslateEvent(event);
     PresentOnMainThread();
     if (!children_.empty()) ReapChildren();
   }

@@ -69,6 +69,7 @@ class SdlBackend final : public Backend {
   void SetCursorClientPos(int x, int y) override;
   void SetCursorShape(CursorShape shape) override;
   void DisableInputMethod() override;
+  void KeyFiltersChanged(bool any) override;
 
   bool AcquireSingleInstance(const char* className) override;
 
@@ -112,6 +113,9 @@ class SdlBackend final : public Backend {
   bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
   void Post(uint32_t id, uintptr_t wParam, intptr_t lParam);
   void TranslateEvent(const SDL_Event& event);
+  bool SwallowedByKeyFilter(const SDL_Event& event);
+  // The system keys reach the game, not the desktop, while it is full screen with a key filter set.
+  void UpdateKeyboardGrab();
   void UpdateActivation();
   void DestroyWindowNow();
   void ReapChildren();
@@ -143,6 +147,7 @@ class SdlBackend final : public Backend {
   bool focused_ = false, minimized_ = false, reportedActive_ = false;
   std::array<std::atomic<bool>, 256> keyDown_{};
   std::array<uint8_t, SDL_NUM_SCANCODES> pressedVk_{};  // the code each held key went down with
+  bool keyFilters_ = false;
   SDL_Cursor* engineCursor_ = nullptr;
   SDL_Cursor* arrowCursor_ = nullptr;
   int lockFd_ = -1;

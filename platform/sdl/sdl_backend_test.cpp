@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/key_filter.h"
 #include "platform/platform.h"
 #include "platform/sdl_backend.h"
 #include "sdl_backend_class.h"
@@ -142,6 +143,40 @@ TEST_F(SdlBackendNoDisplay, KeyStateFollowsTheEvents) {
   EXPECT_FALSE(Down(kVkRButton));
   EXPECT_FALSE(Down(-1));
   EXPECT_FALSE(Down(256));
+}
+
+// The key filter sees each key event first, with Alt as the event's flag; what it swallows leaves no
+// key state and no message, and a held key let go while it swallows is no longer held.
+std::vector<KeyEvent> gFiltered;
+bool SwallowAltTab(const KeyEvent& e) {
+  gFiltered.push_back(e);
+  return e.vk == kVkTab && e.altDown;
+}
+
+TEST_F(SdlBackendNoDisplay, KeyFilterSwallowsBeforeTheEngineSeesTheKey) {
+  gFiltered.clear();
+  const KeyFilterHandle filter = InstallKeyFilter(SwallowAltTab);
+  ASSERT_NE(filter, kNoKeyFilter);
+  Push(Key(true, SDL_SCANCODE_TAB, SDLK_TAB));
+  Drain();
+  EXPECT_TRUE(Down(kVkTab));
+  Push(Key(false, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT));  // let go while Alt is held
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_FALSE(Down(kVkTab));
+  Push(Key(true, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT));
+  Push(Key(false, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT));
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_FALSE(Down(kVkTab));
+  ASSERT_EQ(gFiltered.size(), 4u);
+  EXPECT_TRUE(gFiltered[0].down && !gFiltered[0].altDown);
+  EXPECT_TRUE(!gFiltered[1].down && gFiltered[1].altDown);
+  EXPECT_EQ(gFiltered[2].vk, kVkTab);
+  // Without the filter the same keys reach the engine.
+  EXPECT_TRUE(RemoveKeyFilter(filter));
+  Push(Key(true, SDL_SCANCODE_TAB, SDLK_TAB, KMOD_LALT));
+  Drain();
+  EXPECT_TRUE(Down(kVkTab));
+  EXPECT_EQ(gFiltered.size(), 4u);
 }
 
 TEST_F(SdlBackendNoDisplay, WindowKeepsTheEnginesSizeAndStyle) {

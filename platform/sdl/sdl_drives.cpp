@@ -220,8 +220,16 @@ UserDirs ParseUserDirs(std::string_view text, const fs::path& home) {
 
 std::vector<MountEntry> ReadSystemMounts() { return ParseMountTable(ReadWholeFile("/proc/self/mounts")); }
 
+std::vector<DriveInfo> ListDrivesOf(const fs::path& mountTable, const fs::path& byLabelFolder) {
+  return DrivesOfMounts(ParseMountTable(ReadWholeFile(mountTable)), ReadVolumeLabels(byLabelFolder));
+}
+
 std::vector<DriveInfo> ListSystemDrives() {
-  return DrivesOfMounts(ReadSystemMounts(), ReadVolumeLabels("/dev/disk/by-label"));
+  // A test run may stand in its own mount table and label links for the system's.
+  fs::path table = FromEnvironment("PIM_MOUNT_TABLE");
+  fs::path labels = FromEnvironment("PIM_DISK_LABELS");
+  return ListDrivesOf(table.empty() ? fs::path("/proc/self/mounts") : table,
+                      labels.empty() ? fs::path("/dev/disk/by-label") : labels);
 }
 
 fs::path SystemKnownFolder(KnownFolder folder) {

@@ -43,7 +43,11 @@ struct UserDirs {
 // The Documents and Desktop folders of a user-dirs.dirs text; unset entries keep ~/Documents, ~/Desktop.
 UserDirs ParseUserDirs(std::string_view text, const std::filesystem::path& home);
 
-// The real system's answers.
+// The drives of a mount table file (/proc/self/mounts' format) with the labels of a by-label folder.
+std::vector<DriveInfo> ListDrivesOf(const std::filesystem::path& mountTable, const std::filesystem::path& byLabelFolder);
+
+// The real system's answers ($PIM_MOUNT_TABLE and $PIM_DISK_LABELS stand in for the mount table
+// and the label links when set).
 std::vector<MountEntry> ReadSystemMounts();
 std::vector<DriveInfo> ListSystemDrives();
 std::filesystem::path SystemKnownFolder(KnownFolder folder);

@@ -148,6 +148,29 @@ TEST_F(SdlDrivesFolder, FolderTypesComeFromTheirMount) {
   EXPECT_EQ(DriveTypeOfFolder(table, root_ / "link" / "data"), DriveType::CdRom);
 }
 
+// A test run stands in its own mount table and label links for the system's.
+TEST_F(SdlDrivesFolder, SystemDrivesFollowAStandInMountTable) {
+  std::ofstream(root_ / "dev" / "sr0").put('x');
+  fs::create_symlink("../../sr0", root_ / "dev" / "disk" / "by-label" / "KORVELIN");
+  fs::create_directories(root_ / "media" / "disc");
+  std::ofstream(root_ / "mounts") << "proc /proc proc rw 0 0\n"
+                                  << (root_ / "dev" / "sr0").string() << " " << (root_ / "media" / "disc").string()
+                                  << " iso9660 ro 0 0\n"
+                                  << "server:/share /mnt/share nfs4 rw 0 0\n";
+  setenv("PIM_MOUNT_TABLE", (root_ / "mounts").c_str(), 1);
+  setenv("PIM_DISK_LABELS", (root_ / "dev" / "disk" / "by-label").c_str(), 1);
+  std::vector<DriveInfo> drives = ListSystemDrives();
+  unsetenv("PIM_MOUNT_TABLE");
+  unsetenv("PIM_DISK_LABELS");
+  ASSERT_EQ(drives.size(), 2u);
+  EXPECT_EQ(drives[0].root, root_ / "media" / "disc");
+  EXPECT_EQ(drives[0].type, DriveType::CdRom);
+  EXPECT_EQ(drives[0].label, "KORVELIN");
+  EXPECT_EQ(drives[1].type, DriveType::Remote);
+  EXPECT_EQ(drives[1].label, "");
+  EXPECT_TRUE(ListDrivesOf(root_ / "no-mounts", root_ / "no-labels").empty());
+}
+
 TEST(SdlDrives, UserDirsFile) {
   const fs::path home = "/home/user";
   UserDirs dirs = ParseUserDirs(

@@ -79,16 +79,20 @@ void SdlBackend::ApplyDisplaySettings(const DisplaySettings& settings) {
   if (display_.windowed) {
     if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) SDL_SetWindowFullscreen(window_, 0);
     SDL_SetWindowSize(window_, display_.width, display_.height);
+    UpdateKeyboardGrab();
     return;
   }
   int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
   SDL_DisplayMode mode{};
   int refreshHz = display_.refreshHz > 0 ? display_.refreshHz : 60;
   if (FindDisplayMode(display, display_.width, display_.height, refreshHz, mode) && SDL_SetWindowDisplayMode(window_, &mode) == 0 &&
-      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0)
+      SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN) == 0) {
+    UpdateKeyboardGrab();
     return;
+  }
   // No such mode: the desktop stays as it is and the back buffer is scaled into it.
   SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  UpdateKeyboardGrab();
 }
 
 bool SdlBackend::CreatePresentDevice(const DisplaySettings& settings) {

@@ -62,6 +62,8 @@ class Backend {
   virtual void SetCursorClientPos(int x, int y) = 0;
   virtual void SetCursorShape(CursorShape shape) = 0;
   virtual void DisableInputMethod() {}
+  // The key filter chain became empty or not (platform/key_filter.h).
+  virtual void KeyFiltersChanged(bool any) {}
 
   // single instance
   virtual bool AcquireSingleInstance(const char* className) = 0;

@@ -75,7 +75,8 @@ class HeadlessBackend : public Backend {
   // ---- what the test reads ------------------------------------------------------------------
   std::vector<RecordedDialog> dialogs() const;
   std::vector<std::string> shellRequests() const;
-  // Notable calls in order ("CreateWindow", "ShowWindow Restore", "SetFocus", ...).
+  // Notable calls in order ("CreateWindow", "ShowWindow Restore", "SetFocus", "KeySwallowed 9 down",
+  // "KeyFilters on" or "off" after each change of the key filters, ...).
   std::vector<std::string> trace() const;
   void ClearTrace();
   std::vector<KeptFrame> frames() const;
@@ -122,6 +123,7 @@ class HeadlessBackend : public Backend {
   void GetCursorClientPos(int& x, int& y) override;
   void SetCursorClientPos(int x, int y) override;
   void SetCursorShape(CursorShape shape) override { cursorShape_ = shape; }
+  void KeyFiltersChanged(bool any) override { AddTrace(any ? "KeyFilters on" : "KeyFilters off"); }
 
   bool AcquireSingleInstance(const char* className) override;
 
