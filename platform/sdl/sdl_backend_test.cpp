@@ -276,6 +276,37 @@ TEST_F(SdlBackendNoDisplay, ChangedRowsReachTheDisplayWithTheRestOfTheFrame) {
   EXPECT_EQ(blueAt(100), 40);
 }
 
+// What the picture does not cover is black, also where an earlier, larger or unmoved picture lay.
+TEST_F(SdlBackendNoDisplay, WhatThePictureLeavesIsBlack) {
+  ASSERT_TRUE(CreatePresentDevice(window_, DisplaySettings{800, 600, true, 0}));
+  Drain();
+  std::vector<uint8_t> white(800 * 600 * 4, 0xFF);
+  struct Case {
+    const char* name;
+    int width, height;
+    float scale, offsetX;
+    std::vector<std::pair<int, int>> blackAt, whiteAt;
+  };
+  const Case kCases[] = {
+      {"the whole output", 800, 600, 1.0f, 0.0f, {}, {{0, 0}, {799, 599}}},
+      {"a smaller frame", 400, 300, 1.0f, 0.0f, {{400, 0}, {0, 300}, {799, 599}}, {{399, 299}}},
+      {"the whole frame moved right", 800, 600, 1.0f, 100.0f, {{50, 300}}, {{100, 0}, {799, 599}}},
+      {"the whole frame scaled down", 800, 600, 0.5f, 0.0f, {{400, 300}}, {{399, 299}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PresentRequest request;
+    request.frame = Picture{white.data(), c.width, c.height, 800 * 4};
+    request.scale = c.scale;
+    request.offsetX = c.offsetX;
+    std::thread renderThread([&] { EXPECT_EQ(Present(request), PresentStatus::Ok); });
+    renderThread.join();
+    SleepPresenting(5);
+    for (auto [x, y] : c.blackAt) EXPECT_EQ(ReadPixel(backend_->renderer(), x, y), 0u) << x << "," << y;
+    for (auto [x, y] : c.whiteAt) EXPECT_EQ(ReadPixel(backend_->renderer(), x, y), 0xFFFFFFu) << x << "," << y;
+  }
+}
+
 TEST_F(SdlBackendNoDisplay, ADeviceResetIsReportedUntilTheEngineResets) {
   std::vector<uint8_t> frame(8 * 8 * 4, 0xFF);
   PresentRequest request;

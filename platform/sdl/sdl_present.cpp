@@ -319,20 +319,28 @@ void SdlBackend::DrawShownFrame() {
   int outWidth = 0, outHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
   BackBufferPlacement place = PlaceBackBuffer(display_.width, display_.height, outWidth, outHeight);
+  const bool drawn = haveShown_ && shownUploaded_;
+  const float s = place.scale;
+  const SDL_FRect frame{place.x + shown_.offsetX * s, place.y + shown_.offsetY * s,
+                        float(shown_.frameWidth) * shown_.scale * s, float(shown_.frameHeight) * shown_.scale * s};
+  // An opaque picture over the whole output leaves nothing of a clear to be seen: with a software
+  // rasteriser the clear is a second pass over every pixel.
+  const bool covers = drawn && frame.x <= 0.0f && frame.y <= 0.0f && frame.x + frame.w >= float(outWidth) &&
+                      frame.y + frame.h >= float(outHeight) && place.x <= 0.0f && place.y <= 0.0f &&
+                      float(display_.width) * s >= float(outWidth) && float(display_.height) * s >= float(outHeight);
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (haveShown_ && shownUploaded_) {
+  if (!covers) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  if (drawn) {
     // Nothing of the picture may spill outside the back buffer into the bars around it.
     SDL_Rect clip{int(std::lround(place.x)), int(std::lround(place.y)),
                   int(std::lround(float(display_.width) * place.scale)),
                   int(std::lround(float(display_.height) * place.scale))};
     SDL_RenderSetClipRect(renderer_, &clip);
-    float s = place.scale;
     SDL_ScaleMode filter = (shown_.smooth || s != 1.0f) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
     SDL_SetTextureScaleMode(frameTexture_, filter);
-    SDL_FRect frame{place.x + shown_.offsetX * s, place.y + shown_.offsetY * s,
-                    float(shown_.frameWidth) * shown_.scale * s, float(shown_.frameHeight) * shown_.scale * s};
     SDL_RenderCopyF(renderer_, frameTexture_, nullptr, &frame);
     if (shown_.hasMovie && movieTexture_) {
       SDL_SetTextureScaleMode(movieTexture_, filter);
