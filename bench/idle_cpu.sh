@@ -1,14 +1,16 @@
 #!/bin/bash
 # What the engine costs a player's machine at rest: plays the sample game in a real window (Xvfb with
-# openbox, SDL's default renderer), waits at a page that waits for a click, then prints the engine's CPU use as a
-# share of one core over a span of seconds (from /proc), its threads and resident memory, the tick
-# interval, the presents and uploads a second, and the time from exec to the first presented frame.
+# openbox, SDL's default renderer), waits at a page that waits for a click, then prints the engine's
+# CPU use as a share of one core over a span of seconds (from /proc), its threads and resident memory,
+# the tick interval, the presents and uploads a second, and the time from exec to the first presented
+# frame.
 # Run on demand; it is no test. A loaded machine gives larger figures: the load is printed beside them.
 #   bench/idle_cpu.sh [ENGINE [GAME_FOLDER]]      defaults: build/engine/Pim0738 build/sample/game
 #   IDLE_SECONDS (20)  the measured span     SETTLE_SECONDS (8)  the wait for the page
 #   SCENE (0)  the scenario script whose first page is measured: the copy's title and start scripts
 #              load it at once; SCENE=title measures the title page as it is
 #   ODNPACK    the data kit that writes that system bank (default build/tools/odnkit/odnpack)
+#   STILL=1    a right click hides the message window first, so that nothing at all moves on the page
 #   SHOT       a PNG file that receives a photograph of the screen at the end of the span
 #   CPU        a core list for taskset, so that the engine's threads share the cores given
 set -u
@@ -66,6 +68,13 @@ pid=$!
 
 sleep "$settle"
 kill -0 "$pid" 2>/dev/null || { cat "$work/engine.log"; echo "the engine ended early"; exit 1; }
+if [ "${STILL:-}" = 1 ]; then
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+  [ -n "$wid" ] || { echo "no window to click"; exit 1; }
+  xdotool mousemove --window "$wid" 400 300 sleep 0.2 click 3
+  page="$page, its window hidden"
+  sleep 2
+fi
 clk=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 from_ns=$(( $(date +%s%N) - start_ns ))
