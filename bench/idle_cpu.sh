@@ -1,11 +1,18 @@
 #!/bin/bash
 # What the engine costs a player's machine at rest: plays the sample game in a real window (Xvfb with
-# openbox, SDL's default renderer), waits at the title menu, then prints the engine's CPU use as a
-# share of one core over a span of seconds (from /proc), its threads and resident memory, the tick
-# interval, the presents and uploads a second, and the time from exec to the first presented frame.
+# openbox, SDL's default renderer), waits at a page that waits for a click, then prints the engine's
+# CPU use as a share of one core over a span of seconds (from /proc), its threads and resident memory,
+# the tick interval, the presents and uploads a second, and the time from exec to the first presented
+# frame.
 # Run on demand; it is no test. A loaded machine gives larger figures: the load is printed beside them.
-#   bench/idle_cpu.sh [ENGINE [GAME_FOLDER]]      defaults: build/Pim0738 build/sample/game
-#   IDLE_SECONDS (20)  the measured span     SETTLE_SECONDS (8)  the wait for the title menu
+#   bench/idle_cpu.sh [ENGINE [GAME_FOLDER]]      defaults: build/engine/Pim0738 build/sample/game
+#   IDLE_SECONDS (20)  the measured span     SETTLE_SECONDS (8)  the wait for the page
+#   SCENE (0)  the scenario script whose first page is measured: the copy's title and start scripts
+#              load it at once; SCENE=title measures the title menu as it is
+#   ODNPACK    the data kit that writes that system bank (default build/tools/odnkit/odnpack)
+#   STILL=1    a right click hides the message window first, so that nothing at all moves on the page
+#   SHOT       a PNG file that receives a photograph of the screen at the end of the span
+#   CPU        a core list for taskset, so that the engine's threads share the cores given
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -16,10 +23,12 @@ if [ "${1:-}" != --inside ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" --inside "$@"
 fi
 shift
-engine=$(realpath "${1:-$here/../build/Pim0738}")
+engine=$(realpath "${1:-$here/../build/engine/Pim0738}")
 game_source=$(realpath "${2:-$here/../build/sample/game}")
 seconds=${IDLE_SECONDS:-20}
 settle=${SETTLE_SECONDS:-8}
+scene=${SCENE:-0}
+odnpack=${ODNPACK:-$here/../build/tools/odnkit/odnpack}
 [ -x "$engine" ] || { echo "no engine at $engine"; exit 1; }
 [ -f "$game_source/System.ini" ] || { echo "no game at $game_source (build the target sample_game)"; exit 1; }
 
@@ -39,14 +48,33 @@ done
 
 cc -O2 -shared -fPIC -o "$work/idle_shim.so" "$here/idle_shim.c" -ldl || exit 1
 cp -r "$game_source"/. "$work/game"/
+page="the title menu"
+if [ "$scene" != title ]; then
+  [ -x "$odnpack" ] || { echo "no data kit at $odnpack (build odnpack, or SCENE=title)"; exit 1; }
+  # The title's own set-up first (text play, the parts sheet of the message window, its colour), then the scene.
+  for n in 0 1; do
+    printf '@script %d\n%%SetMode(0);\n%%SetBuffer(1);\n%%SetWindowColor(20,28,60,205);\n%%LoadAdvScript(%d);\n' "$n" "$scene"
+  done >"$work/system.txt"
+  "$odnpack" script "$work/game/data02.odn" "$work/system.txt" >/dev/null || exit 1
+  page="the first page of scene $scene"
+fi
+runner=()
+[ -n "${CPU:-}" ] && runner=(taskset -c "$CPU")
 log=$work/events.log
 cd "$work/game" || exit 1
 start_ns=$(date +%s%N)
-PIM_BENCH_LOG=$log PIM_BENCH_START_NS=$start_ns LD_PRELOAD=$work/idle_shim.so "$engine" >"$work/engine.log" 2>&1 &
+PIM_BENCH_LOG=$log PIM_BENCH_START_NS=$start_ns LD_PRELOAD=$work/idle_shim.so "${runner[@]}" "$engine" >"$work/engine.log" 2>&1 &
 pid=$!
 
 sleep "$settle"
 kill -0 "$pid" 2>/dev/null || { cat "$work/engine.log"; echo "the engine ended early"; exit 1; }
+if [ "${STILL:-}" = 1 ]; then
+  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+  [ -n "$wid" ] || { echo "no window to click"; exit 1; }
+  xdotool mousemove --window "$wid" 400 300 sleep 0.2 click 3
+  page="$page, its window hidden"
+  sleep 2
+fi
 clk=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 from_ns=$(( $(date +%s%N) - start_ns ))
@@ -59,13 +87,16 @@ to_ns=$(( t1 - start_ns ))
 threads=$(awk '/^Threads:/ {print $2}' "/proc/$pid/status")
 rss=$(awk '/^VmRSS:/ {print int($2 / 1024)}' "/proc/$pid/status")
 load=$(cut -d' ' -f1-3 /proc/loadavg)
+[ -n "${SHOT:-}" ] && import -window root "$SHOT"
 
 # The middle of the tick intervals: a window event now and then splits one tick into two polls.
 median=$(awk -v from="$from_ns" -v to="$to_ns" '$1 == "tick" && $2 >= from && $2 <= to {
     if (prev != "") printf "%.2f\n", ($2 - prev) / 1e6
     prev = $2 }' "$log" | sort -n | awk '{ d[NR] = $1 } END { print NR ? d[int((NR + 1) / 2)] : 0 }')
 awk -v c0="$c0" -v c1="$c1" -v clk="$clk" -v t0="$t0" -v t1="$t1" -v from="$from_ns" -v to="$to_ns" \
-    -v threads="$threads" -v rss="$rss" -v load="$load" -v median="$median" '
+    -v threads="$threads" -v rss="$rss" -v load="$load" -v median="$median" -v page="$page" '
+  $1 == "window" && window == "" { window = $2 }
+  $1 == "renderer" && renderer == "" { renderer = $2 }
   $1 == "upload" { lastUpload = $2 }
   $1 == "present" && first == "" && lastUpload != "" { first = $2 }
   $2 < from || $2 > to { next }
@@ -74,10 +105,11 @@ awk -v c0="$c0" -v c1="$c1" -v clk="$clk" -v t0="$t0" -v t1="$t1" -v from="$from
   $1 == "present" { presents++ }
   END {
     span = (t1 - t0) / 1e9
-    printf "idle at the title menu over %.1f s (load average %s)\n", span, load
+    printf "idle at %s over %.1f s (load average %s)\n", page, span, load
     printf "  cpu: %.1f %% of one core\n", 100 * (c1 - c0) / clk / span
     printf "  threads %d, resident %d MB\n", threads, rss
     printf "  ticks: %.1f a second, interval median %.1f ms\n", ticks / span, median
     printf "  presents %.1f a second, texture uploads %.1f a second\n", presents / span, uploads / span
-    printf "  start-up: exec to the first presented frame %.0f ms\n", first / 1e6
+    printf "  start-up: exec to the first presented frame %.0f ms (the window made at %.0f ms, the renderer at %.0f ms)\n", \
+        first / 1e6, window / 1e6, renderer / 1e6
   }' "$log"

@@ -3,7 +3,9 @@
 //   PIM_BENCH_LOG       file that receives one line per event: "<kind> <ns since PIM_BENCH_START_NS>"
 //   PIM_BENCH_START_NS  CLOCK_REALTIME nanoseconds taken just before the engine was started
 // Kinds: "tick" (the main thread found no more window events: the tick runs next), "upload" (a
-// texture was updated), "present" (the renderer presented).
+// texture was updated), "present" (the renderer presented), and for the start-up "window" (the
+// window was made) and "renderer" (the renderer was made: with Mesa's software rasteriser the
+// longest step).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
@@ -27,7 +29,7 @@ static void Note(const char* kind) {
   if (!gLog) return;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  // One writer at a time is enough: the three kinds are all made on the main thread.
+  // One writer at a time is enough: every kind is made on the main thread.
   fprintf(gLog, "%s %lld\n", kind, (long long)(now.tv_sec * 1000000000LL + now.tv_nsec - gStartNs));
   fflush(gLog);
 }
@@ -54,4 +56,20 @@ void SDL_RenderPresent(void* renderer) {
   if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_RenderPresent");
   real(renderer);
   Note("present");
+}
+
+void* SDL_CreateWindow(const char* title, int x, int y, int w, int h, uint32_t flags) {
+  static void* (*real)(const char*, int, int, int, int, uint32_t);
+  if (!real) real = (void* (*)(const char*, int, int, int, int, uint32_t))dlsym(RTLD_NEXT, "SDL_CreateWindow");
+  void* window = real(title, x, y, w, h, flags);
+  Note("window");
+  return window;
+}
+
+void* SDL_CreateRenderer(void* window, int index, uint32_t flags) {
+  static void* (*real)(void*, int, uint32_t);
+  if (!real) real = (void* (*)(void*, int, uint32_t))dlsym(RTLD_NEXT, "SDL_CreateRenderer");
+  void* renderer = real(window, index, flags);
+  Note("renderer");
+  return renderer;
 }

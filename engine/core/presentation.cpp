@@ -59,16 +59,41 @@ struct PresentedFrame {
 PresentedFrame gPresented;
 std::atomic<bool> gPresentedStale{true};
 
-bool IsFrameOnDisplay(std::span<const uint8_t> frame, size_t bytes) {
+// The rows of the frame that differ from the one on display, top-down; none when it shows this frame.
+struct ChangedRows {
+  int first = 0, count = 0;
+};
+
+ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h) {
   if (gPresentedStale.exchange(false)) gPresented.pixels.clear();
+  const ChangedRows all{0, h};
   // A device lost since the last present shows nothing any more; presenting again is what restores it.
-  if (platform::TestCooperativeLevel() != platform::PresentStatus::Ok) return false;
-  return gPresented.pixels.size() == bytes && gPresented.scale == gD3DScale && gPresented.offsetX == gD3DOffsetX &&
-         gPresented.offsetY == gD3DOffsetY && std::memcmp(gPresented.pixels.data(), frame.data(), bytes) == 0;
+  if (platform::TestCooperativeLevel() != platform::PresentStatus::Ok) return all;
+  const size_t rowBytes = size_t(w) * 3;
+  if (gPresented.pixels.size() != rowBytes * size_t(h) || gPresented.scale != gD3DScale ||
+      gPresented.offsetX != gD3DOffsetX || gPresented.offsetY != gD3DOffsetY)
+    return all;
+  // The frame is bottom-up: its row r is row h - 1 - r on the display.
+  auto same = [&](int r) {
+    return std::memcmp(gPresented.pixels.data() + size_t(r) * rowBytes, frame.data() + size_t(r) * rowBytes,
+                       rowBytes) == 0;
+  };
+  int low = 0;
+  while (low < h && same(low)) ++low;
+  if (low == h) return {};
+  int high = h - 1;
+  while (high > low && same(high)) --high;
+  return {h - 1 - high, high - low + 1};
 }
 
-void RememberPresentedFrame(std::span<const uint8_t> frame, size_t bytes) {
-  gPresented.pixels.assign(frame.begin(), frame.begin() + std::ptrdiff_t(bytes));
+void RememberPresentedFrame(std::span<const uint8_t> frame, int w, int h, ChangedRows rows) {
+  const size_t rowBytes = size_t(w) * 3, bytes = rowBytes * size_t(h);
+  if (gPresented.pixels.size() != bytes) {
+    gPresented.pixels.assign(frame.begin(), frame.begin() + std::ptrdiff_t(bytes));
+  } else {
+    const size_t from = size_t(h - rows.first - rows.count) * rowBytes;
+    std::memcpy(gPresented.pixels.data() + from, frame.data() + from, size_t(rows.count) * rowBytes);
+  }
   gPresented.scale = gD3DScale;
   gPresented.offsetX = gD3DOffsetX;
   gPresented.offsetY = gD3DOffsetY;
@@ -163,11 +188,12 @@ void RestoreFromPresenter() {
     gRestoreWanted = true;
 }
 
-// Bottom-up rows of 3-byte pixels to top-down rows of 4-byte pixels, opaque.
-void ConvertToStaging(std::span<const uint8_t> frame, int w, int h) {
+// Bottom-up rows of 3-byte pixels to top-down rows of 4-byte pixels, opaque; only the rows given
+// (the others hold the frame on display already).
+void ConvertToStaging(std::span<const uint8_t> frame, int w, int h, ChangedRows rows) {
   const size_t bytes = size_t(w) * size_t(h) * 4;
   if (gD3DStaging.size() < bytes) gD3DStaging.resize(bytes);
-  for (int r = 0; r < h; ++r) {
+  for (int r = rows.first; r < rows.first + rows.count; ++r) {
     const uint8_t* src = frame.data() + size_t(h - 1 - r) * size_t(w) * 3;
     uint8_t* dst = gD3DStaging.data() + size_t(r) * size_t(w) * 4;
     for (int c = 0; c < w; ++c, src += 3, dst += 4) {
@@ -206,18 +232,25 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
     std::lock_guard windowLock(gWindowMovieTexture.mutex);
     movieShown = movieShown || gWindowMovieView.shown;
   }
-  if (!movieShown && IsFrameOnDisplay(frame, frameBytes)) return true;
-  ConvertToStaging(frame, w, h);
+  // Only the rows that changed are converted and copied: a page at rest changes a few, for its icon.
+  const ChangedRows rows = movieShown ? ChangedRows{0, h} : RowsOffDisplay(frame, w, h);
+  if (rows.count == 0) return true;
   // The texture holds the frame in its top-left corner; one too small for it counts as a failed lock.
   Texture& screen = gScreenTexture;
-  if (screen.width < w || screen.height < h) return false;
+  if (screen.width < w || screen.height < h) {
+    gPresented.pixels.clear();
+    return false;
+  }
+  ConvertToStaging(frame, w, h, rows);
   const size_t pitch = size_t(screen.width) * 4;
-  for (int r = 0; r < h; ++r)
+  for (int r = rows.first; r < rows.first + rows.count; ++r)
     std::memcpy(screen.pixels.data() + size_t(r) * pitch, gD3DStaging.data() + size_t(r) * size_t(w) * 4,
                 size_t(w) * 4);
 
   platform::PresentRequest request;
   request.frame = {screen.pixels.data(), w, h, int(pitch)};
+  request.changedRowFirst = rows.first;
+  request.changedRowCount = rows.count;
   request.scale = gD3DScale;
   request.offsetX = gD3DOffsetX;
   request.offsetY = gD3DOffsetY;
@@ -257,7 +290,7 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
   windowLock.unlock();
   movieLock.unlock();
   if (status == platform::PresentStatus::Ok && !movieDrawn)
-    RememberPresentedFrame(frame, frameBytes);
+    RememberPresentedFrame(frame, w, h, rows);
   else
     gPresented.pixels.clear();
   if (status == platform::PresentStatus::DeviceLost) RestoreFromPresenter();

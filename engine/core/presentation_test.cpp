@@ -206,24 +206,45 @@ TEST_F(PresentationTest, FrameIsConvertedTopDownAtTheFrameSize) {
   EXPECT_EQ(h_->presentCount(), presented);
 }
 
+// The display's picture of a bottom-up frame: top-down, 4 bytes a pixel, opaque.
+std::vector<uint8_t> Displayed(const std::vector<uint8_t>& frame, int w, int h) {
+  std::vector<uint8_t> out(size_t(w) * h * 4);
+  for (int r = 0; r < h; ++r)
+    for (int c = 0; c < w; ++c) {
+      const uint8_t* src = &frame[(size_t(h - 1 - r) * w + c) * 3];
+      uint8_t* dst = &out[(size_t(r) * w + c) * 4];
+      dst[0] = src[0], dst[1] = src[1], dst[2] = src[2], dst[3] = 255;
+    }
+  return out;
+}
+
 // A frame that the display already shows is not presented again; whatever may have changed what the
-// display shows, or where, makes the next frame go out even when its pixels are the same.
+// display shows, or where, makes the next frame go out even when its pixels are the same. A frame that
+// goes out names the rows that changed since the last (all of them when the display may show
+// something else), and is converted only there: the picture handed over is still the whole frame.
 TEST_F(PresentationTest, UnchangedFrameIsNotPresentedAgain) {
   ASSERT_EQ(InitDirect3D(window_, 800, 600, true), 0);
   std::vector<uint8_t> frame = CornerFrame(800, 600);
+  // Bottom-up row r of the frame is row 599 - r on the display.
+  auto change = [&](int frameRow, int col) { frame[(size_t(frameRow) * 800 + col) * 3 + 1] ^= 1; };
   struct Case {
     const char* name;
     std::function<void()> before;
     bool presented;
+    int rowFirst = 0, rowCount = 600;  // top-down, when presented
   };
   const Case kCases[] = {
       {"the first frame", [] {}, true},
       {"the same frame again", [] {}, false},
-      {"one byte changed", [&] { frame[800 * 300 * 3 + 1] ^= 1; }, true},
+      {"one byte changed", [&] { change(300, 0); }, true, 299, 1},
+      {"two rows far apart and all between", [&] { change(10, 799), change(500, 400); }, true, 99, 491},
+      {"the bottom row of the display", [&] { change(0, 5); }, true, 599, 1},
+      {"the top row of the display", [&] { change(599, 5); }, true, 0, 1},
       {"a movie plays over it", [] { gLayers[LayerMovie].flags = 1; }, true},
       {"the movie goes on under the same frame", [] {}, true},
       {"the movie ended", [] { gLayers[LayerMovie].flags = 0; }, true},
       {"the same frame again after the movie", [] {}, false},
+      {"a row changed after the movie", [&] { change(200, 1); }, true, 399, 1},
       {"the wide full screen moved the picture", [&] { SetDisplayMode(window_, false, true, 1280.0f, 720.0f); }, true},
       {"the same frame in the wide full screen", [] {}, false},
       {"back to the window", [&] { SetDisplayMode(window_, true, false, 800.0f, 600.0f); }, true},
@@ -232,15 +253,20 @@ TEST_F(PresentationTest, UnchangedFrameIsNotPresentedAgain) {
       {"the device was made again", [] { RecreateDirect3DDevice(); }, true},
       {"a picture was shown past the presenter", [] { ForgetPresentedFrame(); }, true},
       {"and the frame again", [] {}, false},
+      {"a change after all that", [&] { change(300, 0); }, true, 299, 1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     c.before();
     const size_t presented = h_->presentCount();
     ASSERT_TRUE(PresentFrameDirect3D(frame));
-    EXPECT_EQ(h_->presentCount(), presented + (c.presented ? 1 : 0));
+    ASSERT_EQ(h_->presentCount(), presented + (c.presented ? 1 : 0));
+    if (!c.presented) continue;
+    const platform::KeptFrame kept = h_->frames().back();
+    EXPECT_EQ(kept.changedRowFirst, c.rowFirst);
+    EXPECT_EQ(kept.changedRowCount, c.rowCount);
+    EXPECT_TRUE(kept.bgra == Displayed(frame, 800, 600)) << "the picture handed over is not the frame";
   }
-  EXPECT_EQ(At(h_->frames().back().bgra, 800, 599 - 300, 0)[1], 40 ^ 1);
 }
 
 TEST_F(PresentationTest, MovieTextureIsDrawnAtTheMovieLayer) {

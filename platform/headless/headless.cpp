@@ -302,6 +302,8 @@ PresentStatus HeadlessBackend::Present(const PresentRequest& request) {
   frame.offsetX = request.offsetX;
   frame.offsetY = request.offsetY;
   frame.timeMs = TimeMs();
+  frame.changedRowFirst = request.changedRowFirst;
+  frame.changedRowCount = request.changedRowCount;
   frame.bgra.resize(size_t(f.width) * size_t(f.height) * 4);
   for (int y = 0; y < f.height && f.pixels; ++y)
     std::memcpy(&frame.bgra[size_t(y) * size_t(f.width) * 4], f.pixels + size_t(y) * size_t(f.pitch),

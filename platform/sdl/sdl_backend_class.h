@@ -131,8 +131,9 @@ class SdlBackend final : public Backend {
   void HandleRenderEvent(const SDL_Event& event);
   // Shows the newest handed-over frame, or the last one again when a repaint is due.
   void PresentOnMainThread();
+  // Rows rowFirst..rowEnd - 1 of the picture into the texture; all of them into a texture made anew.
   bool UploadTexture(SDL_Texture*& texture, int& textureWidth, int& textureHeight, const std::vector<uint8_t>& pixels,
-                     int width, int height, SDL_BlendMode blend);
+                     int width, int height, SDL_BlendMode blend, int rowFirst, int rowEnd);
   void DrawShownFrame();
 
   std::thread::id mainThread_;
@@ -163,13 +164,18 @@ class SdlBackend final : public Backend {
   std::atomic<bool> deviceLost_{false};
   bool rendererBroken_ = false;  // SDL reported a reset render device: textures must be made anew
 
-  std::mutex mailboxMutex_;  // guards the three fields below
+  std::mutex mailboxMutex_;  // guards the fields below up to shown_
   std::condition_variable mailboxFilled_;
+  // The last frame handed over, whole, and the rows of it that the main thread has not taken yet.
   FrameCopy mailbox_;
+  bool mailboxWhole_ = false;
+  int mailboxRowFirst_ = 0, mailboxRowEnd_ = 0;
   bool mailboxFresh_ = false;
   bool repaintWanted_ = false;
   FrameCopy shown_;  // main thread only: the frame on the display
+  // The texture holds shown_ but for the rows uploadRowFirst_..uploadRowEnd_ - 1.
   bool shownUploaded_ = false;
+  int uploadRowFirst_ = 0, uploadRowEnd_ = 0;
   bool haveShown_ = false;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -250,6 +252,94 @@ TEST_F(SdlBackendNoDisplay, TheTicksWaitShowsTheHandedOverFrame) {
   renderThread.join();
   SleepPresenting(5);
   EXPECT_EQ(ReadPixel(backend_->renderer(), 5, 5), 0x1E140Au);
+}
+
+// Frames that changed in a few rows hand over only those rows: the display still shows each whole
+// frame, also when the main thread takes two of them at once, after a picture it could not take, and
+// when the window is exposed with nothing new.
+TEST_F(SdlBackendNoDisplay, ChangedRowsReachTheDisplayWithTheRestOfTheFrame) {
+  ASSERT_TRUE(CreatePresentDevice(window_, DisplaySettings{800, 600, true, 0}));
+  Drain();
+  std::vector<uint8_t> frame(800 * 600 * 4);
+  auto paintRow = [&](int y, uint8_t blue) {
+    for (int x = 0; x < 800; ++x) {
+      uint8_t* p = &frame[size_t(y * 800 + x) * 4];
+      p[0] = blue, p[1] = 20, p[2] = 30, p[3] = 255;
+    }
+  };
+  for (int y = 0; y < 600; ++y) paintRow(y, 10);
+  auto present = [&](int first, int count, int pitch = 800 * 4) {
+    PresentRequest request;
+    request.frame = Picture{frame.data(), 800, 600, pitch};
+    request.changedRowFirst = first;
+    request.changedRowCount = count;
+    std::thread renderThread([&] { EXPECT_EQ(Present(request), PresentStatus::Ok); });
+    renderThread.join();
+  };
+  auto blueAt = [&](int y) { return int(ReadPixel(backend_->renderer(), 400, y) & 0xFF); };
+  struct Case {
+    const char* name;
+    std::function<void()> hand;
+    std::vector<std::pair<int, int>> rowsBlue;  // row, blue on the display
+  };
+  const Case kCases[] = {
+      {"the first frame, whole", [&] { present(0, -1); }, {{0, 10}, {599, 10}}},
+      {"one row", [&] { paintRow(100, 40), present(100, 1); }, {{99, 10}, {100, 40}, {101, 10}}},
+      {"two frames taken at once",
+       [&] { paintRow(50, 60), present(50, 1), paintRow(599, 70), present(599, 1); },
+       {{50, 60}, {100, 40}, {599, 70}, {300, 10}}},
+      // A picture the backend cannot take: the next one is taken whole, whatever rows it names.
+      {"after a picture not taken",
+       [&] { paintRow(200, 80), present(200, 1, 10), paintRow(400, 90), present(400, 1); },
+       {{200, 80}, {400, 90}, {50, 60}}},
+      {"rows past the frame's end are clipped", [&] { paintRow(598, 100), present(598, 50); }, {{598, 100}, {599, 70}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    c.hand();
+    SleepPresenting(5);
+    for (auto [y, blue] : c.rowsBlue) EXPECT_EQ(blueAt(y), blue) << "row " << y;
+  }
+  // The window exposed: the picture is drawn again with nothing new handed over.
+  SDL_Renderer* r = backend_->renderer();
+  SDL_SetRenderDrawColor(r, 255, 255, 255, 255);
+  SDL_RenderClear(r);
+  ASSERT_EQ(blueAt(300), 255);
+  Push(WindowEvent(SDL_WINDOWEVENT_EXPOSED));
+  Drain();
+  EXPECT_EQ(blueAt(300), 10);
+  EXPECT_EQ(blueAt(100), 40);
+}
+
+// What the picture does not cover is black, also where an earlier, larger or unmoved picture lay.
+TEST_F(SdlBackendNoDisplay, WhatThePictureLeavesIsBlack) {
+  ASSERT_TRUE(CreatePresentDevice(window_, DisplaySettings{800, 600, true, 0}));
+  Drain();
+  std::vector<uint8_t> white(800 * 600 * 4, 0xFF);
+  struct Case {
+    const char* name;
+    int width, height;
+    float scale, offsetX;
+    std::vector<std::pair<int, int>> blackAt, whiteAt;
+  };
+  const Case kCases[] = {
+      {"the whole output", 800, 600, 1.0f, 0.0f, {}, {{0, 0}, {799, 599}}},
+      {"a smaller frame", 400, 300, 1.0f, 0.0f, {{400, 0}, {0, 300}, {799, 599}}, {{399, 299}}},
+      {"the whole frame moved right", 800, 600, 1.0f, 100.0f, {{50, 300}}, {{100, 0}, {799, 599}}},
+      {"the whole frame scaled down", 800, 600, 0.5f, 0.0f, {{400, 300}}, {{399, 299}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    PresentRequest request;
+    request.frame = Picture{white.data(), c.width, c.height, 800 * 4};
+    request.scale = c.scale;
+    request.offsetX = c.offsetX;
+    std::thread renderThread([&] { EXPECT_EQ(Present(request), PresentStatus::Ok); });
+    renderThread.join();
+    SleepPresenting(5);
+    for (auto [x, y] : c.blackAt) EXPECT_EQ(ReadPixel(backend_->renderer(), x, y), 0u) << x << "," << y;
+    for (auto [x, y] : c.whiteAt) EXPECT_EQ(ReadPixel(backend_->renderer(), x, y), 0xFFFFFFu) << x << "," << y;
+  }
 }
 
 TEST_F(SdlBackendNoDisplay, ADeviceResetIsReportedUntilTheEngineResets) {

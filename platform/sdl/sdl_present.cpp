@@ -18,6 +18,25 @@ void CopyPicture(const Picture& picture, std::vector<uint8_t>& out) {
     std::memcpy(&out[size_t(y) * rowBytes], picture.pixels + size_t(y) * size_t(picture.pitch), rowBytes);
 }
 
+// Everything of a frame copy but its pictures.
+void CopyPlacement(const FrameCopy& from, FrameCopy& to) {
+  to.frameWidth = from.frameWidth;
+  to.frameHeight = from.frameHeight;
+  to.movieWidth = from.movieWidth;
+  to.movieHeight = from.movieHeight;
+  to.hasMovie = from.hasMovie;
+  to.movieSrcWidth = from.movieSrcWidth;
+  to.movieSrcHeight = from.movieSrcHeight;
+  to.movieDstWidth = from.movieDstWidth;
+  to.movieDstHeight = from.movieDstHeight;
+  to.scale = from.scale;
+  to.offsetX = from.offsetX;
+  to.offsetY = from.offsetY;
+  to.movieX = from.movieX;
+  to.movieY = from.movieY;
+  to.smooth = from.smooth;
+}
+
 bool IsUsablePicture(const Picture& p) {
   return p.pixels && p.width > 0 && p.height > 0 && p.pitch >= p.width * 4;
 }
@@ -116,12 +135,39 @@ bool SdlBackend::HasPresentDevice() { return hasDevice_; }
 
 PresentStatus SdlBackend::Present(const PresentRequest& request) {
   if (!hasDevice_ || deviceLost_) return PresentStatus::DeviceLost;
-  if (!IsUsablePicture(request.frame)) return PresentStatus::Ok;
   std::lock_guard lock(mailboxMutex_);
   FrameCopy& m = mailbox_;
-  CopyPicture(request.frame, m.frame);
-  m.frameWidth = request.frame.width;
-  m.frameHeight = request.frame.height;
+  if (!IsUsablePicture(request.frame)) {
+    // Nothing taken: the next frame's changed rows would be counted from a frame the mailbox lacks.
+    mailboxWhole_ = false;
+    return PresentStatus::Ok;
+  }
+  const Picture& f = request.frame;
+  const size_t rowBytes = size_t(f.width) * 4;
+  int first = std::clamp(request.changedRowFirst, 0, f.height);
+  int end = request.changedRowCount < 0 ? f.height : std::clamp(first + request.changedRowCount, first, f.height);
+  // The mailbox keeps the last frame handed over whole, so a frame that changed in a few rows costs a
+  // copy of those rows only.
+  if (!mailboxWhole_ || m.frameWidth != f.width || m.frameHeight != f.height ||
+      m.frame.size() != rowBytes * size_t(f.height)) {
+    first = 0;
+    end = f.height;
+    m.frame.resize(rowBytes * size_t(f.height));
+  }
+  for (int y = first; y < end; ++y)
+    std::memcpy(&m.frame[size_t(y) * rowBytes], f.pixels + size_t(y) * size_t(f.pitch), rowBytes);
+  if (first < end) {
+    mailboxRowFirst_ = mailboxRowFirst_ < mailboxRowEnd_ ? std::min(mailboxRowFirst_, first) : first;
+    mailboxRowEnd_ = std::max(mailboxRowEnd_, end);
+  }
+  if (m.frameWidth != f.width || m.frameHeight != f.height) {
+    // A frame of another size replaces the whole picture.
+    mailboxRowFirst_ = 0;
+    mailboxRowEnd_ = f.height;
+  }
+  mailboxWhole_ = true;
+  m.frameWidth = f.width;
+  m.frameHeight = f.height;
   m.hasMovie = IsUsablePicture(request.movie) && request.movieSrcWidth > 0 && request.movieSrcHeight > 0;
   if (m.hasMovie) {
     CopyPicture(request.movie, m.movie);
@@ -205,7 +251,8 @@ void SdlBackend::HandleRenderEvent(const SDL_Event& event) {
 }
 
 bool SdlBackend::UploadTexture(SDL_Texture*& texture, int& textureWidth, int& textureHeight,
-                               const std::vector<uint8_t>& pixels, int width, int height, SDL_BlendMode blend) {
+                               const std::vector<uint8_t>& pixels, int width, int height, SDL_BlendMode blend,
+                               int rowFirst, int rowEnd) {
   if (!texture || textureWidth != width || textureHeight != height) {
     if (texture) SDL_DestroyTexture(texture);
     texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
@@ -213,20 +260,43 @@ bool SdlBackend::UploadTexture(SDL_Texture*& texture, int& textureWidth, int& te
     textureHeight = texture ? height : 0;
     if (!texture) return false;
     SDL_SetTextureBlendMode(texture, blend);
+    rowFirst = 0;
+    rowEnd = height;
   }
-  return SDL_UpdateTexture(texture, nullptr, pixels.data(), width * 4) == 0;
+  if (rowFirst >= rowEnd) return true;
+  const SDL_Rect rows{0, rowFirst, width, rowEnd - rowFirst};
+  return SDL_UpdateTexture(texture, &rows, pixels.data() + size_t(rowFirst) * size_t(width) * 4, width * 4) == 0;
 }
 
 void SdlBackend::PresentOnMainThread() {
   if (!renderer_ || !hasDevice_ || deviceLost_) return;
-  bool draw = false;
+  bool draw = false, movieFresh = false;
   {
     std::lock_guard lock(mailboxMutex_);
     if (mailboxFresh_) {
-      // The render thread fills the other buffer next time; no copy is made here.
-      std::swap(mailbox_, shown_);
+      const FrameCopy& m = mailbox_;
+      const size_t rowBytes = size_t(m.frameWidth) * 4;
+      int first = mailboxRowFirst_, end = mailboxRowEnd_;
+      if (shown_.frameWidth != m.frameWidth || shown_.frameHeight != m.frameHeight ||
+          shown_.frame.size() != m.frame.size()) {
+        first = 0;
+        end = m.frameHeight;
+        shown_.frame.resize(m.frame.size());
+      }
+      if (first < end)
+        std::memcpy(&shown_.frame[size_t(first) * rowBytes], &m.frame[size_t(first) * rowBytes],
+                    size_t(end - first) * rowBytes);
+      CopyPlacement(m, shown_);
+      if (m.hasMovie) {
+        shown_.movie.assign(m.movie.begin(), m.movie.end());
+        movieFresh = true;
+      }
+      if (first < end) {
+        uploadRowFirst_ = uploadRowFirst_ < uploadRowEnd_ ? std::min(uploadRowFirst_, first) : first;
+        uploadRowEnd_ = std::max(uploadRowEnd_, end);
+      }
+      mailboxRowFirst_ = mailboxRowEnd_ = 0;
       mailboxFresh_ = false;
-      shownUploaded_ = false;
       haveShown_ = true;
       draw = true;
     }
@@ -234,13 +304,17 @@ void SdlBackend::PresentOnMainThread() {
     repaintWanted_ = false;
   }
   if (!draw) return;
-  if (haveShown_ && !shownUploaded_) {
+  if (haveShown_ && (!shownUploaded_ || uploadRowFirst_ < uploadRowEnd_ || movieFresh)) {
+    // A texture made anew takes the whole frame; one that holds the frame before takes the changed rows.
+    const int first = shownUploaded_ ? uploadRowFirst_ : 0;
+    const int end = shownUploaded_ ? uploadRowEnd_ : shown_.frameHeight;
     bool ok = UploadTexture(frameTexture_, frameTextureWidth_, frameTextureHeight_, shown_.frame, shown_.frameWidth,
-                            shown_.frameHeight, SDL_BLENDMODE_NONE);
+                            shown_.frameHeight, SDL_BLENDMODE_NONE, first, end);
     if (ok && shown_.hasMovie)
       ok = UploadTexture(movieTexture_, movieTextureWidth_, movieTextureHeight_, shown_.movie, shown_.movieWidth,
-                         shown_.movieHeight, SDL_BLENDMODE_BLEND);
+                         shown_.movieHeight, SDL_BLENDMODE_BLEND, 0, shown_.movieHeight);
     shownUploaded_ = ok;
+    uploadRowFirst_ = uploadRowEnd_ = 0;
   }
   DrawShownFrame();
 }
@@ -249,20 +323,28 @@ void SdlBackend::DrawShownFrame() {
   int outWidth = 0, outHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
   BackBufferPlacement place = PlaceBackBuffer(display_.width, display_.height, outWidth, outHeight);
+  const bool drawn = haveShown_ && shownUploaded_;
+  const float s = place.scale;
+  const SDL_FRect frame{place.x + shown_.offsetX * s, place.y + shown_.offsetY * s,
+                        float(shown_.frameWidth) * shown_.scale * s, float(shown_.frameHeight) * shown_.scale * s};
+  // An opaque picture over the whole output leaves nothing of a clear to be seen: with a software
+  // rasteriser the clear is a second pass over every pixel.
+  const bool covers = drawn && frame.x <= 0.0f && frame.y <= 0.0f && frame.x + frame.w >= float(outWidth) &&
+                      frame.y + frame.h >= float(outHeight) && place.x <= 0.0f && place.y <= 0.0f &&
+                      float(display_.width) * s >= float(outWidth) && float(display_.height) * s >= float(outHeight);
   SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  if (haveShown_ && shownUploaded_) {
+  if (!covers) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+  }
+  if (drawn) {
     // Nothing of the picture may spill outside the back buffer into the bars around it.
     SDL_Rect clip{int(std::lround(place.x)), int(std::lround(place.y)),
                   int(std::lround(float(display_.width) * place.scale)),
                   int(std::lround(float(display_.height) * place.scale))};
     SDL_RenderSetClipRect(renderer_, &clip);
-    float s = place.scale;
     SDL_ScaleMode filter = (shown_.smooth || s != 1.0f) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest;
     SDL_SetTextureScaleMode(frameTexture_, filter);
-    SDL_FRect frame{place.x + shown_.offsetX * s, place.y + shown_.offsetY * s,
-                    float(shown_.frameWidth) * shown_.scale * s, float(shown_.frameHeight) * shown_.scale * s};
     SDL_RenderCopyF(renderer_, frameTexture_, nullptr, &frame);
     if (shown_.hasMovie && movieTexture_) {
       SDL_SetTextureScaleMode(movieTexture_, filter);

@@ -36,6 +36,7 @@
 #include "tests/e2e/golden_frames.h"
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/screen_script_writer.h"
+#include "tools/odnkit/script_bank_writer.h"
 #include "tools/odnkit/file_io.h"
 #include "tests/e2e/sample_play.h"
 #include "tools/odnkit/file_io.h"
@@ -587,6 +588,67 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
             });
 
   EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A scene page from the display's side: the cross-fade into it presents every tick; at the page
+// only the click-wait icon moves, and what goes out are the rows it lies in; with the window hidden
+// nothing moves and nothing at all is presented.
+TEST(SamplePlay, PresentsEveryTickOfAFadeOnlyTheIconsRowsAtThePageAndNothingWhenStill) {
+  SamplePlay play("presents-scene");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  // The title's set-up (text play, the parts sheet, the window's colour), then the scene at once.
+  const std::string start = "%SetMode(0);\n%SetBuffer(1);\n%SetWindowColor(20,28,60,205);\n%LoadAdvScript(0);\n";
+  const auto bank = odnkit::CompileScriptBank("@script 0\n" + start + "@script 1\n" + start);
+  ASSERT_TRUE(bank && odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  platform::HeadlessBackend& h = play.backend();
+  struct Span {
+    size_t presents = 0;
+    uint32_t ms = 0;
+  } span;
+  auto begin = [&] { span = {h.presentCount(), play.Elapsed()}; };
+  auto presentsPerTick = [&] {
+    return double(h.presentCount() - span.presents) / (double(play.Elapsed() - span.ms) / 33.0);
+  };
+  // Rows named by the frames presented at the page, top-down.
+  int rowLow = 600, rowHigh = -1;
+  size_t seen = 0;
+  auto noteRows = [&] {
+    if (h.presentCount() == seen) return;
+    seen = h.presentCount();
+    const platform::KeptFrame frame = h.frames().back();
+    rowLow = std::min(rowLow, frame.changedRowFirst);
+    rowHigh = std::max(rowHigh, frame.changedRowFirst + frame.changedRowCount - 1);
+  };
+
+  play.Step("the hill cross-fades in",
+            [&] {
+              if (gActiveLayer == LayerBackgroundChange && gLayers[LayerBackgroundChange].flags == LayerEffectCrossFade)
+                begin();
+              return span.ms != 0;
+            },
+            400, [&] { EXPECT_NEAR(presentsPerTick(), 1.0, 0.1) << "the cross-fade is not presented every tick"; });
+  play.Step("Mina's page waits", [] { return PageWaits(ScriptBankScenario, 0, 0); }, 500, [&] {
+    begin();
+    seen = h.presentCount();
+  });
+  play.Step("the icon moves for a second",
+            [&] {
+              noteRows();
+              return play.Elapsed() - span.ms >= 1000;
+            },
+            0, [&] {
+              EXPECT_GE(h.presentCount() - span.presents, 10u) << "the icon's frames were not presented";
+              EXPECT_GE(rowLow, 530) << "rows above the icon were handed over";
+              EXPECT_LE(rowHigh, 580) << "rows below the icon were handed over";
+              play.Click(kPageX, kPageY, 0, true);  // a right click hides the window
+            });
+  play.Step("the window is hidden", [] { return gGameMode == GameModeWindowHidden; }, 500, [&] { begin(); });
+  play.Step("nothing moves for two seconds", [&] { return play.Elapsed() - span.ms >= 2000; }, 0, [&] {
+    EXPECT_EQ(h.presentCount(), span.presents) << "a still page was presented again";
+  });
+
+  EXPECT_EQ(play.Run(30'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 

@@ -21,6 +21,10 @@ struct Picture {
 // scaled the same way, or stretched to movieDstWidth x movieDstHeight of the display when they are set).
 struct PresentRequest {
   Picture frame;
+  // The rows of `frame` (top-down) that differ from the frame presented before this one; the others
+  // are the same, so a display that keeps that frame may take just these. All rows by default.
+  int changedRowFirst = 0;
+  int changedRowCount = -1;
   float scale = 1.0f;
   float offsetX = 0.0f;
   float offsetY = 0.0f;

@@ -32,6 +32,7 @@ struct KeptFrame {
   float scale = 1.0f, offsetX = 0.0f, offsetY = 0.0f;
   bool hasMovie = false;
   uint32_t timeMs = 0;
+  int changedRowFirst = 0, changedRowCount = -1;  // as the presenter named them
 };
 
 class HeadlessBackend : public Backend {
