@@ -112,6 +112,13 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
     EXPECT_TRUE(Near(At(f, 200, 240), {230, 170, 80})) << "box 1 drawn";
     EXPECT_TRUE(Near(At(f, 400, 240), {110, 170, 230})) << "box 2 drawn";
     EXPECT_FALSE(Near(At(f, 600, 240), {200, 120, 200})) << "box 3 locked";
+    play.backend().SetCursor(192, 228);
+  });
+  play.Step("hovering box 1 previews its scene", [] { return gChartHoverIndex == 0; }, 200, [&] {
+    EXPECT_EQ(gChartParts[ChartPartPreview].defined, 1);
+    EXPECT_EQ(gChartParts[ChartPartHighlight].defined, 1);
+    const platform::KeptFrame f = play.LastFrame();
+    EXPECT_TRUE(Near(At(f, 700, 445), {90, 160, 80})) << "the hill's preview at the lower right";
     play.Click(192, 228);
   });
   play.Step("the box's scene starts", [] { return InScene(kJumpedScene) && gGameMode == GameModeText; }, 0, [&] {
