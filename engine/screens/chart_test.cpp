@@ -14,6 +14,9 @@
 #include "engine/core/scene_fades.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/confirm_box.h"
+#include "engine/core/settings_files.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/system_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/variables.h"
 #include "engine/state/chart_records.h"
@@ -225,6 +228,32 @@ TEST_F(ChartTest, BrowseLeavesByTheExitEvenUndefined) {
   gFadeKind = 0;
   ChartBrowseClick(300, 300, 1);
   EXPECT_EQ(gGameMode, GameModeChartTransition) << "a right click anywhere";
+}
+
+TEST_F(ChartTest, SetChartModeOpensWithAFadeFromBlack) {
+  for (uint8_t effectsOff : {0, 1}) {
+    SCOPED_TRACE(int(effectsOff));
+    LoadChart();
+    gChartLinks.fill(0);
+    gOptEffectsOff = effectsOff;
+    std::fill(gScreenPartsMask.begin(), gScreenPartsMask.end(), uint8_t(0x44));
+    ScriptCommand c;
+    c.n[0] = 5;
+    c.n[1] = 1;
+    EXPECT_EQ(CmdSetChartMode(c), CommandResultYield);
+    EXPECT_EQ(gGameMode, GameModeChart);
+    EXPECT_EQ(gActiveLayer, LayerChartFade);
+    EXPECT_EQ(gFadeKind, 4);
+    EXPECT_EQ(gFadeAlpha, effectsOff ? 15 : 255);
+    EXPECT_EQ(gFadeSpeed, 4500);
+    EXPECT_EQ(gClickWait, 1);
+    EXPECT_EQ(gScriptReady, 0);
+    EXPECT_EQ(gLayers[LayerFade].value5, 1) << "the select mode follows the fade";
+    EXPECT_EQ(gLayers[LayerWindow].value4, 5) << "kept for a save";
+    EXPECT_EQ(gScreenPartsMask[0], 0) << "the fade starts from black";
+    EXPECT_EQ(gChartLinks[1], 32) << "the chart's entry was built";
+  }
+  gOptEffectsOff = 0;
 }
 
 }  // namespace
