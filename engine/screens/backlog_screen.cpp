@@ -222,6 +222,14 @@ bool CloseBacklogScreen() {
   return true;
 }
 
+void ResetBacklogScreen() {
+  FreeBacklogScreen();
+  gBacklogTop = 1;
+  gBacklogRing = 0;
+  gBacklogReturnMode = 0;
+  gBacklogHighlight = BacklogHighlight{};
+}
+
 bool BacklogLeftClick(int x, int y) { return BacklogScreenClick(x, y); }
 bool BacklogRightClick(int, int) { return CloseBacklogScreen(); }
 void BacklogHover(int x, int y) { BacklogScreenMouseMove(x, y); }

@@ -22,6 +22,9 @@ bool BacklogScreenMouseMove(int x, int y);
 // Returns to the mode the log was opened from (the right click).
 bool CloseBacklogScreen();
 
+// No screen, as before a run (SetFullLogMode of an earlier run does not carry over).
+void ResetBacklogScreen();
+
 // The screen table's handlers.
 bool BacklogLeftClick(int x, int y);
 bool BacklogRightClick(int x, int y);

@@ -341,6 +341,12 @@ bool ChartBrowseClick(int x, int y, int cancel) {
   return true;
 }
 
+void ResetChartScreen() {
+  Lock lock(gEngineLock);
+  ClearChartTables();
+  gChartHoverIndex = kChartHoverNone;
+}
+
 bool ChartLeftClick(int x, int y) { return ChartScreenClick(x, y, gGameMode == GameModeChartMain ? 1 : 0); }
 bool ChartRightClick(int x, int y) { return ChartScreenClick(x, y, 1); }
 bool ChartBrowseLeftClick(int x, int y) { return ChartBrowseClick(x, y, 0); }

@@ -19,6 +19,9 @@ bool ChartScreenClick(int x, int y, int flag);
 void ChartBrowseMouseMove(int x, int y);
 bool ChartBrowseClick(int x, int y, int cancel);
 
+// The chart's records as before a run: all clear, nothing hovered.
+void ResetChartScreen();
+
 // The screen table's handlers.
 bool ChartLeftClick(int x, int y);
 bool ChartRightClick(int x, int y);
