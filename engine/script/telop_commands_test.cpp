@@ -82,6 +82,16 @@ TEST_F(TelopCommandsTest, CaptionColourLengthHoldAndCtrl) {
   Run(Caption(0, 0, hundred));
   EXPECT_EQ(Text().value5, kMaxCaptionGlyphs);
 
+  // Line breaks that carry the text far below the buffer: the glyphs past its last row are not drawn
+  // into anything, and the count stays within what a caption shows.
+  Clean();
+  std::string breaks;
+  for (int i = 0; i < 90; ++i) breaks += "/r";
+  gTextAlpha[880 * 160 * 3] = 0x5A;
+  Run(Caption(0, 0, breaks + "あ"));
+  EXPECT_LE(Text().value5, kMaxCaptionGlyphs);
+  EXPECT_EQ(gTextAlpha[880 * 160 * 3], 0x5A) << "written past the glyph buffer";
+
   Clean();
   h->SetKey(platform::kVkControl, true);
   Run(Caption(3, 0));
