@@ -1,7 +1,7 @@
 // The screen-script reader over a damaged data06.odn: the statement syntax over the whole text, then
-// menu entries run with their If-blocks and keywords into the menu tables. The input is an option
-// byte (the entry and the animation slot) and the descrambled archive; the target scrambles it into
-// the file the reader opens.
+// menu entries run with their If-blocks and keywords into the menu tables, and chart entries into the
+// chart's records. The input is an option byte (the entry and the animation slot) and the descrambled
+// archive; the target scrambles it into the file the reader opens.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -10,6 +10,8 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/script/play_state.h"
+#include "engine/screens/chart.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/screen_script.h"
 #include "fuzz/fuzz_support.h"
@@ -53,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearAnimeSlots();
   const int slot = (options >> 4) % 6;  // five animation slots and one past them
   for (int entry : {options & 0x0F, 10, 20, 21, -1}) fuzz::Check(RunMenuScript(entry, slot), "a readable file was refused");
+  // The chart reader: its records are then drawn and hovered over, wherever its numbers put them.
+  for (int entry : {options & 0x0F, 60}) {
+    fuzz::Check(LoadChartScreen(entry), "a readable chart was refused");
+    gClickWait = 1;
+    for (int x : {0, 200, 799}) ChartScreenMouseMove(x, x * 3 / 4);
+    ComposeChartScreen();
+  }
   gQuitRequested = 0;
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
+#include "engine/state/backlog_screen_state.h"
 #include "platform/headless.h"
 
 namespace {
@@ -111,6 +112,11 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
   SetupSaveSystem(0, 0);
   gSaveScreenButtons[0].kind = SaveKindOpaqueBackground;
   std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(0x3C));
+  // The chart is known by its background (the adventure frame's, 200), the log by the snapshot
+  // under it.
+  gBacklogSnapshot.assign(gFrameBuffer.size(), 0x77);
+  gBacklogPicture.assign(gFrameBuffer.size(), 0);
+  gBacklogPictureMask.assign(gFrameBuffer.size(), 0);
   for (const ModeCase& c : kCases) {
     StartPlaceholderLog();
     MarkAdventureFrame();
@@ -121,12 +127,16 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     ForgetPresentedFrame();
     ASSERT_TRUE(RenderOneFrame().has_value());
     std::vector<std::string> want;
-    const bool saveScreen = c.compositor && std::string(c.compositor) == "ComposeSaveScreen";
-    if (c.compositor && !saveScreen) want.push_back(c.compositor);
+    const std::string name = c.compositor ? c.compositor : "";
+    const int picture = name == "ComposeSaveScreen"      ? 0x3C
+                        : name == "ComposeChartScreen"   ? 200
+                        : name == "ComposeBacklogScreen" ? 0x77
+                                                         : -1;
+    if (c.compositor && picture < 0) want.push_back(c.compositor);
     EXPECT_EQ(ComposeCalls(), want) << "mode " << c.mode;
-    if (saveScreen) {
+    if (picture >= 0) {
       const platform::KeptFrame frame = headless->frames().back();
-      EXPECT_EQ(frame.bgra[0], 0x3C) << "mode " << c.mode;
+      EXPECT_EQ(frame.bgra[0], picture) << "mode " << c.mode;
     }
     EXPECT_EQ(headless->presentCount(), presented + 1) << "mode " << c.mode;
   }

@@ -21,6 +21,8 @@
 #include "engine/media/sound_lines.h"
 #include "engine/media/texture_movie.h"
 #include "engine/media/window_movie.h"
+#include "engine/screens/backlog_screen.h"
+#include "engine/screens/chart.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/save_file.h"
@@ -158,4 +160,6 @@ void ResetEngineForRun() {
   ResetSaveFileState();
   ResetSlotSnapshots();
   ResetSaveScreens();
+  ResetChartScreen();
+  ResetBacklogScreen();
 }

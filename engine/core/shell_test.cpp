@@ -350,6 +350,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
   const std::vector<std::string> kShutDown = {
       "FreeBacklogScreen",
+      "RemoveKeyboardHook",
   };
   EXPECT_EQ(shutDown, kShutDown);
   // The character part pictures are freed with the work images.
@@ -849,7 +850,7 @@ TEST_F(ShellTest, WindowProcedureMessages) {
          gBacklog[1].text[0] = 'a';
          gClickWait = 1;
        },
-       platform::kMsgMouseWheel, platform::MakeWParam(0, 120), 0, {"HasBacklogScreen"},
+       platform::kMsgMouseWheel, platform::MakeWParam(0, 120), 0, {},
        [](ShellTest&) {
          EXPECT_EQ(gGameMode, GameModeBacklogView);
          EXPECT_EQ(gBacklogIndex, 1);

@@ -13,6 +13,7 @@
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
+#include "engine/script/telop_commands.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 
@@ -98,8 +99,9 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetModeEx ViewMode View SetOptionSetup SetChartMode SetOptionSetting
+    //   SetModeEx ViewMode View SetOptionSetup SetOptionSetting
     {"SetMode", CmdSetMode},
+    {"SetChartMode", CmdSetChartMode},
     // The menu commands (menu_commands).
     {"SetMenu", CmdSetMenu},
     {"SetRandMenu", CmdSetRandMenu},
@@ -240,8 +242,11 @@ constexpr CommandEntry kCommands[] = {
     {"MovieScript_EndLoop", CmdMovieScriptEndLoop},
     {"MovieScript_SetReturnFrame", CmdMovieScriptSetReturnFrame},
 
-    // Telop commands (telop_commands):
-    //   SetTelopMode EndTelopMode SetTelopMessage EraseTelopMessage
+    // Caption commands (telop_commands)
+    {"SetTelopMode", CmdSetTelopMode},
+    {"EndTelopMode", CmdEndTelopMode},
+    {"SetTelopMessage", CmdSetTelopMessage},
+    {"EraseTelopMessage", CmdEraseTelopMessage},
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "engine/script/frame_logic.h"
+#include "engine/state/chart_records.h"
 
 #include <gtest/gtest.h>
 
@@ -993,6 +994,7 @@ TEST_F(FrameLogicTest, ChartFadesOfTheMessageWindowsChartButton) {
   gGameMode = GameModeChartTransition;
   gFadeSpeed = 10000;
   gLayers[LayerChartButton].image = 7;
+  WriteScreenScripts("@entry 7\n%SetExitLink(42);\n");
   gFadeKind = 2;
   StampEffect();
   h_->Advance(100);
@@ -1002,7 +1004,8 @@ TEST_F(FrameLogicTest, ChartFadesOfTheMessageWindowsChartButton) {
   UpdateTimedEffects();
   EXPECT_EQ(gFadeAlpha, 255);
   EXPECT_EQ(gFadeKind, 4);
-  EXPECT_EQ(Calls(), std::vector<std::string>{"LoadChartScreen 7"});
+  // The chart button's entry is built at the peak of the fade.
+  EXPECT_EQ(gChartExitLink, 42);
   EXPECT_EQ(gGameMode, GameModeChartTransition);
 
   StampEffect();

@@ -12,10 +12,12 @@
 #include "engine/core/scene_fades.h"
 #include "engine/media/sound_lines.h"
 #include "engine/media/window_movie.h"
+#include "engine/screens/backlog_screen.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/movie_commands.h"
+#include "engine/state/backlog_screen_state.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -193,8 +195,17 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
          gClickWait = 1;
        },
        {}, [] { EXPECT_EQ(gGameMode, GameModeText); }},
-      {"PageUp pages the log back", {kVkPrior}, [] { gLayers[LayerText].flags = LayerEffectShown; },
-       {"HasBacklogScreen"}, [] { EXPECT_EQ(gKeyReleaseLatch, 0); }},
+      {"PageUp pages the log back", {kVkPrior},
+       [] {
+         gLayers[LayerText].flags = LayerEffectShown;
+         gClickWait = 1;
+         SetRecordText(gBacklog[1], 3);
+       },
+       {}, [] {
+         EXPECT_EQ(gKeyReleaseLatch, 0);
+         EXPECT_EQ(gGameMode, GameModeBacklogView);
+         gBacklog[1] = MessageRecord{};
+       }},
       {"PageDown pages the log forward", {kVkNext},
        [] {
          gGameMode = GameModeBacklogView;
@@ -337,18 +348,21 @@ TEST_F(KeyboardTest, HeldEnterClicksEveryEightPollsInTextPlayAndOncePerPressElse
 
 TEST_F(KeyboardTest, HeldPageUpPagesOncePerPressAndWKeepsTheLatch) {
   gLayers[LayerText].flags = LayerEffectShown;
+  gClickWait = 1;
+  FillHistory(8);
   PollWith({});
   for (int i = 0; i < 5; ++i) PollWith({kVkPrior});
-  EXPECT_EQ(CountCalls("HasBacklogScreen"), 1u);
+  EXPECT_EQ(gBacklogIndex, 1);
   PollWith({});
   PollWith({kVkPrior});
-  EXPECT_EQ(CountCalls("HasBacklogScreen"), 2u);
+  EXPECT_EQ(gBacklogIndex, 2);
   for (int i = 0; i < 3; ++i) PollWith({'W'});
   PollWith({kVkPrior});
-  EXPECT_EQ(CountCalls("HasBacklogScreen"), 2u);
+  EXPECT_EQ(gBacklogIndex, 2);
   PollWith({});
   PollWith({kVkPrior});
-  EXPECT_EQ(CountCalls("HasBacklogScreen"), 3u);
+  EXPECT_EQ(gBacklogIndex, 3);
+  gBacklog.fill(MessageRecord{});
 }
 
 // ---- keyboard cursor over choices -------------------------------------------------------------------
@@ -427,63 +441,60 @@ struct LogBackCase {
   int wantIndex;
   int wantMode;
   std::vector<std::string> wantCalls;
+  int wantLogTop = 1;  // the newest page the full-screen log shows
 };
 
 TEST_F(KeyboardTest, LogBackBrowsesOnlyWhereItMay) {
   const LogBackCase kCases[] = {
-      {"a waiting page enters the view", [] {}, 1, GameModeBacklogView, {"HasBacklogScreen"}},
+      {"a waiting page enters the view", [] {}, 1, GameModeBacklogView, {}},
       {"not while Ctrl is held", [this] { h_->SetKey(kVkControl, true); }, 0, GameModeText, {}},
       {"not in the viewer", [] { gGameMode = GameModeViewer; }, 0, GameModeViewer, {}},
       {"not without message text", [] { gLayers[LayerText].flags = 0; }, 0, GameModeText, {}},
       {"not while the page is being revealed", [] { gLayers[LayerText].flags = LayerEffectTextReveal; }, 0,
        GameModeText, {}},
-      {"not without a history", [] { gBacklog[1].text[0] = 0; }, 0, GameModeText, {"HasBacklogScreen"}},
-      {"not at the oldest page that can be shown", [] { gBacklogIndex = 63; }, 63, GameModeText,
-       {"HasBacklogScreen"}},
-      {"the full-screen log opens instead",
-       [] { SetPlaceholderResult("HasBacklogScreen", [] { return 1; }); }, 0, GameModeText,
-       {"HasBacklogScreen", "OpenBacklogScreen"}},
+      {"not without a history", [] { gBacklog[1].text[0] = 0; }, 0, GameModeText, {}},
+      {"not at the oldest page that can be shown", [] { gBacklogIndex = 63; }, 63, GameModeText, {}},
+      {"the full-screen log opens instead", [] { InitBacklogScreen(-1); }, 0, GameModeBacklog, {}, 1},
       {"the full-screen log pages back in its own mode",
        [] {
-         SetPlaceholderResult("HasBacklogScreen", [] { return 1; });
+         InitBacklogScreen(-1);
          gGameMode = GameModeBacklog;
        },
-       0, GameModeBacklog, {"HasBacklogScreen", "BacklogScreenClick 740,30"}},
+       0, GameModeBacklog, {}, 2},
       {"the full-screen log does not open from the replay choices",
        [] {
-         SetPlaceholderResult("HasBacklogScreen", [] { return 1; });
+         InitBacklogScreen(-1);
          gGameMode = GameModeReplayChoice2;
        },
-       0, GameModeReplayChoice2, {"HasBacklogScreen"}},
-      {"a page that does not wait", [] { gClickWait = 0; }, 0, GameModeText, {"HasBacklogScreen"}},
-      {"replayed text waiting", [] { gGameMode = GameModeTextReplay; }, 1, GameModeBacklogView, {"HasBacklogScreen"}},
-      {"a four-item choice only browses without a wait", [] { gGameMode = GameModeChoice4; }, 0, GameModeChoice4,
-       {"HasBacklogScreen"}},
+       0, GameModeReplayChoice2, {}, 1},
+      {"a page that does not wait", [] { gClickWait = 0; }, 0, GameModeText, {}},
+      {"replayed text waiting", [] { gGameMode = GameModeTextReplay; }, 1, GameModeBacklogView, {}},
+      {"a four-item choice only browses without a wait", [] { gGameMode = GameModeChoice4; }, 0, GameModeChoice4, {}},
       {"a choice's live page is record 1",
        [] {
          gGameMode = GameModeChoice4;
          gClickWait = 0;
          gBacklogIndex = 1;
        },
-       2, GameModeBacklogView, {"HasBacklogScreen"}},
+       2, GameModeBacklogView, {}},
       {"a replay choice", [] {
          gGameMode = GameModeReplayChoice4;
          gClickWait = 0;
          gBacklogIndex = 1;
        },
-       2, GameModeBacklogView, {"HasBacklogScreen"}},
+       2, GameModeBacklogView, {}},
       {"the view itself pages on", [] {
          gGameMode = GameModeBacklogView;
          gReturnMode = GameModeText;
          gBacklogIndex = 4;
        },
-       5, GameModeBacklogView, {"HasBacklogScreen"}},
+       5, GameModeBacklogView, {}},
       {"the custom choice", [] {
          gGameMode = GameModeCustomChoice;
          gClickWait = 0;
          gBacklogIndex = 1;
        },
-       2, GameModeBacklogView, {"HasBacklogScreen"}},
+       2, GameModeBacklogView, {}},
   };
   for (const LogBackCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -494,13 +505,17 @@ TEST_F(KeyboardTest, LogBackBrowsesOnlyWhereItMay) {
     FillHistory(64);
     gLayers[LayerText].flags = LayerEffectShown;
     gClickWait = 1;
+    FreeBacklogScreen();
+    gBacklogTop = 1;
     StartPlaceholderLog();
     c.setup();
     HandleMenuCommand(gMainWindow, MenuCommandLogBack);
     EXPECT_EQ(gBacklogIndex, c.wantIndex);
     EXPECT_EQ(gGameMode, c.wantMode);
     EXPECT_EQ(Calls(), c.wantCalls);
+    EXPECT_EQ(gBacklogTop, c.wantLogTop);
   }
+  FreeBacklogScreen();
 }
 
 TEST_F(KeyboardTest, LogViewShowsTheHistoryAndGivesBackTheLivePage) {

@@ -1,4 +1,5 @@
 #include "engine/script/message_commands.h"
+#include "engine/screens/backlog_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -752,7 +753,8 @@ TEST_F(MessageCommandsTest, WindowOptionColourAndLogCommands) {
   EXPECT_EQ(gLayers[LayerWindowOption].flags, 0);
   EXPECT_EQ(Run("%SetWindowColor(1,2,3,4);"), CommandResultContinue);
   EXPECT_EQ(Run("%SetFullLogMode(1700);"), CommandResultYield);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"InitBacklogScreen 1700"}));
+  EXPECT_TRUE(HasBacklogScreen());
+  FreeBacklogScreen();
   EXPECT_EQ(GetWindowAlpha(), 4);
   SetRecordText(gBacklog[5], "page");
   EXPECT_EQ(Run("%WriteLogFile(31,6);"), CommandResultYield);

@@ -1,16 +1,20 @@
 #include "engine/script/system_commands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <mutex>
 
 #include "engine/core/keyboard_hook.h"
+#include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
 #include "engine/core/presentation.h"
 #include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/shell.h"
+#include "engine/screens/chart.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/save_screens.h"
@@ -26,6 +30,33 @@
 #include "engine/script/script_bank.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/state/shell_state.h"
+
+int CmdSetChartMode(const ScriptCommand& c) {
+  const int32_t entry = c.n[0], select = c.n[1];
+  {
+    std::lock_guard lock(gEngineLock);
+    // Kept with the fade and the window layer, so that a save made on the chart reopens it.
+    gLayers[LayerFade].image = entry;
+    gLayers[LayerFade].value5 = select;
+    gLayers[LayerWindow].value4 = entry;
+    gLayers[LayerWindow].value3 = select;
+    std::fill(gScreenPartsMask.begin(), gScreenPartsMask.end(), uint8_t(0));
+    gActiveLayer = LayerChartFade;
+    gGameMode = GameModeChart;
+    gFadeAlpha = 255;
+    gFadeKind = 4;
+    gLayerEffectStart = int64_t(platform::TimeMs());
+    gFadeSpeed = 4500;
+    if (gOptEffectsOff) {
+      gLayerEffectStart = 0;
+      gFadeAlpha = 15;
+    }
+    gScriptReady = 0;
+    gClickWait = 1;
+  }
+  LoadChartScreen(entry);
+  return CommandResultYield;
+}
 
 int CmdSetMode(const ScriptCommand& c) {
   const int32_t mode = c.n[0];

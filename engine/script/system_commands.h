@@ -9,6 +9,9 @@ struct ScriptCommand;
 
 // SetMode (mode): stores any mode it is given and prepares what that mode needs.
 int CmdSetMode(const ScriptCommand& c);
+// Opens the scene chart of a data06.odn entry with a fade from black; select 0 is the chart's own
+// mode, any other its select mode, whose exit runs a script.
+int CmdSetChartMode(const ScriptCommand& c);
 
 // SetWait (ms, clicks): a timed wait in mode 27, unless skipping or Ctrl.
 int CmdSetWait(const ScriptCommand& c);

@@ -1,4 +1,5 @@
 #include "sample/tools/pictures.h"
+#include "sample/tools/chart_log_pictures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -392,6 +393,7 @@ bool WritePictures(const fs::path& folder, std::string* error) {
   sprites[12] = DrawEyesSheet;
   sprites.push_back(DrawShopSign);
   const std::vector<Painter> freeParts = {DrawTimePlate};
+  AddChartAndLogPictures(screens, sprites, DrawEmptySprite);
 
   const struct {
     const char* name;

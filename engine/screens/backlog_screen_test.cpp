@@ -1,0 +1,162 @@
+#include "engine/screens/backlog_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "engine/core/frame_buffers.h"
+#include "engine/core/reset.h"
+#include "engine/core/system_ini.h"
+#include "engine/script/play_state.h"
+#include "engine/state/backlog_screen_state.h"
+#include "engine/state/message_log.h"
+#include "platform/headless.h"
+
+namespace {
+
+class BacklogScreenTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    platform::InstallHeadless();
+    ResetEngineForRun();
+    gScreenWidth = 800;
+    gScreenHeight = 600;
+    ASSERT_TRUE(InitFrameBuffers(1));
+    ASSERT_TRUE(InitBacklogScreen(-1));
+  }
+  void TearDown() override {
+    FreeBacklogScreen();
+    ResetEngineForRun();
+  }
+  // Records 1 to `count` hold a page each whose name number is its record number.
+  static void History(int count) {
+    gBacklog.fill(MessageRecord{});
+    for (int r = 1; r <= count; ++r) {
+      gBacklog[size_t(r)].text[0] = 'a';
+      gBacklog[size_t(r)].name = r;
+      gBacklog[size_t(r)].voice = r % 2;
+    }
+  }
+  static void Open() {
+    gGameMode = GameModeText;
+    gClickWait = 1;
+    ASSERT_TRUE(OpenBacklogScreen());
+    ASSERT_EQ(gGameMode, GameModeBacklog);
+  }
+  // The record each slot shows, bottom to top (0 for an empty slot).
+  static std::array<int, 4> Shown() {
+    std::array<int, 4> r{};
+    for (int k = 0; k < 4; ++k) r[size_t(k)] = gBacklogSlots[size_t((gBacklogRing + k) % 4)].name;
+    return r;
+  }
+  static void Up() { BacklogScreenClick(740, 30); }
+  static void Down() { BacklogScreenClick(740, 540); }
+};
+
+TEST_F(BacklogScreenTest, OpensOnlyFromItsModes) {
+  History(8);
+  struct Case {
+    int mode, clickWait;
+    bool result, opened;
+  };
+  const Case kCases[] = {{GameModeText, 0, true, false},        {GameModeText, 1, true, true},
+                         {GameModeTextReplay, 1, true, true},   {GameModeBacklogView, 0, true, true},
+                         {GameModeChoice2, 0, true, true},      {GameModeSingleChoice, 0, true, true},
+                         {GameModeCustomChoice, 0, true, true}, {GameModePictureView, 1, false, false},
+                         {GameModeChoice4, 1, false, false},    {GameModeMenu, 1, false, false}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode));
+    gGameMode = c.mode;
+    gClickWait = c.clickWait;
+    EXPECT_EQ(OpenBacklogScreen(), c.result);
+    EXPECT_EQ(gGameMode, c.opened ? GameModeBacklog : c.mode);
+    if (c.opened) {
+      EXPECT_EQ(gBacklogReturnMode, c.mode);
+      CloseBacklogScreen();
+      EXPECT_EQ(gGameMode, c.mode);
+    }
+  }
+  // Without SetFullLogMode there is no screen: nothing opens, and the caller is not refused.
+  FreeBacklogScreen();
+  gGameMode = GameModeText;
+  EXPECT_TRUE(OpenBacklogScreen());
+  EXPECT_EQ(gGameMode, GameModeText);
+}
+
+TEST_F(BacklogScreenTest, ArrowsScrollTheRing) {
+  History(64);
+  Open();
+  EXPECT_EQ(Shown(), (std::array<int, 4>{1, 2, 3, 4}));
+  Down();
+  EXPECT_EQ(gBacklogTop, 1) << "nothing newer";
+  struct Step {
+    bool up;
+    std::array<int, 4> shown;
+  };
+  const Step kSteps[] = {{true, {2, 3, 4, 5}}, {true, {3, 4, 5, 6}}, {false, {2, 3, 4, 5}}, {true, {3, 4, 5, 6}}};
+  for (const Step& s : kSteps) {
+    s.up ? Up() : Down();
+    EXPECT_EQ(Shown(), s.shown);
+  }
+  // Only records 1 to 62 are shown.
+  while (gBacklogTop < 58) Up();
+  Up();
+  EXPECT_EQ(gBacklogTop, 59);
+  EXPECT_EQ(Shown(), (std::array<int, 4>{59, 60, 61, 62}));
+  Up();
+  EXPECT_EQ(gBacklogTop, 59);
+}
+
+TEST_F(BacklogScreenTest, ShortHistoryLeavesTheTopSlotsEmpty) {
+  History(2);
+  Open();
+  EXPECT_EQ(Shown(), (std::array<int, 4>{1, 2, 0, 0}));
+  Up();
+  EXPECT_EQ(gBacklogTop, 1);
+  ComposeBacklogScreen();
+}
+
+TEST_F(BacklogScreenTest, VoiceIconAreaAndHighlight) {
+  History(4);  // records 1 and 3 have a voice: slots 0 and 2, record 2 in slot 1 none
+  Open();
+  struct Case {
+    int x, y;
+    bool shown;
+    int highlightY;
+  };
+  const Case kCases[] = {{720, 451, false, 0}, {720, 452, true, 451}, {720, 472, true, 451},
+                         {720, 473, false, 0}, {720, 306, false, 0}, {720, 160, true, 159}, {720, 159, false, 0},
+                         {740, 30, true, 20},  {740, 540, true, 515}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    BacklogScreenMouseMove(c.x, c.y);
+    EXPECT_EQ(gBacklogHighlight.shown, c.shown ? 1 : 0);
+    if (c.shown) {
+      EXPECT_EQ(gBacklogHighlight.y, c.highlightY);
+    }
+  }
+}
+
+TEST_F(BacklogScreenTest, MadeOnceAndNamePlatesOutsideTheAtlasAreSkipped) {
+  const uint8_t* snapshot = gBacklogSnapshot.data();
+  const uint8_t* glyphs = gBacklogSlots[0].glyphs.data();
+  EXPECT_TRUE(InitBacklogScreen(-1));
+  EXPECT_EQ(gBacklogSnapshot.data(), snapshot) << "a second SetFullLogMode reuses the buffers";
+  EXPECT_EQ(gBacklogSlots[0].glyphs.data(), glyphs);
+  History(4);
+  for (int name : {55, 100, -2, int(0x80000000u)}) {
+    gBacklog[1].name = name;
+    Open();
+    std::fill(gBacklogSnapshot.begin(), gBacklogSnapshot.end(), uint8_t(0x33));
+    std::fill(gNamePlateImage.begin(), gNamePlateImage.end(), uint8_t(0xEE));
+    std::fill(gNamePlateMask.begin(), gNamePlateMask.end(), uint8_t(0xFF));
+    ComposeBacklogScreen();
+    // The bottom slot's plate would stand at (1, 442): without a cell nothing is drawn there.
+    const size_t row = size_t(600 - 1 - 450);
+    EXPECT_EQ(gFrameBuffer[(row * 800 + 100) * 3], 0x33) << "name " << name;
+    CloseBacklogScreen();
+  }
+}
+
+}  // namespace

@@ -1,0 +1,16 @@
+// The pictures of the sample's caption, scene chart and full-screen message log: the caption plate,
+// the log's picture with its arrows, the chart's background, its two sheets and the scene previews.
+#pragma once
+#include <functional>
+#include <vector>
+
+#include "sample/tools/canvas.h"
+
+namespace sample {
+
+// Puts them into the screen (Data00.odn) and sprite (data01.odn) lists at their numbers, 60 to 66,
+// growing the lists with `empty` pictures as needed.
+void AddChartAndLogPictures(std::vector<std::function<Canvas()>>& screens,
+                            std::vector<std::function<Canvas()>>& sprites, const std::function<Canvas()>& empty);
+
+}  // namespace sample
