@@ -348,11 +348,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   std::vector<std::string> shutDown;
   for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
     if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
-  const std::vector<std::string> kShutDown = {
-      "FreeBacklogScreen",
-      "RemoveKeyboardHook",
-  };
-  EXPECT_EQ(shutDown, kShutDown);
+  EXPECT_TRUE(shutDown.empty()) << "shut-down calls no placeholder: " << ::testing::PrintToString(shutDown);
   // The character part pictures are freed with the work images.
   EXPECT_EQ(gCharPartBuffersReady, 0);
   for (const PixelBuffer& buffer : gCharPartBuffers) EXPECT_TRUE(buffer.empty());
