@@ -21,6 +21,8 @@
 #include "engine/media/texture_movie.h"
 #include "engine/media/window_movie.h"
 #include "engine/screens/confirm_box.h"
+#include "engine/screens/custom_choice.h"
+#include "engine/screens/process_screens.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/save_screens.h"
@@ -38,6 +40,7 @@
 #include "engine/script/movie_commands.h"
 #include "engine/script/parts_commands.h"
 #include "engine/script/play_state.h"
+#include "engine/script/viewer_mode.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
@@ -151,6 +154,9 @@ void ResetEngineForRun() {
   ResetSceneFadesState();
   ResetAnimationState();
   ResetChoiceCommandsState();
+  ResetViewerState();
+  ResetProcessScreenState();
+  ResetCustomChoiceState();
   ResetMovieCommandsState();
   ResetSoundCommandsState();
   ResetSaveFileState();

@@ -15,6 +15,7 @@
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "engine/script/viewer_mode.h"
 
 namespace {
 
@@ -98,8 +99,12 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetModeEx ViewMode View SetOptionSetup OpenExplore SetChartMode SetOptionSetting
+    //   SetOptionSetup OpenExplore SetChartMode SetOptionSetting
     {"SetMode", CmdSetMode},
+    {"SetModeEx", CmdSetModeEx},
+    // The viewer (viewer_mode).
+    {"ViewMode", CmdViewMode},
+    {"View", CmdView},
     // The menu commands (menu_commands).
     {"SetMenu", CmdSetMenu},
     {"SetRandMenu", CmdSetRandMenu},
