@@ -15,6 +15,7 @@
 #include "engine/script/viewer_mode.h"
 #include "engine/state/extra_screens.h"
 #include "engine/state/shell_state.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/script_bank_writer.h"
@@ -42,9 +43,9 @@ bool StartInExtraMenu(SamplePlay& play) {
 
 bool InBank(ScriptBankId bank, int script) { return gActiveBank == bank && gScriptIndex == script; }
 
-// An extra-menu screen waits for the pointer, no effect running.
+// An extra-menu screen waits for the pointer, no effect running and no cover over it.
 bool MenuUp(int itemZeroKind) {
-  return gGameMode == GameModeProcessMenu && gActiveLayer == 0 &&
+  return gGameMode == GameModeProcessMenu && gActiveLayer == 0 && gFadeKind == 0 &&
          gScreenProcesses[0].kind == itemZeroKind && gScreenProcesses[0].areas[0].used;
 }
 bool TopMenuUp() { return MenuUp(ProcessKindSound); }
@@ -92,6 +93,8 @@ TEST(SamplePlay, ExtraMenuPlaysMusicTheStoryItsReplayTheGalleryAndTheViewer) {
   play.Step("the same track again", [] { return true; }, 300, [&] {
     EXPECT_EQ(gBgmBuffer.get(), music) << "the track was started again";
     EXPECT_EQ(gSoundModeTrack, 2);
+    // Track 2's button lit under the pointer, its now-playing mark beside it.
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "extra-menu"));
     // The replay item does not react while shut: the click goes nowhere.
     play.Click(400, TopButtonY(4));
   });
@@ -127,6 +130,8 @@ TEST(SamplePlay, ExtraMenuPlaysMusicTheStoryItsReplayTheGalleryAndTheViewer) {
   play.Step("the seen choice shows its seen look", ChoiceUp, 300, [&] {
     EXPECT_EQ(gChoiceWindows[1].sourceY, 120);
     EXPECT_EQ(gChoiceWindows[2].sourceY, 0);
+    // The two windows over the hill with their texts, the harbour's in its seen look.
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "custom-choice"));
     play.Click(400, 244);
   });
   play.Step("the replayed story's last page", [] { return StoryPageWaits() && gCurrentBackground == 71; }, 200,
@@ -136,6 +141,21 @@ TEST(SamplePlay, ExtraMenuPlaysMusicTheStoryItsReplayTheGalleryAndTheViewer) {
     std::lock_guard lock(gEngineLock);
     EXPECT_EQ(gScreenProcesses[1].kind, ProcessKindNone) << "the flowers were never seen";
     EXPECT_EQ(gProcessHoverIndex, -1);
+    play.backend().SetCursor(220, 275);
+  });
+  play.Step("the open picture lights up", [] { return gProcessHoverIndex == 0; }, 200, [&] {
+    EXPECT_TRUE(gProcessHover.set);
+    play.backend().SetCursor(400, 120);
+  });
+  play.Step("the pointer leaves it", [] { return !gProcessHover.set; }, 200, [&] {
+    EXPECT_EQ(gProcessHoverIndex, 0);
+    // The harbour's preview stays in its frame after the pointer left it; the flowers stay shut.
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "gallery"));
+    play.backend().SetCursor(480 + 100, 275);
+  });
+  play.Step("the shut picture does not light up", [] { return true; }, 200, [&] {
+    EXPECT_FALSE(gProcessHover.set);
+    EXPECT_EQ(gProcessHoverIndex, 0);
     play.Click(220, 275);
   });
   play.Step("the viewer's first mark", [] { return ViewerWaitsAt(0); }, 300, [&] {
