@@ -306,6 +306,22 @@ TEST_F(ExtraScreensTest, ChoiceHoverAndClickTakeTheAreasAfterTheButtons) {
          gWindowLayout[5] = WindowLayoutItem{.x = 50, .y = 50, .width = 10, .height = 10, .shown = 1};
        },
        GameModeText, true},
+      {"QSAVE saves, then the areas still choose",
+       [] {
+         gLayers[LayerQuickSave].flags = 1;
+         gWindowLayout[4] = WindowLayoutItem{.x = 50, .y = 50, .width = 10, .height = 10, .shown = 1};
+       },
+       GameModeText, true},
+      {"QSAVE that cannot write claims no quick save",
+       [] {
+         gLayers[LayerQuickSave].flags = 1;
+         gWindowLayout[4] = WindowLayoutItem{.x = 50, .y = 50, .width = 10, .height = 10, .shown = 1};
+         // The data folder is a file: nothing can be written there.
+         const fs::path data = platform::GameFolder() / "data";
+         fs::remove_all(data);
+         odnkit::WriteFileBytes(data, std::vector<uint8_t>{1});
+       },
+       GameModeText, true},
       {"ERASE hides the window and ends the click",
        [] {
          gLayers[LayerWindowIcons].flags = LayerEffectShown;
@@ -317,6 +333,7 @@ TEST_F(ExtraScreensTest, ChoiceHoverAndClickTakeTheAreasAfterTheButtons) {
     SCOPED_TRACE(c.name);
     gWindowLayout.fill(WindowLayoutItem{});
     gLayers[LayerQuickSave] = LayerState{};
+    gLayers[LayerQuickSaveNotice] = LayerState{};
     gLayers[LayerWindowIcons] = LayerState{};
     ASSERT_TRUE(JumpToScript(0));
     const uint8_t* start = gScriptCursor;
@@ -327,6 +344,14 @@ TEST_F(ExtraScreensTest, ChoiceHoverAndClickTakeTheAreasAfterTheButtons) {
     EXPECT_EQ(gGameMode, c.modeAfter);
     EXPECT_EQ(gScriptReady, c.chosen ? 1 : 0);
     const std::string rest(reinterpret_cast<const char*>(gScriptCursor), size_t(gScriptBankEnd - gScriptCursor));
+    if (std::string(c.name) == "QSAVE that cannot write claims no quick save") {
+      EXPECT_EQ(gLayers[LayerQuickSave].image, 0);
+      EXPECT_EQ(gLayers[LayerQuickSaveNotice].flags, 0);
+    } else if (std::string(c.name).rfind("QSAVE", 0) == 0) {
+      EXPECT_TRUE(fs::exists(folder_ / "data" / "save99.odn"));
+      EXPECT_EQ(gLayers[LayerQuickSave].image, 1) << "the quick save exists";
+      EXPECT_EQ(gLayers[LayerQuickSaveNotice].flags, 1);
+    }
     if (c.chosen)
       EXPECT_EQ(rest.substr(0, 14), "%SetTitle(\"c\")");
     else
