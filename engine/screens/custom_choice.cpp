@@ -1,6 +1,7 @@
 #include "engine/screens/custom_choice.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <mutex>
 #include <vector>
@@ -39,6 +40,12 @@ const std::array<uint8_t, kGlyphCellWidth * kGlyphAreaRows * 3 + 8> kBlack{};
 
 // Choice numbers come from the screen scripts and the script: outside 1-4 they name nothing.
 bool IsChoice(int64_t i) { return i >= 1 && i <= kCustomChoices; }
+bool IsChoiceOf(const ScreenStatement& s, int32_t i) {
+  if (IsChoice(i)) return true;
+  std::fprintf(stderr, "data06.odn: %.*s names choice %d, outside 1-4; the statement is passed over\n",
+               int(s.Name().size()), s.Name().data(), int(i));
+  return false;
+}
 
 void SetWindow(ChoiceWindow& w, const std::array<int32_t, kScreenArgumentCount>& a, int32_t roll) {
   w = ChoiceWindow{a[1], a[2], a[3], a[4], a[5], a[6], 1, roll};
@@ -48,7 +55,7 @@ void RunKeyword(const ScreenStatement& s) {
   const std::string_view name = s.Name();
   const auto& a = s.args;
   if (name == "SetSelectWindow" || name == "SetRollWindow" || name == "SetReadedWindow") {
-    if (!IsChoice(a[0])) return;
+    if (!IsChoiceOf(s, a[0])) return;
     const size_t i = size_t(a[0]);
     if (name == "SetSelectWindow")
       SetWindow(gChoiceWindows[i], a, 0);
@@ -57,14 +64,14 @@ void RunKeyword(const ScreenStatement& s) {
     else
       SetWindow(gChoiceReadWindows[i], a, 0);
   } else if (name == "SetMouseArea") {
-    if (!IsChoice(a[4])) return;
+    if (!IsChoiceOf(s, a[4])) return;
     for (MouseArea& area : gChoiceAreas[size_t(a[4])]) {
       if (area.used) continue;
       area = MouseArea{1, a[0], a[1], a[2], a[3]};
       return;
     }
   } else if (name == "SetSelectFont") {
-    if (IsChoice(a[0])) gChoiceTextOrigins[size_t(a[0])] = {a[1], a[2]};
+    if (IsChoiceOf(s, a[0])) gChoiceTextOrigins[size_t(a[0])] = {a[1], a[2]};
   }
 }
 

@@ -31,6 +31,13 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 ScreenProcess* Item(int32_t i) {
   return i >= 0 && i < kProcessItemCount ? &gScreenProcesses[size_t(i)] : nullptr;
 }
+ScreenProcess* ItemOf(const ScreenStatement& s, int32_t i) {
+  ScreenProcess* item = Item(i);
+  if (item == nullptr)
+    std::fprintf(stderr, "data06.odn: %.*s names extra-menu item %d, outside 0-31; the statement is passed over\n",
+                 int(s.Name().size()), s.Name().data(), int(i));
+  return item;
+}
 
 void AddArea(std::array<MouseArea, kAreasPerItem>& areas, const std::array<int32_t, kScreenArgumentCount>& a) {
   for (MouseArea& area : areas) {
@@ -55,7 +62,7 @@ void RunKeyword(const ScreenStatement& s) {
   const std::string_view name = s.Name();
   const auto& a = s.args;
   if (name == "CreateProcess") {
-    if (ScreenProcess* item = Item(a[0])) {
+    if (ScreenProcess* item = ItemOf(s, a[0])) {
       item->kind = ProcessKindJump;
       item->target = a[1];
       item->x = a[2];
@@ -66,25 +73,25 @@ void RunKeyword(const ScreenStatement& s) {
       item->sourceY = a[7];
     }
   } else if (name == "SetMouseArea") {
-    if (ScreenProcess* item = Item(a[4])) AddArea(item->areas, a);
+    if (ScreenProcess* item = ItemOf(s, a[4])) AddArea(item->areas, a);
   } else if (name == "SetSoundMode") {
-    if (ScreenProcess* item = Item(a[0])) {
+    if (ScreenProcess* item = ItemOf(s, a[0])) {
       item->kind = ProcessKindSound;
       item->target = a[1];
     }
   } else if (name == "SetPageMove") {
-    if (ScreenProcess* item = Item(a[0])) item->kind = ProcessKindPage;
+    if (ScreenProcess* item = ItemOf(s, a[0])) item->kind = ProcessKindPage;
   } else if (name == "SetFlagMode") {
-    if (ScreenProcess* item = Item(a[0])) item->kind = ReplayFlag(a[1], a[2]) ? ProcessKindReplay : ProcessKindNone;
+    if (ScreenProcess* item = ItemOf(s, a[0])) item->kind = ReplayFlag(a[1], a[2]) ? ProcessKindReplay : ProcessKindNone;
   } else if (name == "SetSelectAct") {
-    if (ScreenProcess* item = Item(a[6])) item->select = Piece(a, 0);
+    if (ScreenProcess* item = ItemOf(s, a[6])) item->select = Piece(a, 0);
   } else if (name == "SetSelectRoll_Buff") {
-    if (ScreenProcess* item = Item(a[6])) {
+    if (ScreenProcess* item = ItemOf(s, a[6])) {
       item->rollKind = kRollBuffer;
       item->roll = Piece(a, 0);
     }
   } else if (name == "SetSelectRoll_File") {
-    if (ScreenProcess* item = Item(a[7])) {
+    if (ScreenProcess* item = ItemOf(s, a[7])) {
       item->rollKind = kRollFile;
       item->roll = Piece(a, 1);
       item->rollPicture = a[0];

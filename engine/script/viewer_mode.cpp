@@ -1,5 +1,6 @@
 #include "engine/script/viewer_mode.h"
 
+#include <cstdio>
 #include <mutex>
 #include <string_view>
 
@@ -118,7 +119,10 @@ bool BuildViewList(int listId) {
 void ClearViewList() { gViewList = ViewList{}; }
 
 void SetCurrentView(int n) {
-  if (InSlots(n)) gViewList.currentSlot = n;
+  if (InSlots(n))
+    gViewList.currentSlot = n;
+  else
+    std::fprintf(stderr, "View(%d): a view mark outside 0-31 is passed over\n", n);
 }
 
 bool AdvanceViewStep() {
