@@ -43,14 +43,14 @@ void SetUpScreens() {
   Pattern(gTransitionMask, 11);
   gLayers[LayerBackground].alpha = 255;
   gBackgroundMode = LayerEffectShown;
-  for (int k = 0; k < kSpritePartCount; ++k) gSpriteParts[size_t(k)] = PicturePiece{1, 40 * k, 30 * k, 240, 40, 0, 40 * k};
-  gSoundModeDisplay = PicturePiece{1, 232, 210, 40, 40, 480, 0};
-  gProcessHover = PicturePiece{1, 280, 210, 240, 40, 240, 40};
+  for (int k = 0; k < kSpritePartCount; ++k) gSpriteParts[size_t(k)] = PictureRect{1, 40 * k, 30 * k, 240, 40, 0, 40 * k};
+  gSoundModeDisplay = PictureRect{1, 232, 210, 40, 40, 480, 0};
+  gProcessHover = PictureRect{1, 280, 210, 240, 40, 240, 40};
   CreateFreePartsSpace(200, 152);
   Pattern(gFreePartsImage, 13);
   Pattern(gFreePartsMask, 17);
   gScreenProcesses[0].rollKind = kRollFile;
-  gScreenProcesses[0].roll = PicturePiece{1, 120, 200, 200, 150, 0, 0};
+  gScreenProcesses[0].roll = PictureRect{1, 120, 200, 200, 150, 0, 0};
   gProcessHoverIndex = 0;
   gChoiceImage.assign(ScreenImageBytes(800, 600), 0);
   gChoiceMask.assign(ScreenImageBytes(800, 600), 0);

@@ -100,7 +100,7 @@ TEST_F(ExtraScreensTest, ExtraMenuEntryStaysInsideItsTables) {
   EXPECT_EQ(gScreenProcesses[5].target, 4);
   EXPECT_EQ(gScreenProcesses[5].select.height, 4);
   EXPECT_EQ(gSpriteParts[15].x, 1);
-  EXPECT_TRUE(std::none_of(gSpriteParts.begin(), gSpriteParts.end(), [](const PicturePiece& p) { return p.x == 9; }));
+  EXPECT_TRUE(std::none_of(gSpriteParts.begin(), gSpriteParts.end(), [](const PictureRect& p) { return p.x == 9; }));
   EXPECT_EQ(gProcessHoverIndex, -1);
   EXPECT_EQ(gSoundModeTrack, -1);
 
@@ -178,7 +178,7 @@ TEST_F(ExtraScreensTest, ExtraMenuClicksActByKind) {
   ScreenProcess& sound = gScreenProcesses[1];
   sound.kind = ProcessKindSound;
   sound.target = 2;
-  sound.select = PicturePiece{1, 40, 50, 16, 16, 0, 0};
+  sound.select = PictureRect{1, 40, 50, 16, 16, 0, 0};
   sound.areas[0] = MouseArea{1, 0, 0, 10, 10};
   gGameMode = GameModeProcessMenu;
   ASSERT_TRUE(ProcessScreenClick(5, 5));
@@ -199,7 +199,7 @@ TEST_F(ExtraScreensTest, PreviewsNeedTheFreePartsAreaAndStayInsideIt) {
   item.kind = ProcessKindJump;
   item.areas[0] = MouseArea{1, 0, 0, 50, 50};
   item.rollKind = kRollFile;
-  item.roll = PicturePiece{1, 100, 100, 400, 400, 0, 0};
+  item.roll = PictureRect{1, 100, 100, 400, 400, 0, 0};
   item.rollPicture = 3;
   EXPECT_TRUE(ProcessScreenMouseMove(10, 10));
   EXPECT_EQ(gProcessHoverIndex, 0);

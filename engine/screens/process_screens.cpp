@@ -47,8 +47,8 @@ void AddArea(std::array<MouseArea, kAreasPerItem>& areas, const std::array<int32
   }
 }
 
-PicturePiece Piece(const std::array<int32_t, kScreenArgumentCount>& a, size_t first) {
-  return PicturePiece{1, a[first], a[first + 1], a[first + 2], a[first + 3], a[first + 4], a[first + 5]};
+PictureRect RectOf(const std::array<int32_t, kScreenArgumentCount>& a, size_t first) {
+  return PictureRect{1, a[first], a[first + 1], a[first + 2], a[first + 3], a[first + 4], a[first + 5]};
 }
 
 // An unlock flag of SetFlagMode: kind 0 a game flag, kinds 1 to 3 the unlock pages counted from 1.
@@ -84,22 +84,22 @@ void RunKeyword(const ScreenStatement& s) {
   } else if (name == "SetFlagMode") {
     if (ScreenProcess* item = ItemOf(s, a[0])) item->kind = ReplayFlag(a[1], a[2]) ? ProcessKindReplay : ProcessKindNone;
   } else if (name == "SetSelectAct") {
-    if (ScreenProcess* item = ItemOf(s, a[6])) item->select = Piece(a, 0);
+    if (ScreenProcess* item = ItemOf(s, a[6])) item->select = RectOf(a, 0);
   } else if (name == "SetSelectRoll_Buff") {
     if (ScreenProcess* item = ItemOf(s, a[6])) {
       item->rollKind = kRollBuffer;
-      item->roll = Piece(a, 0);
+      item->roll = RectOf(a, 0);
     }
   } else if (name == "SetSelectRoll_File") {
     if (ScreenProcess* item = ItemOf(s, a[7])) {
       item->rollKind = kRollFile;
-      item->roll = Piece(a, 1);
+      item->roll = RectOf(a, 1);
       item->rollPicture = a[0];
     }
   } else if (name == "SetSpriteParts") {
-    for (PicturePiece& part : gSpriteParts) {
+    for (PictureRect& part : gSpriteParts) {
       if (part.set) continue;
-      part = Piece(a, 0);
+      part = RectOf(a, 0);
       break;
     }
   }
@@ -123,7 +123,7 @@ bool FreePartsReady() {
          gFreePartsMask.size() >= size_t(w * h * 3);
 }
 
-void DrawPiece(PixelView frame, const PicturePiece& p, ConstPixelView colour, ConstPixelView mask) {
+void DrawPictureRect(PixelView frame, const PictureRect& p, ConstPixelView colour, ConstPixelView mask) {
   BlendRectMasked(frame, p.x, p.y, p.width, p.height, colour, mask, p.sourceX, p.sourceY, 255);
 }
 
@@ -147,9 +147,9 @@ bool LoadProcessScreen(int entry) {
   const bool opened = LoadScreenScriptEntry(entry, bytes, start);
   Lock lock(gEngineLock);
   gScreenProcesses.fill(ScreenProcess{});
-  gSpriteParts.fill(PicturePiece{});
-  gProcessHover = PicturePiece{};
-  gSoundModeDisplay = PicturePiece{};
+  gSpriteParts.fill(PictureRect{});
+  gProcessHover = PictureRect{};
+  gSoundModeDisplay = PictureRect{};
   gSoundModeTrack = -1;
   gProcessHoverIndex = -1;
   if (!opened) return false;
@@ -170,15 +170,15 @@ void ComposeProcessScreen() {
   BlendBuffer(gFrameBuffer, gBackgroundImage, ScreenBytes(), gLayers[LayerBackground].alpha);
   const ConstPixelView sheet = ScreenView(std::as_const(gPartsImage));
   const ConstPixelView sheetMask = ScreenView(std::as_const(gPartsMask));
-  for (const PicturePiece& part : gSpriteParts)
-    if (part.set) DrawPiece(frame, part, sheet, sheetMask);
-  if (gSoundModeDisplay.set) DrawPiece(frame, gSoundModeDisplay, sheet, sheetMask);
-  if (gProcessHover.set) DrawPiece(frame, gProcessHover, sheet, sheetMask);
+  for (const PictureRect& part : gSpriteParts)
+    if (part.set) DrawPictureRect(frame, part, sheet, sheetMask);
+  if (gSoundModeDisplay.set) DrawPictureRect(frame, gSoundModeDisplay, sheet, sheetMask);
+  if (gProcessHover.set) DrawPictureRect(frame, gProcessHover, sheet, sheetMask);
   // The last hovered item's preview stays after the pointer has left it. The roll rectangle is read
   // from the free-parts picture only where it lies inside it.
   if (const ScreenProcess* item = Item(gProcessHoverIndex); item && item->rollKind == kRollFile && FreePartsReady()) {
     const int w = gFreeParts.value4, h = gFreeParts.value5;
-    DrawPiece(frame, item->roll, ViewOf(std::as_const(gFreePartsImage), w, h),
+    DrawPictureRect(frame, item->roll, ViewOf(std::as_const(gFreePartsImage), w, h),
               ViewOf(std::as_const(gFreePartsMask), w, h));
   }
   DrawCharSlots();
@@ -198,7 +198,7 @@ bool ProcessScreenMouseMove(int x, int y) {
   const int i = ItemAt(x, y);
   if (i < 0) return false;
   const ScreenProcess& item = gScreenProcesses[size_t(i)];
-  gProcessHover = PicturePiece{1, item.x, item.y, item.width, item.height, item.sourceX, item.sourceY};
+  gProcessHover = PictureRect{1, item.x, item.y, item.width, item.height, item.sourceX, item.sourceY};
   // Only a file roll has a picture to show; without the free-parts area there is nowhere to load it.
   if (i != gProcessHoverIndex && item.rollKind == kRollFile && FreePartsReady())
     LoadFreePartsImage(item.rollPicture, gFreePartsImage, gFreePartsMask, gFreeParts.value4, gFreeParts.value5);
@@ -259,9 +259,9 @@ bool ProcessScreenClick(int x, int y) {
 
 void ResetProcessScreenState() {
   gScreenProcesses.fill(ScreenProcess{});
-  gSpriteParts.fill(PicturePiece{});
-  gProcessHover = PicturePiece{};
-  gSoundModeDisplay = PicturePiece{};
+  gSpriteParts.fill(PictureRect{});
+  gProcessHover = PictureRect{};
+  gSoundModeDisplay = PictureRect{};
   gSoundModeTrack = -1;
   gProcessHoverIndex = -1;
 }

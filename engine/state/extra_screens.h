@@ -24,7 +24,7 @@ struct MouseArea {
 };
 
 // A rectangle drawn from a picture: where on the screen and where in the picture.
-struct PicturePiece {
+struct PictureRect {
   int32_t set = 0, x = 0, y = 0, width = 0, height = 0, sourceX = 0, sourceY = 0;
 };
 
@@ -36,17 +36,17 @@ struct ScreenProcess {
   int32_t x = 0, y = 0, width = 0, height = 0, sourceX = 0, sourceY = 0;  // the highlight
   int32_t target = 0;  // a script, or a BGM track for the sound kind
   std::array<MouseArea, kAreasPerItem> areas{};
-  PicturePiece select;  // the now-playing look
+  PictureRect select;  // the now-playing look
   int32_t rollKind = 0;
-  PicturePiece roll;    // the preview
+  PictureRect roll;    // the preview
   int32_t rollPicture = 0;  // in data08.odn
 };
 
 inline std::array<ScreenProcess, kProcessItemCount> gScreenProcesses{};
-inline std::array<PicturePiece, kSpritePartCount> gSpriteParts{};
-inline PicturePiece gProcessHover;        // set = shown
+inline std::array<PictureRect, kSpritePartCount> gSpriteParts{};
+inline PictureRect gProcessHover;        // set = shown
 inline int32_t gProcessHoverIndex = -1;   // kept when the pointer leaves every item
-inline PicturePiece gSoundModeDisplay;    // set = shown
+inline PictureRect gSoundModeDisplay;    // set = shown
 inline int32_t gSoundModeTrack = -1;
 
 // ---- the custom choice screen: choices 1 to 4, index 0 unused ---------------------------------------
