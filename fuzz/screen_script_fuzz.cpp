@@ -1,7 +1,8 @@
 // The screen-script reader over a damaged data06.odn: the statement syntax over the whole text, then
-// menu entries run with their If-blocks and keywords into the menu tables, and chart entries into the
-// chart's records. The input is an option byte (the entry and the animation slot) and the descrambled
-// archive; the target scrambles it into the file the reader opens.
+// menu entries run with their If-blocks and keywords into the menu tables, chart entries into the
+// chart's records, and extra-menu and custom choice entries read into their screens, which are then
+// hovered and drawn. The input is an option byte (the entry and the animation slot) and the
+// descrambled archive; the target scrambles it into the file the reader opens.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -12,7 +13,9 @@
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
 #include "engine/screens/chart.h"
+#include "engine/screens/custom_choice.h"
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/process_screens.h"
 #include "engine/screens/screen_script.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/odnkit/screen_script_writer.h"
@@ -61,6 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gClickWait = 1;
     for (int x : {0, 200, 799}) ChartScreenMouseMove(x, x * 3 / 4);
     ComposeChartScreen();
+  }
+  // The sample's extra menu, gallery and custom choice, and the entry the option names.
+  for (int entry : {70, 71, options & 0x0F}) {
+    fuzz::Check(LoadProcessScreen(entry), "a readable file was refused");
+    for (int x : {0, 150, 400, 799}) ProcessScreenMouseMove(x, x * 3 / 4);
+    ComposeProcessScreen();
+  }
+  for (int entry : {75, options & 0x0F}) {
+    fuzz::Check(LoadCustomChoiceScreen(entry, 0), "a readable file was refused");
+    for (int x : {0, 260, 799}) CustomChoiceMouseMove(x, x * 3 / 4);
+    ComposeCustomChoiceScreen();
   }
   gQuitRequested = 0;
   return 0;

@@ -96,14 +96,16 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     int mode;
     const char* compositor;  // nullptr: nothing is composed
   };
+  // The extra-menu screens (61, 62) and the custom choice (63) show the background as the adventure
+  // frame does, which is what the marked frame tells.
   const ModeCase kCases[] = {
       {0, "ComposeAdventureFrame"},   {7, "ComposeAdventureFrame"},   {26, "ComposeAdventureFrame"},
       {49, "ComposeAdventureFrame"},  {-5, "ComposeAdventureFrame"},  {50, "RenderOptionScreen"},
       {51, "ComposeSaveScreen"},      {52, "ComposeSaveScreen"},      {53, nullptr},
       {54, "ComposeChartScreen"},     {55, "ComposeChartScreen"},     {56, "ComposeChartScreen"},
       {57, "ComposeSaveScreen"},      {58, "ComposeChartScreen"},     {59, "ComposeChartScreen"},
-      {60, "ComposeBacklogScreen"},   {61, "ComposeProcessScreen"},   {62, "ComposeProcessScreen"},
-      {63, "ComposeCustomChoiceScreen"}, {64, "ComposeSaveScreen"},   {69, "ComposeSaveScreen"},
+      {60, "ComposeBacklogScreen"},   {61, "ComposeAdventureFrame"},   {62, "ComposeAdventureFrame"},
+      {63, "ComposeAdventureFrame"}, {64, "ComposeSaveScreen"},   {69, "ComposeSaveScreen"},
       {70, nullptr},      {71, "ComposeSaveScreen"},      {1000, "ComposeSaveScreen"},
   };
   ASSERT_EQ(InitDirect3D(1, 800, 600, true), 0);

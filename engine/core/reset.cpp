@@ -24,6 +24,8 @@
 #include "engine/screens/backlog_screen.h"
 #include "engine/screens/chart.h"
 #include "engine/screens/confirm_box.h"
+#include "engine/screens/custom_choice.h"
+#include "engine/screens/process_screens.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/save_screens.h"
@@ -41,6 +43,7 @@
 #include "engine/script/movie_commands.h"
 #include "engine/script/parts_commands.h"
 #include "engine/script/play_state.h"
+#include "engine/script/viewer_mode.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
@@ -155,6 +158,9 @@ void ResetEngineForRun() {
   ResetSceneFadesState();
   ResetAnimationState();
   ResetChoiceCommandsState();
+  ResetViewerState();
+  ResetProcessScreenState();
+  ResetCustomChoiceState();
   ResetMovieCommandsState();
   ResetSoundCommandsState();
   ResetSaveFileState();

@@ -1,6 +1,7 @@
 #include "engine/core/char_slots.h"
 #include "engine/core/reset.h"
 #include "engine/core/shell.h"
+#include "engine/script/viewer_mode.h"
 
 #include <gtest/gtest.h>
 
@@ -861,10 +862,32 @@ TEST_F(ShellTest, WindowProcedureMessages) {
          EXPECT_EQ(gGameMode, GameModeText);
          EXPECT_EQ(gBacklogIndex, 0);
        }},
-      {"viewer wheel back", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel,
-       platform::MakeWParam(0, 240), 0, {"StepViewBack"}, nullptr},
-      {"viewer wheel forward", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel, platform::MakeWParam(0, 0),
-       0, {"StepViewForward"}, nullptr},
+      // In the viewer the wheel steps the view instead of paging the log: toward the player it lets the
+      // waiting page go on, away from it (with no step taken yet) it leaves the wait as it is.
+      {"viewer wheel back",
+       [](ShellTest&) {
+         gGameMode = 23;
+         gClickWait = 1;
+         gViewList.stepLimit = 1;
+       },
+       platform::kMsgMouseWheel, platform::MakeWParam(0, 240), 0, {},
+       [](ShellTest&) {
+         EXPECT_EQ(gClickWait, 1);
+         EXPECT_EQ(gScriptReady, 0);
+         EXPECT_EQ(gGameMode, 23);
+       }},
+      {"viewer wheel forward",
+       [](ShellTest&) {
+         gGameMode = 23;
+         gClickWait = 1;
+         gViewList.stepLimit = 1;
+       },
+       platform::kMsgMouseWheel, platform::MakeWParam(0, 0), 0, {},
+       [](ShellTest&) {
+         EXPECT_EQ(gClickWait, 0);
+         EXPECT_EQ(gScriptReady, 1);
+         EXPECT_EQ(gViewList.steps, 1);
+       }},
       {"menu command", none, platform::kMsgCommand, 40062, 0, {"OpenOptionScreen"},
        [](ShellTest&) { EXPECT_EQ(gGameMode, GameModeSettings); }},
       {"cursor in the window movie", [](ShellTest& t) { gGameMode = 25; platform::SetCursorShape(platform::CursorShape::Arrow); },

@@ -23,6 +23,7 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "engine/script/viewer_mode.h"
 #include "engine/state/menu_records.h"
 #include "platform/clock.h"
 #include "platform/headless.h"
@@ -298,11 +299,12 @@ TEST_F(MenuInputTest, BackButtonsAndTheViewerJumpWithAFreshCount) {
   }
   // The viewer's left click counts the wait down and then moves the view on.
   gGameMode = GameModeViewer;
+  gViewList.stepLimit = 1;
   gClickWait = 2;
   HandleLeftClick(10, 10);
-  EXPECT_EQ(Count("AdvanceViewStep"), 0);
+  EXPECT_EQ(gViewList.steps, 0);
   HandleLeftClick(10, 10);
-  EXPECT_EQ(Count("AdvanceViewStep"), 1);
+  EXPECT_EQ(gViewList.steps, 1);
   EXPECT_EQ(gScriptReady, 1);
 }
 

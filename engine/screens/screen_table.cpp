@@ -13,6 +13,7 @@
 #include "engine/screens/process_screens.h"
 #include "engine/screens/save_screens.h"
 #include "engine/screens/settings_drawing.h"
+#include "engine/screens/window_layout.h"
 #include "engine/script/play_state.h"
 
 namespace {
@@ -27,6 +28,13 @@ bool UnbuiltRightClick(int x, int y) {
   return PlaceholderCall("HandleMenuAndScreenRightClick", 1, Point(x, y)) != 0;
 }
 void UnbuiltHover(int x, int y) { PlaceholderCall("UpdateMenuAndScreenHover", 1, Point(x, y)); }
+
+void ProcessHover(int x, int y) { ProcessScreenMouseMove(x, y); }
+// The side menu opens and closes over the choice as over text play.
+void CustomChoiceHover(int x, int y) {
+  UpdateSideMenu(x, y);
+  CustomChoiceMouseMove(x, y);
+}
 
 constexpr int32_t kLowest = std::numeric_limits<int32_t>::min();
 constexpr int32_t kHighest = std::numeric_limits<int32_t>::max();
@@ -61,11 +69,11 @@ constexpr ScreenHandlers kScreens[] = {
      ChartBrowseMouseMove, nullptr},
     {GameModeBacklog, GameModeBacklog, ComposeBacklogScreen, BacklogLeftClick, BacklogRightClick, BacklogHover,
      nullptr},
-    {GameModeProcessMenu, GameModeProcessMenu, ComposeProcessScreen, UnbuiltLeftClick, nullptr, UnbuiltHover,
+    {GameModeProcessMenu, GameModeProcessMenu, ComposeProcessScreen, ProcessScreenClick, nullptr, ProcessHover,
      nullptr},
     {GameModeProcessMenuAlt, GameModeProcessMenuAlt, ComposeProcessScreen, nullptr, nullptr, nullptr, nullptr},
-    {GameModeCustomChoice, GameModeCustomChoice, ComposeCustomChoiceScreen, UnbuiltLeftClick, nullptr,
-     UnbuiltHover, nullptr},
+    {GameModeCustomChoice, GameModeCustomChoice, ComposeCustomChoiceScreen, CustomChoiceClick, nullptr,
+     CustomChoiceHover, nullptr},
     {GameModeConfirm, GameModeConfirm, ComposeConfirmBox, ConfirmBoxClick, ConfirmBoxRightClick,
      ConfirmBoxMouseMove, ConfirmBoxKey},
     // 57, 64 to 69 and 71 and above draw like the save and load screen and take no input.

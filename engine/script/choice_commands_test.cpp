@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/state/extra_screens.h"
+
 #include <string>
 #include <vector>
 
@@ -392,16 +394,10 @@ TEST_F(ChoiceCommandTest, CustomChoiceScreenGetsItsTexts) {
   ResetPlayState();
   gGameMode = GameModeTextReplay;
   EXPECT_EQ(RunStatementText("%SetSelectCst(3,40,2,1,11,12,13,14" + Quoted(kItems, 3) + ");"), CommandResultYield);
-  const std::vector<std::string> want = {"LoadCustomChoiceScreen 3,40",
-                                         "ApplyReadChoiceWindow 1,11,1",
-                                         "ApplyReadChoiceWindow 1,12,2",
-                                         "ApplyReadChoiceWindow 1,13,3",
-                                         "ApplyReadChoiceWindow 1,14,4",
-                                         "SetCustomChoiceText " + kItemA + ",1",
-                                         "SetCustomChoiceText " + kItemI + ",2",
-                                         "SetCustomChoiceText " + kItemU + ",3",
-                                         "SetCustomChoiceText ,4"};
-  EXPECT_EQ(Calls(), want);
+  EXPECT_EQ(std::string(gChoiceTexts[1].data()), kItemA);
+  EXPECT_EQ(std::string(gChoiceTexts[2].data()), kItemI);
+  EXPECT_EQ(std::string(gChoiceTexts[3].data()), kItemU);
+  EXPECT_EQ(std::string(gChoiceTexts[4].data()), "");
   EXPECT_EQ(gAuxLayers[15].image, 3);
   EXPECT_EQ(gAuxLayers[15].speed, 40);
   EXPECT_EQ(gAuxLayers[15].flags, 4);
@@ -410,9 +406,8 @@ TEST_F(ChoiceCommandTest, CustomChoiceScreenGetsItsTexts) {
   EXPECT_GT(gLayers[LayerChoice].value5, 0);
   EXPECT_EQ(gBacklogIndex, 1);
 
-  StartPlaceholderLog();
   RunStatementText("%SetSelectCst(3,40,7,10,11,12,13,14" + Quoted(kItems, 2) + ");");
-  for (const std::string& call : Calls()) EXPECT_EQ(call.rfind("ApplyReadChoiceWindow", 0), std::string::npos);
+  EXPECT_EQ(std::string(gChoiceTexts[3].data()), "");
   EXPECT_EQ(gAuxLayers[15].flags, 1);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/script/telop_commands.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "engine/script/viewer_mode.h"
 
 namespace {
 
@@ -99,9 +100,13 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetModeEx ViewMode View SetOptionSetup SetOptionSetting
+    //   SetOptionSetup SetOptionSetting
     {"SetMode", CmdSetMode},
+    {"SetModeEx", CmdSetModeEx},
     {"SetChartMode", CmdSetChartMode},
+    // The viewer (viewer_mode).
+    {"ViewMode", CmdViewMode},
+    {"View", CmdView},
     // The menu commands (menu_commands).
     {"SetMenu", CmdSetMenu},
     {"SetRandMenu", CmdSetRandMenu},

@@ -408,19 +408,7 @@ bool ChoiceModeButtons(int32_t mode, int x, int y) {
 }
 
 bool ChoiceClick(int32_t mode, int x, int y) {
-  const int32_t before = gGameMode;
-  if (QuickSaveEnabled() && OnRecord(ButtonQuickSave, x, y)) {
-    QuickSave();
-  } else if (QuickSaveEnabled() && OnRecord(ButtonQuickLoad, x, y) && QuickSaveExists()) {
-    OpenConfirmBox(ConfirmAction::QuickLoad, 0);
-    return true;
-  } else if (!(QuickSaveEnabled() && OnRecord(ButtonQuickLoad, x, y))) {
-    ChoiceModeButtons(mode, x, y);
-  }
-  // A button that opened a screen or hid the window ends the click: a choice taken under it would
-  // leave the screen with the game already moved on.
-  if (gGameMode != before) return true;
-  ChooseAt(mode, x, y);
+  if (!ChoiceWindowButtonsClick(mode, x, y)) ChooseAt(mode, x, y);
   return true;
 }
 
@@ -730,6 +718,28 @@ void HoverChoices(int32_t mode, std::span<const HoverButton> chain, int x, int y
 }
 
 }  // namespace
+
+bool ChoiceWindowButtonsClick(int32_t mode, int x, int y) {
+  const int32_t before = gGameMode;
+  if (QuickSaveEnabled() && OnRecord(ButtonQuickSave, x, y)) {
+    QuickSave();
+  } else if (QuickSaveEnabled() && OnRecord(ButtonQuickLoad, x, y) && QuickSaveExists()) {
+    OpenConfirmBox(ConfirmAction::QuickLoad, 0);
+    return true;
+  } else if (!(QuickSaveEnabled() && OnRecord(ButtonQuickLoad, x, y))) {
+    ChoiceModeButtons(mode, x, y);
+  }
+  // A button that opened a screen or hid the window ends the click: a choice taken under it would
+  // leave the screen with the game already moved on.
+  return gGameMode != before;
+}
+
+void HoverChoiceScreenButtons(int x, int y) {
+  if (!IconsShown()) return;
+  gLayers[LayerWindowHighlight].flags = 0;
+  gModeFlagButton.alpha = 0;
+  HoverWindowButtons(kSingleChoiceHover, false, x, y);
+}
 
 bool UpdateMouseHover() {
   platform::GetCursorClientPos(gMouseX, gMouseY);

@@ -15,5 +15,11 @@ bool UpdateMouseHover();
 bool HandleLeftClick(int x, int y);
 bool HandleRightClick(int x, int y);
 
+// The message-window buttons over a choice, quick save and quick load first. True when the click
+// ends there: a button changed the mode (opened a screen or a box, hid the window).
+bool ChoiceWindowButtonsClick(int32_t mode, int x, int y);
+// The window-button highlight over a choice screen, while the window's icons are shown.
+void HoverChoiceScreenButtons(int x, int y);
+
 // The state of this module before a run.
 void ResetMouseState();

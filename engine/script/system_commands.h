@@ -12,6 +12,8 @@ int CmdSetMode(const ScriptCommand& c);
 // Opens the scene chart of a data06.odn entry with a fade from black; select 0 is the chart's own
 // mode, any other its select mode, whose exit runs a script.
 int CmdSetChartMode(const ScriptCommand& c);
+// SetModeEx (kind, entry): an extra-menu screen, with input (kind 0) or drawn only (kind 1).
+int CmdSetModeEx(const ScriptCommand& c);
 
 // SetWait (ms, clicks): a timed wait in mode 27, unless skipping or Ctrl.
 int CmdSetWait(const ScriptCommand& c);

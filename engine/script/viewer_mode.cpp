@@ -1,12 +1,172 @@
 #include "engine/script/viewer_mode.h"
 
-#include "engine/core/placeholder_calls.h"
+#include <cstdio>
+#include <mutex>
+#include <string_view>
 
-// Placeholder until the viewer mode is built.
-bool StepViewBack() { return PlaceholderCall("StepViewBack", 0) != 0; }
+#include "engine/core/layers.h"
+#include "engine/script/interpreter.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/variables.h"
+#include "engine/state/shell_state.h"
 
-// Placeholder until the viewer mode is built.
-void StepViewForward() { PlaceholderCall("StepViewForward", 0); }
+ViewList gViewList;
 
-// Placeholder until the viewer mode is built.
-void AdvanceViewStep() { PlaceholderCall("AdvanceViewStep", 0); }
+namespace {
+
+bool InSlots(int64_t n) { return n >= 0 && n < kViewSlots; }
+
+// An unlock flag named by a scanned GetOmake; outside the pages it counts as unset.
+bool OmakeFlag(int64_t page, int64_t index) {
+  return page >= 0 && page < kOmakePages && index >= 0 && index < kOmakeFlagsPerPage &&
+         gOmakeFlags[size_t(page)][size_t(index)] != 0;
+}
+
+const uint8_t* Find(const uint8_t* p, const uint8_t* end, uint8_t c) {
+  while (p < end && *p != c) ++p;
+  return p;
+}
+
+// One statement of the scan: its name and integer arguments, read as the interpreter reads them
+// ('-' moves on to the next argument) except that quotes are bytes like any other.
+struct Scanned {
+  std::string_view name;
+  std::array<int32_t, 10> n{};
+  const uint8_t* semicolon = nullptr;
+};
+
+bool ScanStatement(const uint8_t*& p, const uint8_t* end, Scanned& s) {
+  const uint8_t* q = Find(p, end, '%');
+  if (q == end) return false;
+  const uint8_t* nameStart = q + 1;
+  q = Find(nameStart, end, '(');
+  if (q == end) return false;
+  s = Scanned{};
+  s.name = std::string_view(reinterpret_cast<const char*>(nameStart), size_t(q - nameStart));
+  std::array<uint32_t, 10> slots{};
+  size_t slot = 0;
+  bool negative = false;
+  for (; q < end && *q != ';'; ++q) {
+    const uint8_t b = *q;
+    if (b >= '0' && b <= '9') {
+      if (slot < slots.size()) slots[slot] = slots[slot] * 10u + uint32_t(b - '0');
+    } else if (b == ',') {
+      if (slot < slots.size()) {
+        if (negative) slots[slot] = 0u - slots[slot];
+        ++slot;
+      }
+      negative = false;
+    } else if (b == '-') {
+      if (slot < slots.size()) ++slot;
+      negative = true;
+    }
+  }
+  if (q == end) return false;
+  for (size_t i = 0; i < slots.size(); ++i) s.n[i] = int32_t(slots[i]);
+  s.semicolon = q;
+  p = q + 1;
+  return true;
+}
+
+// Passes over `count` branch markers; false at the bank's end.
+bool PassMarkers(const uint8_t*& p, const uint8_t* end, int count) {
+  for (int i = 0; i < count; ++i) {
+    p = Find(p, end, BranchMarker);
+    if (p == end) return false;
+    ++p;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool BuildViewList(int listId) {
+  gViewList = ViewList{};
+  gViewList.enabled = 1;
+  gViewList.listId = listId;
+  const uint8_t* p = gScriptCursor;
+  const uint8_t* const end = gScriptBankEnd;
+  if (p == nullptr || end == nullptr) return true;
+  Scanned s;
+  // A section without its closing ViewMode ends with the bank.
+  while (ScanStatement(p, end, s)) {
+    if (s.name == "GetOmake") {
+      int markers = 1;
+      if (s.n[1] > 0) {
+        bool all = true;
+        for (size_t i = 1; i < s.n.size() && s.n[i] > 0; ++i) {
+          if (OmakeFlag(s.n[0], s.n[i]))
+            ++gViewList.stepLimit;
+          else
+            all = false;
+        }
+        markers = all ? 1 : 2;
+      }
+      if (!PassMarkers(p, end, markers)) break;
+    } else if (s.name == "View") {
+      if (InSlots(s.n[0])) {
+        gViewList.position[size_t(s.n[0])] = s.semicolon;
+        gViewList.valid[size_t(s.n[0])] = 1;
+      }
+    } else if (s.name == "ViewMode") {
+      break;
+    }
+  }
+  return true;
+}
+
+void ClearViewList() { gViewList = ViewList{}; }
+
+void SetCurrentView(int n) {
+  if (InSlots(n))
+    gViewList.currentSlot = n;
+  else
+    std::fprintf(stderr, "View(%d): a view mark outside 0-31 is passed over\n", n);
+}
+
+bool AdvanceViewStep() {
+  if (gViewList.steps + 1 > gViewList.stepLimit) return false;
+  ++gViewList.steps;
+  return true;
+}
+
+void StepViewForward() {
+  if (gClickWait <= 0) return;
+  if (--gClickWait != 0) return;
+  if (AdvanceViewStep())
+    gScriptReady = 1;
+  else
+    gClickWait = 1;
+}
+
+bool StepViewBack() {
+  if (!gViewList.enabled || gClickWait == 0 || gActiveLayer != 0 || gViewList.steps <= 0) return false;
+  for (int k = std::min(gViewList.currentSlot, kViewSlots) - 1; k >= 0; --k) {
+    if (!gViewList.valid[size_t(k)]) continue;
+    std::lock_guard lock(gEngineLock);
+    // A position from an earlier bank is no place to go back to.
+    if (!SetScriptCursor(gViewList.position[size_t(k)])) return false;
+    gViewList.currentSlot = k;
+    --gViewList.steps;
+    gScriptReady = 1;
+    gClickWait = 0;
+    return true;
+  }
+  return false;
+}
+
+int CmdViewMode(const ScriptCommand& c) {
+  if (c.n[1] != 0)
+    BuildViewList(c.n[0]);
+  else
+    ClearViewList();
+  return CommandResultYield;
+}
+
+int CmdView(const ScriptCommand& c) {
+  SetCurrentView(c.n[0]);
+  return CommandResultYield;
+}
+
+void ResetViewerState() { gViewList = ViewList{}; }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "sample/tools/extra_menu_pictures.h"
 #include "sample/tools/movie.h"
 #include "sample/tools/sea_movie.h"
 #include "sample/tools/pictures.h"
@@ -37,7 +38,9 @@ int main(int argc, char** argv) {
   if (args.empty()) return Usage();
   const std::string& command = args[0];
   std::string error;
-  if (command == "pictures" && args.size() == 2) return Report(sample::WritePictures(args[1], &error), command, error);
+  if (command == "pictures" && args.size() == 2)
+    return Report(sample::WritePictures(args[1], &error) && sample::WriteExtraMenuPictures(args[1], &error), command,
+                  error);
   if (command == "sea-movie" && args.size() == 2)
     return Report(sample::WriteSeaMovieFrames(args[1], &error), command, error);
   if (command == "sounds" && args.size() == 2)
