@@ -329,8 +329,6 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_GE(boxFrameInLoop, size_t(800 * 600 * 3));
   EXPECT_TRUE(gConfirmBoxFrame.empty());
   const std::vector<std::string> kStartUp = {
-      // the game-state reset
-      "ClearWindowLayoutRecords 16,27",
       "InstallKeyboardHook",  // start-up
       "InstallKeyboardHook",  // the activation of the shown window
   };
@@ -769,7 +767,7 @@ TEST_F(ShellTest, WindowProcedureMessages) {
   const auto none = [](ShellTest&) {};
   const ProcCase kCases[] = {
       {"close box asks", [](ShellTest&) { gGameMode = 0; }, platform::kMsgSysCommand, 0xF060, 0,
-       {"UpdateSideMenu 0,0"},
+       {},
        [](ShellTest& t) {
          EXPECT_EQ(gGameMode, GameModeConfirm);
          EXPECT_EQ(gOverlayReturnMode, 0);
@@ -862,7 +860,7 @@ TEST_F(ShellTest, WindowProcedureMessages) {
        platform::MakeWParam(0, 240), 0, {"StepViewBack"}, nullptr},
       {"viewer wheel forward", [](ShellTest&) { gGameMode = 23; }, platform::kMsgMouseWheel, platform::MakeWParam(0, 0),
        0, {"StepViewForward"}, nullptr},
-      {"menu command", none, platform::kMsgCommand, 40062, 0, {"OpenOptionScreen"},
+      {"menu command", none, platform::kMsgCommand, 40062, 0, {},
        [](ShellTest&) { EXPECT_EQ(gGameMode, GameModeSettings); }},
       {"cursor in the window movie", [](ShellTest& t) { gGameMode = 25; platform::SetCursorShape(platform::CursorShape::Arrow); },
        platform::kMsgSetCursor, 0, 1, {},

@@ -13,6 +13,7 @@
 #include "engine/screens/process_screens.h"
 #include "engine/screens/save_screens.h"
 #include "engine/screens/settings_drawing.h"
+#include "engine/screens/settings_screen.h"
 #include "engine/script/play_state.h"
 
 namespace {
@@ -47,8 +48,8 @@ constexpr ScreenHandlers kScreens[] = {
     // Every other mode below 50 is the adventure screen.
     {kLowest, GameModeSettings - 1, ComposeAdventure, nullptr, nullptr, nullptr, nullptr},
     // The system screens.
-    {GameModeSettings, GameModeSettings, RenderOptionScreen, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
-     nullptr},
+    {GameModeSettings, GameModeSettings, RenderOptionScreen, OptionScreenClick, OptionScreenRightClick,
+     OptionScreenMouseMove, nullptr},
     {GameModeSaveScreen, GameModeLoadScreen, ComposeSaveScreen, SaveScreenClick, SaveScreenRightClick,
      SaveScreenMouseMove, nullptr},
     // The movie alone is presented over the previous frame.

@@ -98,7 +98,7 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetModeEx ViewMode View SetOptionSetup OpenExplore SetChartMode SetOptionSetting
+    //   SetModeEx ViewMode View OpenExplore SetChartMode
     {"SetMode", CmdSetMode},
     // The menu commands (menu_commands).
     {"SetMenu", CmdSetMenu},
@@ -116,6 +116,8 @@ constexpr CommandEntry kCommands[] = {
     {"System_UnLock", CmdSystemUnLock},
     {"Game_END", CmdGameEnd},
     {"SetSaveSysSetup", CmdSetSaveSysSetup},
+    {"SetOptionSetup", CmdSetOptionSetup},
+    {"SetOptionSetting", CmdSetOptionSetting},
     {"Reset", CmdReset},
     {"Release", CmdRelease},
     {"SetInitialize", CmdSetInitialize},

@@ -913,7 +913,7 @@ TEST_F(MouseTest, RightClickByMode) {
 TEST_F(MouseTest, ClicksAreMappedToTheGamePicture) {
   gD3DScaled = 1;
   gD3DOffsetX = 160.0f;
-  gGameMode = GameModeSettings;
+  gGameMode = GameModeBacklog;
   HandleLeftClick(100, 60);
   HandleRightClick(100, 60);
   HandleLeftClick(400, 60);
@@ -1042,11 +1042,11 @@ TEST_F(MouseTest, WaitsCountClicksAndTheLastOneGoesOn) {
 }
 
 TEST_F(MouseTest, ScreensAreHandedOn) {
-  for (int mode : {50, 55, 59, 60, 61, 63}) {
+  for (int mode : {55, 59, 60, 61, 63}) {
     gGameMode = mode;
     HandleLeftClick(5, 6);
   }
-  for (int mode : {50, 56, 59, 60}) {
+  for (int mode : {56, 59, 60}) {
     gGameMode = mode;
     HandleRightClick(5, 6);
   }
@@ -1057,9 +1057,9 @@ TEST_F(MouseTest, ScreensAreHandedOn) {
     HandleRightClick(5, 6);
   }
   const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 6);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 4);
-  EXPECT_EQ(calls.size(), 10u);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 5);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 3);
+  EXPECT_EQ(calls.size(), 8u);
   // The confirm box takes its own clicks: a right click anywhere is no.
   gGameMode = GameModeConfirm;
   gOverlayReturnMode = GameModeText;
@@ -1170,9 +1170,7 @@ TEST_F(MouseTest, HoverHighlightsTheWindowButtonsOfTextPlay) {
       EXPECT_EQ(got, c.highlight);
     }
     EXPECT_EQ(gModeFlagButton.alpha, untouched ? 24 : 0);
-    EXPECT_EQ(Calls(), gSystemLock ? std::vector<std::string>{}
-                                   : std::vector<std::string>{"UpdateSideMenu " + std::to_string(c.x) + "," +
-                                                              std::to_string(c.y)});
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
     EXPECT_EQ(hover->plays, 0);
   }
 }
@@ -1202,7 +1200,7 @@ TEST_F(MouseTest, HoverOfTheOtherAdventureModes) {
   EXPECT_EQ(gLayers[LayerWindowHighlight].flags, 0);
   // Menus and screens are handed on; outside the scaled picture nothing happens.
   StartPlaceholderLog();
-  gGameMode = GameModeSettings;
+  gGameMode = GameModeBacklog;
   Hover(12, 34);
   gD3DScaled = 1;
   gD3DOffsetX = 160.0f;
