@@ -111,6 +111,8 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
   SetupSaveSystem(0, 0);
   gSaveScreenButtons[0].kind = SaveKindOpaqueBackground;
   std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(0x3C));
+  // The settings screen's by its composed background.
+  std::fill(gOptionBackground.begin(), gOptionBackground.end(), uint8_t(0x4B));
   for (const ModeCase& c : kCases) {
     StartPlaceholderLog();
     MarkAdventureFrame();
@@ -122,11 +124,12 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     ASSERT_TRUE(RenderOneFrame().has_value());
     std::vector<std::string> want;
     const bool saveScreen = c.compositor && std::string(c.compositor) == "ComposeSaveScreen";
-    if (c.compositor && !saveScreen) want.push_back(c.compositor);
+    const bool settings = c.compositor && std::string(c.compositor) == "RenderOptionScreen";
+    if (c.compositor && !saveScreen && !settings) want.push_back(c.compositor);
     EXPECT_EQ(ComposeCalls(), want) << "mode " << c.mode;
-    if (saveScreen) {
+    if (saveScreen || settings) {
       const platform::KeptFrame frame = headless->frames().back();
-      EXPECT_EQ(frame.bgra[0], 0x3C) << "mode " << c.mode;
+      EXPECT_EQ(frame.bgra[0], saveScreen ? 0x3C : 0x4B) << "mode " << c.mode;
     }
     EXPECT_EQ(headless->presentCount(), presented + 1) << "mode " << c.mode;
   }
