@@ -66,7 +66,6 @@ bool OnStep(const OptionPart& p, int x, int y) { return Hit(x, y, p.x, p.y, int6
 bool OnSlider(const OptionPart& p, int x, int y) { return Hit(x, y, p.x, p.y, int64_t(p.w) + 255, p.h); }
 
 bool LeftHeld() { return (platform::GetAsyncKeyState(platform::kVkLButton) & 0x8000) != 0; }
-bool EnterHeld() { return (platform::GetAsyncKeyState(platform::kVkReturn) & 0x8000) != 0; }
 bool WideOffered() { return !IsDesktopStandardAspect(); }
 bool MusicPlays() { return gBgmBuffer != nullptr; }
 bool ValidCharacter(int32_t ch) { return ch >= 0 && ch <= kLastVoiceCharacter; }
@@ -619,7 +618,9 @@ bool OptionScreenClick(int x, int y) {
     if (!Defined(slider) || !OnSlider(slider, x, y)) continue;
     slider.value = int32_t(std::clamp<int64_t>(int64_t(x) - slider.x, 0, 255));
     gOptionDragRecord = k;
-    if (EnterHeld()) FillWindowColor();
+    // The sample and the plate show the new colour at once, whether the click came from the
+    // button or from Enter.
+    FillWindowColor();
     return true;
   }
   gOptionDragRecord = -1;

@@ -69,6 +69,9 @@ constexpr int kRedSliderX = 240, kRedSliderY = 258 + 10;
 TEST(SettingsPlay, ChangesAreStoredAndKeptForTheNextRun) {
   std::vector<uint8_t> stored;
   std::array<char, 48> title{};
+  // The red of a plate pixel beside the text, before and after.
+  const auto plateRed = [](const platform::KeptFrame& f) { return int(f.bgra[(size_t(560) * 800 + 20) * 4 + 2]); };
+  int redBefore = 0;
   {
     SamplePlay play("settings");
     if (!play.ready()) GTEST_FAIL() << play.error();
@@ -77,6 +80,7 @@ TEST(SettingsPlay, ChangesAreStoredAndKeptForTheNextRun) {
       const WindowLayoutItem& option = gWindowLayout[6];
       EXPECT_EQ(option.shown, 1);
       EXPECT_EQ(gOptTextSpeed, 2);
+      redBefore = plateRed(play.LastFrame());
       play.Click(option.x + option.width / 2, option.y + option.height / 2);
     });
     play.Step("the settings screen opens", [] { return gGameMode == GameModeSettings; }, kLook, [&] {
@@ -106,6 +110,8 @@ TEST(SettingsPlay, ChangesAreStoredAndKeptForTheNextRun) {
       EXPECT_EQ(s->fullScreen, 1);
       EXPECT_EQ(s->colour, (std::array<int, 4>{200, 28, 60, 205}));
       EXPECT_EQ(gBgmBuffer->Volume(), SoundVolumeOf(5));
+      // The plate is drawn in the new red.
+      EXPECT_GT(plateRed(play.LastFrame()), redBefore + 100);
     });
     EXPECT_EQ(play.Run(60'000), 0);
     EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
