@@ -16,6 +16,7 @@
 #include "engine/screens/settings_drawing.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/screens/window_layout.h"
+#include "engine/script/play_state.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/odnkit/screen_script_writer.h"
 
