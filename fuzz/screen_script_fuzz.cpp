@@ -1,8 +1,9 @@
 // The screen-script reader over a damaged data06.odn: the statement syntax over the whole text, then
 // menu entries run with their If-blocks and keywords into the menu tables, chart entries into the
-// chart's records, and extra-menu and custom choice entries read into their screens, which are then
-// hovered and drawn. The input is an option byte (the entry and the animation slot) and the
-// descrambled archive; the target scrambles it into the file the reader opens.
+// chart's records, the window layouts and the settings screen, and extra-menu and custom choice
+// entries read into their screens, which are then hovered and drawn. The input is an option byte
+// (the entry and the animation slot) and the descrambled archive; the target scrambles it into the
+// file the reader opens.
 #include <algorithm>
 #include <cstdlib>
 #include <vector>
@@ -17,6 +18,9 @@
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/process_screens.h"
 #include "engine/screens/screen_script.h"
+#include "engine/screens/settings_drawing.h"
+#include "engine/screens/settings_screen.h"
+#include "engine/screens/window_layout.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/odnkit/screen_script_writer.h"
 
@@ -76,6 +80,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int x : {0, 260, 799}) CustomChoiceMouseMove(x, x * 3 / 4);
     ComposeCustomChoiceScreen();
   }
+  // The message-window layout and the settings screen read their entries from the same file; every
+  // record they name stays inside its table, and the settings screen is drawn and hovered.
+  for (int entry : {options & 0x0F, 40, -1}) {
+    fuzz::Check(LoadWindowLayout(entry), "a readable file was refused");
+    UpdateSideMenu(options, options * 2);
+    fuzz::Check(LoadOptionScreen(entry), "a readable file was refused");
+    RenderOptionScreen();
+    for (int k = 0; k < 4; ++k) {
+      const int x = (options * 37 + k * 211) % 800, y = (options * 53 + k * 149) % 600;
+      OptionScreenMouseMove(x, y);
+    }
+  }
+  gGameMode = 0;
   gQuitRequested = 0;
   return 0;
 }

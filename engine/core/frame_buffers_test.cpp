@@ -115,10 +115,11 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
   gSaveScreenButtons[0].kind = SaveKindOpaqueBackground;
   std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(0x3C));
   // The chart is known by its background (the adventure frame's, 200), the log by the snapshot
-  // under it.
+  // under it, the settings screen by its composed background.
   gBacklogSnapshot.assign(gFrameBuffer.size(), 0x77);
   gBacklogPicture.assign(gFrameBuffer.size(), 0);
   gBacklogPictureMask.assign(gFrameBuffer.size(), 0);
+  std::fill(gOptionBackground.begin(), gOptionBackground.end(), uint8_t(0x4B));
   for (const ModeCase& c : kCases) {
     StartPlaceholderLog();
     MarkAdventureFrame();
@@ -133,6 +134,7 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
     const int picture = name == "ComposeSaveScreen"      ? 0x3C
                         : name == "ComposeChartScreen"   ? 200
                         : name == "ComposeBacklogScreen" ? 0x77
+                        : name == "RenderOptionScreen"   ? 0x4B
                                                          : -1;
     if (c.compositor && picture < 0) want.push_back(c.compositor);
     EXPECT_EQ(ComposeCalls(), want) << "mode " << c.mode;

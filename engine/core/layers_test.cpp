@@ -326,13 +326,19 @@ TEST_F(LayersTest, EveryPlainKindEnds) {
          EXPECT_EQ(gLayers[LayerBackground].alpha, 255);
          EXPECT_EQ(gLayers[LayerBackground].flags, LayerEffectShown);
        }},
-      {"fade-out", LayerNamePlate, LayerEffectFadeOut, [](LayerState& l) { l.alpha = 255; }, LayerStepDone, true,
+      {"fade-out", LayerNamePlate, LayerEffectFadeOut,
+       [](LayerState& l) {
+         l.alpha = 255;
+         SetDefaultWindowLayout();
+       },
+       LayerStepDone, true,
        [](LayersTest& t) {
          EXPECT_EQ(gLayers[LayerNamePlate].alpha, 0);
          EXPECT_EQ(gLayers[LayerNamePlate].flags, 0);
-         EXPECT_FALSE(t.Called("ClearWindowLayout"));
+         EXPECT_EQ(gWindowLayout[6].shown, 1);
        }},
       {"window fade-out clears its extras", LayerWindow, LayerEffectFadeOut, [](LayerState&) {
+         SetDefaultWindowLayout();
          gModeFlagButton.flags = 1;
          gLayers[LayerWindowIcons].flags = 1;
          gWindowFrame.flags = 1;
@@ -340,7 +346,7 @@ TEST_F(LayersTest, EveryPlainKindEnds) {
          EXPECT_EQ(gModeFlagButton.flags, 0);
          EXPECT_EQ(gLayers[LayerWindowIcons].flags, 0);
          EXPECT_EQ(gWindowFrame.flags, 0);
-         EXPECT_TRUE(t.Called("ClearWindowLayout"));
+         EXPECT_EQ(gWindowLayout[6].shown, 0);
          EXPECT_EQ(gWindowState, 0);
        }},
       {"cross-fade copies the picture", LayerBackgroundChange, LayerEffectCrossFade, [](LayerState&) {},
@@ -547,6 +553,7 @@ TEST_F(LayersTest, WindowFadeOutOnlyLowersAndClearsTheWindowAtItsEnd) {
   gLayers[LayerNamePlate] = LayerState{.alpha = 100, .image = 4, .flags = 1};
   gLayers[LayerText] = LayerState{.alpha = 100, .flags = 1};
   gBacklog[0].name = 4;
+  SetDefaultWindowLayout();
   gActiveLayer = LayerBackground;
   gLayerEffectStart = platform::TimeMs();
   h_->Advance(100);  // 255 - 30 is above the window's level: nothing falls yet
@@ -571,7 +578,8 @@ TEST_F(LayersTest, WindowFadeOutOnlyLowersAndClearsTheWindowAtItsEnd) {
   EXPECT_EQ(gBacklog[0].name, 0);
   EXPECT_EQ(gActiveLayer, 0);
   EXPECT_EQ(gScriptReady, 1);
-  EXPECT_TRUE(Called("ClearWindowLayout"));
+  // The buttons go with the window.
+  EXPECT_EQ(gWindowLayout[6].shown, 0);
 }
 
 TEST_F(LayersTest, ObjectPartsMoveStepsOntoTheirTarget) {

@@ -20,6 +20,7 @@
 #include "platform/files.h"
 
 std::vector<uint8_t> gPictureReadBuffer;
+std::vector<uint8_t> gSpriteReadBuffer;
 
 namespace {
 
@@ -133,16 +134,17 @@ size_t DecodeStream(Source& source, Sink& sink, size_t pixelCount) {
 
 bool LoadRgbaEntry(const char* archive, int entry, std::span<uint8_t> colour, std::span<uint8_t> mask, int width,
                    int height) {
+  if (gSpriteReadBuffer.empty()) gSpriteReadBuffer.resize(kSpriteReadBufferBytes);
   std::FILE* f = platform::OpenGameFile(archive, "rb");
   if (!f) {
     ReportMissingArchive(kSpriteArchiveError);
     return false;
   }
   std::optional<size_t> got =
-      ReadOdnEntry(f, entry, odnkit::OdnOffsetMode::kAbsolute, gOptionBackground, OdnDigits::kPictureConversion);
+      ReadOdnEntry(f, entry, odnkit::OdnOffsetMode::kAbsolute, gSpriteReadBuffer, OdnDigits::kPictureConversion);
   std::fclose(f);
   if (!got) return false;
-  DecodeOdnRle4(std::span<const uint8_t>(gOptionBackground).first(*got), colour, mask, SpritePixels(width, height));
+  DecodeOdnRle4(std::span<const uint8_t>(gSpriteReadBuffer).first(*got), colour, mask, SpritePixels(width, height));
   return true;
 }
 
@@ -248,4 +250,5 @@ void StopSlideshowLoader() {
 void ResetPictureArchives() {
   StopSlideshowLoader();
   gPictureReadBuffer = {};
+  gSpriteReadBuffer = {};
 }

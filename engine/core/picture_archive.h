@@ -14,6 +14,10 @@
 // One compressed entry of the screen-picture archives; allocated on first use, kept for the run.
 inline constexpr size_t kPictureReadBufferBytes = 1'920'000;
 extern std::vector<uint8_t> gPictureReadBuffer;
+// One compressed entry of the sprite and free-parts archives, apart from every picture that a sprite
+// is decoded over (the settings screen decodes its sheet right after composing its background).
+inline constexpr size_t kSpriteReadBufferBytes = 800 * 600 * 4 + 10'000;
+extern std::vector<uint8_t> gSpriteReadBuffer;
 
 // Pictures above this number come from "data05.odn" (entry = picture - 1502), the rest from "data01.odn".
 inline constexpr int kLastPictureOfData01 = 1501;
@@ -22,7 +26,7 @@ inline constexpr int kLastPictureOfData01 = 1501;
 // bottom-up picture dst, screen width x screen height pixels. Holds gEngineLock.
 bool LoadScreenImage(std::span<uint8_t> dst, int bank, int entry);
 // Decodes a sprite: its colour into `colour` and its alpha into all three bytes of each `mask`
-// pixel, width x height pixels each (stride width x 3). The entry is read into gOptionBackground.
+// pixel, width x height pixels each (stride width x 3). The entry is read into gSpriteReadBuffer.
 // Holds gEngineLock.
 bool LoadSpriteImage(int picture, std::span<uint8_t> colour, std::span<uint8_t> mask, int width, int height);
 // The same over "data08.odn", the picture number being the entry.

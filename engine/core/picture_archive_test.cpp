@@ -328,8 +328,8 @@ TEST_F(PictureArchiveTest, CorruptArchivesAreRefusedWithoutOverflow) {
     StopSlideshowLoader();
     EXPECT_TRUE(std::all_of(gCharImage0.begin(), gCharImage0.end(), [](uint8_t b) { return b == kSentinel; }));
   }
-  // The sprite readers read into gOptionBackground: an entry larger than it is refused too.
-  Write("data08.odn", Archive(OdnOffsetMode::kAbsolute, {std::vector<uint8_t>(gOptionBackground.size() + 1)}));
+  // An entry larger than the sprite read buffer is refused too.
+  Write("data08.odn", Archive(OdnOffsetMode::kAbsolute, {std::vector<uint8_t>(kSpriteReadBufferBytes + 1)}));
   std::vector<uint8_t> colour(6, kSentinel), mask(6, kSentinel);
   EXPECT_FALSE(LoadFreePartsImage(0, colour, mask, 2, 1));
   EXPECT_EQ(colour, std::vector<uint8_t>(6, kSentinel));

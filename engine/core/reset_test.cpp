@@ -157,10 +157,9 @@ struct ResetKindCase {
 
 TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
   const ResetKindCase kKinds[] = {
-      {"ResetGameState", ResetGameState, true,
-       {"ClearWindowLayoutRecords 16,27"}},
+      {"ResetGameState", ResetGameState, true, {}},
       // Release keeps the log, the random movie and the open JPEG movie.
-      {"ResetPresentationState", ResetPresentationState, false, {"ClearWindowLayoutRecords 16,27"}},
+      {"ResetPresentationState", ResetPresentationState, false, {}},
   };
   for (const ResetKindCase& kind : kKinds) {
     SCOPED_TRACE(kind.name);

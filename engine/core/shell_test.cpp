@@ -334,11 +334,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   // The confirm box is made with the work images and freed with them.
   EXPECT_GE(boxFrameInLoop, size_t(800 * 600 * 3));
   EXPECT_TRUE(gConfirmBoxFrame.empty());
-  const std::vector<std::string> kStartUp = {
-      // the game-state reset
-      "ClearWindowLayoutRecords 16,27",
-  };
-  EXPECT_EQ(startUp, kStartUp);
+  EXPECT_TRUE(startUp.empty()) << "start-up calls no placeholder: " << ::testing::PrintToString(startUp);
   // Start-up and the activation of the shown window both install the keyboard filter: one stays.
   EXPECT_EQ(filtersInLoop, 1u);
   EXPECT_EQ(platform::KeyFilterCount(), 0u);
@@ -773,7 +769,7 @@ TEST_F(ShellTest, WindowProcedureMessages) {
   const auto none = [](ShellTest&) {};
   const ProcCase kCases[] = {
       {"close box asks", [](ShellTest&) { gGameMode = 0; }, platform::kMsgSysCommand, 0xF060, 0,
-       {"UpdateSideMenu 0,0"},
+       {},
        [](ShellTest& t) {
          EXPECT_EQ(gGameMode, GameModeConfirm);
          EXPECT_EQ(gOverlayReturnMode, 0);
@@ -888,7 +884,7 @@ TEST_F(ShellTest, WindowProcedureMessages) {
          EXPECT_EQ(gScriptReady, 1);
          EXPECT_EQ(gViewList.steps, 1);
        }},
-      {"menu command", none, platform::kMsgCommand, 40062, 0, {"OpenOptionScreen"},
+      {"menu command", none, platform::kMsgCommand, 40062, 0, {},
        [](ShellTest&) { EXPECT_EQ(gGameMode, GameModeSettings); }},
       {"cursor in the window movie", [](ShellTest& t) { gGameMode = 25; platform::SetCursorShape(platform::CursorShape::Arrow); },
        platform::kMsgSetCursor, 0, 1, {},

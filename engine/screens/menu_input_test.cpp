@@ -1,4 +1,5 @@
 #include "engine/screens/menu_input.h"
+#include "engine/screens/settings_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -352,14 +353,13 @@ TEST_F(MenuInputTest, TempMovieTogglesTurnTheLoopOnceAndTheSettingsKeepTheWaitsT
   wait.alpha = int32_t(platform::TimeMs()) + 1500;
   HandleLeftClick(120, 20);
   EXPECT_EQ(gGameMode, GameModeTempMovie) << "no settings screen was set up";
-  SetPlaceholderResult("HasOptionLayout", [] { return 1; });
+  SetOptionLayout(40);
   HandleLeftClick(120, 20);
   EXPECT_EQ(gGameMode, GameModeSettings);
   EXPECT_EQ(wait.flags, 0);
   EXPECT_EQ(wait.alpha, 1500);
   EXPECT_EQ(wait.speed, 1);
   EXPECT_EQ(gLayers[LayerObjects].flags, 0);
-  EXPECT_EQ(Count("OpenOptionScreen"), 1);
   // A click while the strip is hidden does nothing.
   gGameMode = GameModeTempMovie;
   gMovieLoopStop = 1;

@@ -1,10 +1,8 @@
 #include "engine/screens/screen_table.h"
 
 #include <limits>
-#include <string>
 
 #include "engine/core/compositor.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/screens/backlog_screen.h"
 #include "engine/screens/chart.h"
 #include "engine/screens/confirm_box.h"
@@ -14,20 +12,12 @@
 #include "engine/screens/save_screens.h"
 #include "engine/screens/settings_drawing.h"
 #include "engine/screens/window_layout.h"
+#include "engine/screens/settings_screen.h"
 #include "engine/script/play_state.h"
 
 namespace {
 
 void ComposeAdventure() { ComposeAdventureFrame(); }
-
-std::string Point(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
-
-// Placeholders until the system screens take their rows: their input is recorded.
-bool UnbuiltLeftClick(int x, int y) { return PlaceholderCall("HandleMenuAndScreenLeftClick", 1, Point(x, y)) != 0; }
-bool UnbuiltRightClick(int x, int y) {
-  return PlaceholderCall("HandleMenuAndScreenRightClick", 1, Point(x, y)) != 0;
-}
-void UnbuiltHover(int x, int y) { PlaceholderCall("UpdateMenuAndScreenHover", 1, Point(x, y)); }
 
 void ProcessHover(int x, int y) { ProcessScreenMouseMove(x, y); }
 // The side menu opens and closes over the choice as over text play.
@@ -55,8 +45,8 @@ constexpr ScreenHandlers kScreens[] = {
     // Every other mode below 50 is the adventure screen.
     {kLowest, GameModeSettings - 1, ComposeAdventure, nullptr, nullptr, nullptr, nullptr},
     // The system screens.
-    {GameModeSettings, GameModeSettings, RenderOptionScreen, UnbuiltLeftClick, UnbuiltRightClick, UnbuiltHover,
-     nullptr},
+    {GameModeSettings, GameModeSettings, RenderOptionScreen, OptionScreenClick, OptionScreenRightClick,
+     OptionScreenMouseMove, nullptr},
     {GameModeSaveScreen, GameModeLoadScreen, ComposeSaveScreen, SaveScreenClick, SaveScreenRightClick,
      SaveScreenMouseMove, nullptr},
     // The movie alone is presented over the previous frame.

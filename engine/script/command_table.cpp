@@ -99,8 +99,7 @@ constexpr CommandEntry kCommands[] = {
     {"ReadScript", CmdReadScript},
     {"SetTitle", CmdSetTitle},
 
-    // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetOptionSetup SetOptionSetting
+    // Mode, menu and system commands (system_commands).
     {"SetMode", CmdSetMode},
     {"SetModeEx", CmdSetModeEx},
     {"SetChartMode", CmdSetChartMode},
@@ -123,6 +122,8 @@ constexpr CommandEntry kCommands[] = {
     {"System_UnLock", CmdSystemUnLock},
     {"Game_END", CmdGameEnd},
     {"SetSaveSysSetup", CmdSetSaveSysSetup},
+    {"SetOptionSetup", CmdSetOptionSetup},
+    {"SetOptionSetting", CmdSetOptionSetting},
     {"Reset", CmdReset},
     {"Release", CmdRelease},
     {"SetInitialize", CmdSetInitialize},

@@ -181,7 +181,7 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "InitializeLine", "MovieScript_SetReturnFrame", "SetWait", "AutoSave", "Game_END",
                            "System_UnLock"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 202u);
+  EXPECT_EQ(seen.size(), 204u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   // A marker that MovieScript_EndLoop looks for, never run by name.
   EXPECT_EQ(FindScriptCommand("MovieScript_EndPlay"), nullptr);

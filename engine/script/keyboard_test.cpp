@@ -95,11 +95,11 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
          gClickWait = 2;
        },
        {}, [] { EXPECT_EQ(gClickWait, 1); }},
-      {"Enter in a screen clicks after a key release", {kVkReturn}, [] { gGameMode = GameModeSettings; },
+      {"Enter in a screen clicks after a key release", {kVkReturn}, [] { gGameMode = GameModeBacklog; },
        {"HandleMenuAndScreenLeftClick 30,40"}, [] { EXPECT_EQ(gKeyReleased, 0); }},
       {"Enter in a screen without a release does nothing", {kVkReturn},
        [] {
-         gGameMode = GameModeSettings;
+         gGameMode = GameModeBacklog;
          gKeyReleased = 0;
        },
        {}, [] { EXPECT_EQ(gEnterRepeatDelay, 8); }},
@@ -332,7 +332,7 @@ TEST_F(KeyboardTest, HeldEnterClicksEveryEightPollsInTextPlayAndOncePerPressElse
   EXPECT_EQ(gClickWait, 7);  // polls 1, 9 and 17
 
   StartPlaceholderLog();
-  gGameMode = GameModeSettings;
+  gGameMode = GameModeBacklog;
   gKeyReleased = 1;
   PollWith({});
   for (int i = 0; i < 20; ++i) PollWith({kVkReturn});
@@ -740,14 +740,14 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
       ++callsSeen;
       return result;
     };
-    SetPlaceholderResult("OpenOptionScreen", [&] { return observe(0); });
     c.setup();
     HandleMenuCommand(gMainWindow, c.id);
     observe(0);
     // The window movie that one case shows is gone when the settings open.
     EXPECT_FALSE(gWindowMovieView.shown);
-    std::vector<std::string> calls = CallsOf({"OpenConfirmBox", "OpenOptionScreen"});
+    std::vector<std::string> calls = CallsOf({"OpenConfirmBox"});
     if (stoppedBefore >= 0) calls.insert(calls.begin() + stoppedBefore, "StopAllSoundLines");
+    if (gGameMode == GameModeSettings) calls.push_back("OpenOptionScreen");
     // The box that opened, with its action and argument.
     if (gGameMode == GameModeConfirm)
       calls.push_back("OpenConfirmBox " + std::to_string(gConfirmAction) + "," + std::to_string(gConfirmArg));
@@ -868,7 +868,7 @@ TEST_F(KeyboardTest, SmallEntryPoints) {
   EXPECT_TRUE(RefreshNoOp());
   // In a screen the click is handed on at its game point: the scaled full screen's left edge is the
   // picture's, and unscaled the window's left edge is.
-  gGameMode = GameModeSettings;
+  gGameMode = GameModeBacklog;
   gFullScreen = 1;
   gD3DScaled = 1;
   gD3DOffsetX = 160.0f;

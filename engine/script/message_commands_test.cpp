@@ -560,7 +560,10 @@ TEST_F(MessageCommandsTest, SetWindowBuildsTheStyle) {
     gLayers[LayerWindowHighlight].flags = 1;
     StartPlaceholderLog();
     EXPECT_EQ(Run("%SetWindow(0," + std::to_string(c.style) + ",33);"), CommandResultContinue);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{"SetDefaultWindowLayout"}));
+    EXPECT_EQ(Calls(), (std::vector<std::string>{}));
+    // The built-in layout's buttons.
+    EXPECT_EQ(gWindowLayout[6].shown, 1);
+    EXPECT_EQ(gWindowLayout[6].x, 646);
     const LayerState icons = gLayers[LayerWindowIcons];
     EXPECT_EQ(icons.image, c.image);
     const bool shown = c.style == 1 || c.style == 2 || c.style == 3 || c.style == 4 || c.quickSave;
@@ -620,13 +623,15 @@ TEST_F(MessageCommandsTest, SetWindowFadesInOrLeavesAShownWindow) {
 // The frame keeps the plate's geometry on both paths, in the layout record's field order, so that a
 // save restores what was drawn.
 TEST_F(MessageCommandsTest, CustomWindowKeepsItsGeometryForTheSave) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pim-window-geometry-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  platform::SetGameFolder(folder);
   for (int speed : {0, 3}) {
     SCOPED_TRACE(speed);
     gWindowFrame = LayerState{};
-    SetPlaceholderResult("LoadWindowLayout", [] {
-      gWindowLayout[0] = {10, 400, 780, 190, 0, 5, 0, 0, 1};
-      return 1;
-    });
+    ASSERT_TRUE(odnkit::WriteFileBytes(
+        folder / "data06.odn", odnkit::CompileScreenScripts("@entry 12\n%SetWindowPos(10,400,780,190,0,6,0,1);\n").value()));
     EXPECT_EQ(Run("%SetWindowEx(1600,12," + std::to_string(speed) + ");"), CommandResultContinue);
     EXPECT_EQ(gWindowFrame.flags, 1);
     EXPECT_EQ(gWindowFrame.image, 12);
@@ -650,6 +655,7 @@ TEST_F(MessageCommandsTest, CustomWindowKeepsItsGeometryForTheSave) {
   gWindowFrame.flags = 0;
   EXPECT_EQ(Run("%ChangeWindow(0,1,1,1,1,1,1);"), CommandResultContinue);
   EXPECT_EQ(gWindowLayout[0].x, 20);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(MessageCommandsTest, SetWindowPartsIgnoresObjectsOutsideTheTable) {

@@ -913,7 +913,7 @@ TEST_F(MouseTest, RightClickByMode) {
 TEST_F(MouseTest, ClicksAreMappedToTheGamePicture) {
   gD3DScaled = 1;
   gD3DOffsetX = 160.0f;
-  gGameMode = GameModeSettings;
+  gGameMode = GameModeBacklog;
   HandleLeftClick(100, 60);
   HandleRightClick(100, 60);
   HandleLeftClick(400, 60);
@@ -1041,25 +1041,14 @@ TEST_F(MouseTest, WaitsCountClicksAndTheLastOneGoesOn) {
   gRenderEnabled = rendering;
 }
 
-TEST_F(MouseTest, ScreensAreHandedOn) {
-  for (int mode : {50}) {
-    gGameMode = mode;
-    HandleLeftClick(5, 6);
-  }
-  for (int mode : {50}) {
-    gGameMode = mode;
-    HandleRightClick(5, 6);
-  }
+TEST_F(MouseTest, ModesWithoutAHandlerTakeNoClick) {
   // Modes no handler treats, and menus without buttons.
   for (int mode : {7, 18, 26, 31, 42, 53, 54, 58, 62, 99, 2, 4, 14, 17, 30, 32, 40}) {
     gGameMode = mode;
     HandleLeftClick(5, 6);
     HandleRightClick(5, 6);
   }
-  const std::vector<std::string> calls = Calls();
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenLeftClick 5,6"), 1);
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "HandleMenuAndScreenRightClick 5,6"), 1);
-  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_TRUE(Calls().empty());
   // The confirm box takes its own clicks: a right click anywhere is no.
   gGameMode = GameModeConfirm;
   gOverlayReturnMode = GameModeText;
@@ -1170,9 +1159,7 @@ TEST_F(MouseTest, HoverHighlightsTheWindowButtonsOfTextPlay) {
       EXPECT_EQ(got, c.highlight);
     }
     EXPECT_EQ(gModeFlagButton.alpha, untouched ? 24 : 0);
-    EXPECT_EQ(Calls(), gSystemLock ? std::vector<std::string>{}
-                                   : std::vector<std::string>{"UpdateSideMenu " + std::to_string(c.x) + "," +
-                                                              std::to_string(c.y)});
+    EXPECT_EQ(Calls(), std::vector<std::string>{});
     EXPECT_EQ(hover->plays, 0);
   }
 }
@@ -1202,7 +1189,7 @@ TEST_F(MouseTest, HoverOfTheOtherAdventureModes) {
   EXPECT_EQ(gLayers[LayerWindowHighlight].flags, 0);
   // Menus and screens are handed on; outside the scaled picture nothing happens.
   StartPlaceholderLog();
-  gGameMode = GameModeSettings;
+  gGameMode = GameModeBacklog;
   Hover(12, 34);
   gD3DScaled = 1;
   gD3DOffsetX = 160.0f;

@@ -18,6 +18,7 @@
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/save_screens.h"
+#include "engine/screens/settings_screen.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/shell.h"
@@ -210,6 +211,16 @@ int CmdGameEnd(const ScriptCommand& c) {
     OpenConfirmBox(ConfirmAction::Quit, 0);
   }
   return CommandResultContinue;
+}
+
+int CmdSetOptionSetup(const ScriptCommand& c) {
+  if (c.n[1] != 0) SetOptionLayout(c.n[0]);
+  return CommandResultYield;
+}
+
+int CmdSetOptionSetting(const ScriptCommand&) {
+  HandleMenuCommand(GetMainWindow(), MenuCommandSettings);
+  return CommandResultYield;
 }
 
 int CmdSetSaveSysSetup(const ScriptCommand& c) {

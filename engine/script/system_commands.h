@@ -35,6 +35,8 @@ int CmdSystemUnLock(const ScriptCommand& c);
 int CmdGameEnd(const ScriptCommand& c);
 // SetSaveSysSetup (save entry, load entry): the entries of the save and load screens.
 int CmdSetSaveSysSetup(const ScriptCommand& c);
+int CmdSetOptionSetup(const ScriptCommand& c);
+int CmdSetOptionSetting(const ScriptCommand& c);
 // Reset () and Release (): the whole play state, or only the presentation.
 int CmdReset(const ScriptCommand& c);
 int CmdRelease(const ScriptCommand& c);

@@ -26,3 +26,36 @@ inline int GetWindowColorR() { return gOptionParts[kOptionColourSliders].value; 
 inline int GetWindowColorG() { return gOptionParts[kOptionColourSliders + 1].value; }
 inline int GetWindowColorB() { return gOptionParts[kOptionColourSliders + 2].value; }
 inline int GetWindowAlpha() { return gOptionParts[kOptionColourSliders + 3].value; }
+
+// The rest of the settings screen's records (same layout). Pop-ups: record n is shown while part n
+// is hovered. Voice select: 0-19 the character buttons of the voice panel, 20 the all-characters
+// button. Voice steps: the panel's volume steps. Full parts: 0 the wide and 1 the normal full-screen
+// button, 254 their hover highlight; their pop-ups in gOptionSubPopUps.
+inline std::array<OptionPart, 256> gOptionPopUps{};
+inline std::array<OptionPart, 30> gOptionVoiceSelect{};
+inline std::array<OptionPart, 10> gOptionVoiceSteps{};
+inline std::array<OptionPart, 256> gOptionFullParts{};
+inline std::array<OptionPart, 256> gOptionSubPopUps{};
+
+inline constexpr int kOptionHelp = 230;
+inline constexpr int kOptionDefault = 240;
+inline constexpr int kOptionVoiceParts = 242;
+inline constexpr int kOptionVoiceBase = 243;
+inline constexpr int kOptionVoiceRoll = 244;
+inline constexpr int kOptionHighlight = 254;
+inline constexpr int kOptionVoiceAll = 20;
+
+// The screen-script entry of the settings screen (SetOptionSetup) and whether one was given.
+struct OptionLayout {
+  int32_t entry = 0;
+  bool set = false;
+};
+inline OptionLayout gOptionLayout;
+// What plays when the SE level changes, and per character 0-20 when its voice level or the panel's
+// choice changes.
+inline int32_t gOptionSePreview = 0;
+inline std::array<int32_t, 21> gOptionVoicePreview{};
+// The colour slider a click grabbed (-1 none), and what a drag with the left button held is bound
+// to: 0 nothing, 1 music, 2 sound effects, 3 + ch the voice of character ch, 250-253 a slider.
+inline int32_t gOptionDragRecord = -1;
+inline int32_t gOptionDragLock = 0;

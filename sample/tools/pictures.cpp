@@ -1,5 +1,6 @@
 #include "sample/tools/pictures.h"
 #include "sample/tools/chart_log_pictures.h"
+#include "sample/tools/settings_pictures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -392,6 +393,9 @@ bool WritePictures(const fs::path& folder, std::string* error) {
   sprites[11] = [] { return DrawCharacter({40, 40, 60, 255}, {110, 150, 220, 255}, {60, 90, 160, 255}); };
   sprites[12] = DrawEyesSheet;
   sprites.push_back(DrawShopSign);
+  sprites.resize(kSettingsSheetSprite + 1, DrawEmptySprite);
+  sprites[kSettingsBackgroundSprite] = DrawSettingsBackground;
+  sprites[kSettingsSheetSprite] = DrawSettingsSheet;
   const std::vector<Painter> freeParts = {DrawTimePlate};
   AddChartAndLogPictures(screens, sprites, DrawEmptySprite);
 
