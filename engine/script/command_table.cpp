@@ -98,8 +98,9 @@ constexpr CommandEntry kCommands[] = {
     {"SetTitle", CmdSetTitle},
 
     // Mode, menu and system commands (system_commands); the rest are not built yet:
-    //   SetModeEx ViewMode View SetOptionSetup OpenExplore SetChartMode SetOptionSetting
+    //   ViewMode View SetOptionSetup OpenExplore SetChartMode SetOptionSetting
     {"SetMode", CmdSetMode},
+    {"SetModeEx", CmdSetModeEx},
     // The menu commands (menu_commands).
     {"SetMenu", CmdSetMenu},
     {"SetRandMenu", CmdSetRandMenu},

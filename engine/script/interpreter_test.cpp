@@ -179,9 +179,9 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "SetSpriteEx", "LoadAnimeFile", "Anime_Wait", "SetSelect", "SetSelectEx+", "EraseButton",
                            "SetFreeParts", "EraseRoll", "LoadMovie", "EndMovie", "LoadJpegMovie", "ReleaseFakePoint",
                            "InitializeLine", "MovieScript_SetReturnFrame", "SetWait", "AutoSave", "Game_END",
-                           "System_UnLock"})
+                           "System_UnLock", "SetModeEx"})
     EXPECT_TRUE(seen.count(name)) << name;
-  EXPECT_EQ(seen.size(), 193u);
+  EXPECT_EQ(seen.size(), 194u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);
   // A marker that MovieScript_EndLoop looks for, never run by name.
   EXPECT_EQ(FindScriptCommand("MovieScript_EndPlay"), nullptr);

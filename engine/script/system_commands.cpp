@@ -24,7 +24,23 @@
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/process_screens.h"
 #include "engine/state/shell_state.h"
+
+int CmdSetModeEx(const ScriptCommand& c) {
+  const int32_t kind = c.n[0], entry = c.n[1];
+  if (kind != 0 && kind != 1) return CommandResultContinue;
+  std::lock_guard lock(gEngineLock);
+  if (entry != 0) LoadProcessScreen(entry);
+  if (kind == 0) {
+    gGameMode = GameModeProcessMenu;
+    gScriptReady = 0;
+  } else {
+    // The screen without input leaves the script running under it.
+    gGameMode = GameModeProcessMenuAlt;
+  }
+  return CommandResultContinue;
+}
 
 int CmdSetMode(const ScriptCommand& c) {
   const int32_t mode = c.n[0];

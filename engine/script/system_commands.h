@@ -9,6 +9,8 @@ struct ScriptCommand;
 
 // SetMode (mode): stores any mode it is given and prepares what that mode needs.
 int CmdSetMode(const ScriptCommand& c);
+// SetModeEx (kind, entry): an extra-menu screen, with input (kind 0, mode 61) or without (1, mode 62).
+int CmdSetModeEx(const ScriptCommand& c);
 
 // SetWait (ms, clicks): a timed wait in mode 27, unless skipping or Ctrl.
 int CmdSetWait(const ScriptCommand& c);
