@@ -4,6 +4,8 @@
 // loads the slot through the load menu's question behind a fade.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -70,6 +72,23 @@ std::string SystemSource() {
   return out;
 }
 
+// How far a slot file's thumbnail lies from a frame: each thumbnail pixel is the mean of a 3 x 3 block
+// of the frame from (16, 20), rows bottom-up; the mean difference per channel.
+double ThumbnailDistance(const std::vector<uint8_t>& file, const platform::KeptFrame& frame) {
+  double sum = 0;
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int mean = 0;
+        for (int dy = 0; dy < 3; ++dy)
+          for (int dx = 0; dx < 3; ++dx)
+            mean += frame.bgra[(size_t(20 + 3 * y + dy) * size_t(frame.width) + size_t(16 + 3 * x + dx)) * 4 + size_t(c)];
+        const uint8_t t = file[odnkit::save::kThumbnail + (size_t(191 - y) * 256 + size_t(x)) * 3 + size_t(c)];
+        sum += std::abs(mean / 9 - int(t));
+      }
+  return sum / (256.0 * 192 * 3);
+}
+
 void ExpectCharacter(int slot, int sprite, int x) {
   const LayerState& layer = gLayers[size_t(LayerChar0 + slot)];
   EXPECT_EQ(layer.flags, LayerEffectShown);
@@ -100,7 +119,9 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     EXPECT_EQ(autoSave->char0[7], 10);
     play.Click(kPageX, kPageY);
   });
+  platform::KeptFrame page;
   play.Step("Sora's page: the SAVE button", [] { return PageWaits(1); }, kLook, [&] {
+    page = play.LastFrame();
     // The window's own button layout is not built yet: its SAVE record is put where it would be.
     std::lock_guard<std::recursive_mutex> lock(gEngineLock);
     gWindowLayout[kSaveButton] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
@@ -122,12 +143,21 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     size_t lit = 0;
     for (size_t i = 0; i < odnkit::save::kThumbnailBytes; ++i) lit += (*bytes)[odnkit::save::kThumbnail + i] > 16;
     EXPECT_GT(lit, odnkit::save::kThumbnailBytes / 4);
+    EXPECT_LT(ThumbnailDistance(*bytes, page), 8.0) << "the thumbnail is not the page under the screen";
     // Hovering the slot previews its thumbnail and date.
     play.Click(kSlotX, kSlotY - 200);  // an empty spot: nothing happens
   });
+  play.Step("the pointer goes back onto the slot", [] { return gGameMode == GameModeSaveScreen; }, kLook,
+            [&] { play.backend().SetCursor(kSlotX, kSlotY); });
   play.Step("the preview of the slot", [] { return gGameMode == GameModeSaveScreen; }, kLook, [&] {
-    SaveScreenMouseMove(kSlotX, kSlotY);
+    EXPECT_EQ(gLayers[LayerMenuHighlight].flags, LayerEffectShown);
     EXPECT_EQ(gLayers[LayerMenuHighlight].image, 4);
+    // The frame shows the lit bar, the thumbnail (the hill's sky) and the date in white.
+    const platform::KeptFrame frame = play.LastFrame();
+    const auto at = [&](int x, int y) { return &frame.bgra[(size_t(y) * size_t(frame.width) + size_t(x)) * 4]; };
+    EXPECT_GT(at(300, 238)[2], 100) << "no lit bar";
+    EXPECT_GT(at(600, 200)[0] + at(600, 200)[1] + at(600, 200)[2], 150) << "no thumbnail of the page";
+    EXPECT_GT(at(600, 345)[1], 200) << "no date";
     EXPECT_EQ(gScreenPartsImage[(size_t(96) * 256 + 128) * 3 + 1] > 16, true) << "no thumbnail is shown";
     play.Click(100, 500, 0, true);  // a right click closes the screen
   });
