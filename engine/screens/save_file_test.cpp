@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "engine/screens/window_layout.h"
 #include "engine/state/menu_records.h"
 #include "tools/odnkit/file_io.h"
+#include "tools/odnkit/save_dump.h"
 
 namespace {
 
@@ -229,9 +231,20 @@ TEST_F(SaveFileTest, ASaveInACalledScriptKeepsItsWayBack) {
     EXPECT_EQ(gStatementCount, 3);
     EXPECT_EQ(NextMark(), 3);
   }
-  // A caller script that the game does not have.
+  // The kit's dump reads the same call level, and the count from the called script's start.
   std::vector<uint8_t> bytes = FileBytes("save99.odn");
   ASSERT_EQ(bytes.size(), 11968u);
+  std::map<std::string, int64_t> dumped;
+  const std::optional<std::vector<odnkit::SaveField>> fields = odnkit::ReadSaveFields(bytes);
+  ASSERT_TRUE(fields.has_value());
+  for (const odnkit::SaveField& f : *fields) dumped[f.name] = f.value;
+  EXPECT_EQ(dumped["statements"], 3);  // Mark(90) and CP_Start, then Mark(11)
+  EXPECT_EQ(dumped["call.bank"], ScriptBankScenario);
+  EXPECT_EQ(dumped["call.script"], 0);
+  EXPECT_EQ(dumped["call.statementCount"], 3);
+  EXPECT_EQ(dumped["call.messageIndex"], 0);
+  EXPECT_EQ(dumped["call.inCalledScript"], 1);
+  // A caller script that the game does not have.
   bytes[kPlainTail + 794 + 1] = 9;
   WriteFile("save99.odn", bytes);
   gScriptIndex = 2;
