@@ -195,6 +195,24 @@ TEST_F(SaveFileTest, EachFieldLandsAtItsOffsetWithItsCoding) {
   EXPECT_EQ(gJpegClips[96], 0);
 }
 
+// With a fake save point set, a load resumes at the fake point's statement, not at the live one.
+TEST_F(SaveFileTest, AFakeSavePointIsWhereALoadResumes) {
+  for (const bool slot : {false, true}) {
+    SCOPED_TRACE(slot ? "slot" : "file");
+    Fresh();
+    gGameMode = GameModeChoice2;  // resumes one statement before the stored count
+    gScriptIndex = 2;
+    gStatementCount = 3;
+    gFakePoint = {8, 1, 0};
+    ASSERT_TRUE(slot ? SaveGameToSlot(6) : SaveGameToFile("data\\save99.odn"));
+    EXPECT_EQ(gStatementCount, 3);
+    Fresh();
+    ASSERT_TRUE(slot ? LoadGameFromSlot(6) : LoadGameFromFile("data\\save99.odn"));
+    EXPECT_EQ(gStatementCount, 7);
+    EXPECT_EQ(NextMark(), 208);
+  }
+}
+
 // A save made inside a called script comes back inside it, and its CP_End returns to the statement
 // after the call; a save whose caller is not in the game is refused.
 TEST_F(SaveFileTest, ASaveInACalledScriptKeepsItsWayBack) {
