@@ -67,7 +67,12 @@ click_game 160 250
 sleep 1
 shot overwrite-question
 click_game 503 317
-sleep 1.5
+sleep 1
+# Off the slot and back onto it: the lit row, its thumbnail and its date.
+xdotool mousemove $((gx + 300)) $((gy + 500))
+sleep 0.5
+xdotool mousemove $((gx + 160)) $((gy + 250))
+sleep 1
 shot filled
 [ -s "$game/data/save03.odn" ] || { echo "FAIL: slot 3 was not written"; exit 1; }
 echo "slot 3: $(stat -c %s "$game/data/save03.odn") bytes"
