@@ -488,7 +488,8 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     gCallReturnBank = uint8_t(g.call.bank);
     // Not knowing the called script when the save was made elsewhere keeps a later save from
     // counting from its CP_Start.
-    gCallReturn = {g.call.script, g.call.statementCount, g.call.messageIndex, g.call.inCalledScript ? g.scriptIndex : -1};
+    gCallReturn = {g.call.script, g.call.statementCount, g.call.messageIndex,
+                   g.call.inCalledScript ? g.scriptIndex : -1};
     gInCalledScript = gCallReturnCursor != nullptr ? 1 : 0;
   }
 

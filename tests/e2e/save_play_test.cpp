@@ -82,7 +82,8 @@ double ThumbnailDistance(const std::vector<uint8_t>& file, const platform::KeptF
         int mean = 0;
         for (int dy = 0; dy < 3; ++dy)
           for (int dx = 0; dx < 3; ++dx)
-            mean += frame.bgra[(size_t(20 + 3 * y + dy) * size_t(frame.width) + size_t(16 + 3 * x + dx)) * 4 + size_t(c)];
+            mean += frame.bgra[(size_t(20 + 3 * y + dy) * size_t(frame.width) + size_t(16 + 3 * x + dx)) * 4 +
+                               size_t(c)];
         const uint8_t t = file[odnkit::save::kThumbnail + (size_t(191 - y) * 256 + size_t(x)) * 3 + size_t(c)];
         sum += std::abs(mean / 9 - int(t));
       }
