@@ -107,12 +107,24 @@ void WriteFrameAnimation(Writer& w, const FrameAnimation& a) {
   w.Zeros(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader - layout::kFrameEntries * layout::kFrameEntryBytes);
 }
 
+constexpr uint32_t kInCalledScriptBit = 1u << 24;
+
+bool CallPending() { return gInCalledScript != 0 && gCallReturnCursor != nullptr; }
+
+// A called script counts its statements from its CP_Start; a load seeks from the script's start. While
+// the cursor is still in the called script the file carries the count from the start.
+int32_t CalledScriptLead() {
+  if (!CallPending() || GetActiveScriptBank() != ScriptBankScenario || gScriptIndex != gCallReturn[3]) return 0;
+  return StatementsThroughCpStart(gScriptIndex);
+}
+
 void WriteHead(Writer& w) {
   w.Byte(gGameMode, kSaveMaskA);
   for (uint8_t f : gFlags) w.Byte(f, kSaveMaskA);
   for (uint8_t c : gCounters) w.Byte(c, kSaveMaskB);
   w.Byte(gScriptIndex, kSaveMaskA);
-  w.Pair(gStatementCount);
+  // A fake save point stands in for the live position while it is set.
+  w.Pair(WrapAdd(gFakePoint.set != 0 ? gFakePoint.statementCount : int32_t(gStatementCount), CalledScriptLead()));
   w.Byte(gSaveReserved, kSaveMaskA);
   for (size_t i = 0; i < 30; ++i) w.Byte(gSceneTitle[i], kSaveMaskA);
   w.Pair(gCurrentBackground);
@@ -141,6 +153,22 @@ void WriteHead(Writer& w) {
   w.Byte(WrapAdd(int32_t(uint32_t(int32_t(icons.image)) * 2u), icons.flags), kSaveMaskA);
 }
 
+// The call level in the 12 spare bytes: (caller script << 8) | (1 + caller bank), with bit 24 when the
+// save is made in the called script itself, or 0 when no call is pending; then the caller's statement
+// count and page.
+void WriteCallLevel(Writer& w) {
+  if (!CallPending()) {
+    w.Zeros(12);
+    return;
+  }
+  const int32_t script = std::clamp(gCallReturn[0], 0, 0xFFFF);
+  const uint32_t inCalled = gScriptIndex == gCallReturn[3] && GetActiveScriptBank() == ScriptBankScenario
+                                ? kInCalledScriptBit : 0u;
+  w.Int(int32_t(uint32_t(script) << 8 | uint32_t(1 + gCallReturnBank) | inCalled));
+  w.Int(std::max(gCallReturn[1], 0));
+  w.Int(gCallReturn[2]);
+}
+
 void WriteTail(Writer& w) {
   for (char c : gSceneTitle) w.Byte(c, kSaveMaskA);
   w.Byte(gSaveReserved, kSaveMaskA);
@@ -149,7 +177,9 @@ void WriteTail(Writer& w) {
   for (int32_t v : {t.active, t.savedScriptIndex, t.savedStatementCount, t.playCounter, t.playLimit, t.stopStep,
                     t.stepCounter, t.intervalCounter, t.interval, t.loopPoint, t.returnFrame})
     w.Int(v);
-  for (uint8_t b : gJpegClips) w.Byte(b);
+  std::array<uint8_t, 100> clips = gJpegClips;
+  if (gFakePoint.set != 0) std::memcpy(&clips[layout::kJpegClipOpen], &gFakePoint.clip, 4);
+  for (uint8_t b : clips) w.Byte(b);
   for (const AnimeSlot& s : gAnimeSlots)
     for (int32_t v : {s.tick, s.frameCount, s.ticksPerFrame, s.saved}) w.Int(v);
   w.Ints(gRandomSe.entries);
@@ -170,7 +200,7 @@ void WriteTail(Writer& w) {
   w.Ints(gBlinkFrame);
   w.Ints(gBlinkWait);
   w.Ints(gBlinkState);
-  w.Zeros(12);  // kept free by the format
+  WriteCallLevel(w);
   for (const auto& table : gBlinkTables)
     for (int8_t b : table) w.Byte(b);
   w.Ints(gBlinkIndex);
@@ -450,9 +480,18 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
   gBlinkState = g.blinkState;
   gBlinkTables = g.blinkTables;
   gBlinkIndex = g.blinkIndex;
-  // A save holds no caller position: a load never returns into a call made before it.
+  // A save made inside a called script returns, at its CP_End, to the statement after the call.
   gInCalledScript = 0;
   gCallReturnCursor = nullptr;
+  if (g.call.bank >= 0) {
+    gCallReturnCursor = StatementPositionInBank(g.call.bank, g.call.script, g.call.statementCount);
+    gCallReturnBank = uint8_t(g.call.bank);
+    // Not knowing the called script when the save was made elsewhere keeps a later save from
+    // counting from its CP_Start.
+    gCallReturn = {g.call.script, g.call.statementCount, g.call.messageIndex,
+                   g.call.inCalledScript ? g.scriptIndex : -1};
+    gInCalledScript = gCallReturnCursor != nullptr ? 1 : 0;
+  }
 
   // Pictures, music and the script position for what was read.
   LoadScreenImage(gBackgroundImage, 0, gCurrentBackground);
@@ -522,6 +561,9 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     LoadSpriteImage(objParts.image + kLastPictureOfData01 + 1, gObjPartsImage, gObjPartsMask, objParts.value4,
                     objParts.value5);
   }
+  // Back to counting from the called script's CP_Start, as the call left it.
+  if (g.call.inCalledScript && gInCalledScript != 0)
+    gStatementCount = std::max(gStatementCount - StatementsThroughCpStart(gScriptIndex), 0);
   const int32_t m = g.mode;
   const bool waiting = m == GameModeChoice2 || m == GameModeChoice3 || m == GameModeChoice4 ||
                        m == GameModeCustomChoice || m >= 28;
@@ -671,6 +713,14 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
   r.Ints(g.blinkWait);
   r.Ints(g.blinkState);
   r.Ints(g.blinkSpare);
+  const uint32_t call = uint32_t(g.blinkSpare[0]);
+  if (call != 0) {
+    g.call.bank = int32_t(call & 0xFF) - 1;
+    g.call.script = int32_t((call >> 8) & 0xFFFF);
+    g.call.inCalledScript = (call & kInCalledScriptBit) != 0;
+    g.call.statementCount = g.blinkSpare[1];
+    g.call.messageIndex = g.blinkSpare[2];
+  }
   for (auto& table : g.blinkTables)
     for (int8_t& b : table) b = int8_t(r.Byte());
   r.Ints(g.blinkIndex);
@@ -687,6 +737,11 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
   const int32_t script = g.mode == GameModeTempMovie ? g.tempMovie[1] : g.scriptIndex;
   if (!ScriptExistsInBank(ScriptBankScenario, script)) {
     Refuse("it names a script the game does not have");
+    return std::nullopt;
+  }
+  if (g.call.bank != -1 && (g.call.bank < 0 || g.call.bank > 1 || (uint32_t(g.blinkSpare[0]) >> 25) != 0 ||
+                            !ScriptExistsInBank(g.call.bank, g.call.script) || g.call.statementCount < 0)) {
+    Refuse("it names a caller the game does not have");
     return std::nullopt;
   }
   if (g.objParts[7] != 0 && !SizeOnScreen(g.objParts[4], g.objParts[5])) {

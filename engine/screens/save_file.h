@@ -60,6 +60,14 @@ struct SavedGame {
   std::array<SavedLayer, 6> charEx{};
   std::array<int32_t, 3> blinkTick{}, blinkFrame{}, blinkWait{}, blinkState{}, blinkSpare{}, blinkIndex{};
   std::array<std::array<int8_t, 64>, 3> blinkTables{};
+  // The caller of a called script the save was made in, kept in the 12 bytes after the blink states
+  // that nothing else uses: caller bank (-1 when no call was pending), script, statement count, page,
+  // and whether the save was made in the called script itself (its count then runs from the script's
+  // start, where a load seeks from, not from its CP_Start).
+  struct CallLevel {
+    int32_t bank = -1, script = 0, statementCount = 0, messageIndex = 0;
+    bool inCalledScript = false;
+  } call;
 };
 // Reads and checks the bytes of a save; nothing when the size is not the variant's or a value cannot
 // be taken (stderr says which).

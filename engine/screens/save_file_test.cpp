@@ -6,16 +6,20 @@
 #include <unistd.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/core/animations.h"
 #include "engine/script/choice_commands.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/temp_movie_commands.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/sound_commands.h"
 #include "engine/screens/window_layout.h"
 #include "engine/state/menu_records.h"
 #include "tools/odnkit/file_io.h"
+#include "tools/odnkit/save_dump.h"
 
 namespace {
 
@@ -137,6 +141,22 @@ TEST_F(SaveFileTest, EachFieldLandsAtItsOffsetWithItsCoding) {
       {"blink state 2", [] { gBlinkState[2] = 1; }, X + 782 + 8, {1}},
       {"blink table 2 entry 5", [] { gBlinkTables[2][5] = -3; }, X + 806 + 128 + 5, {0xFD}},
       {"blink index 2", [] { gBlinkIndex[2] = 63; }, X + 998 + 8, {63}},
+      {"a fake save point stands in for the count and the clip", [] {
+         gStatementCount = 9;
+         gFakePoint = {300, 1, 5};
+       }, 202, {1, 45}, X + 94 + 96, {5, 0, 0, 0}},
+      {"a fake point that is not set is not written", [] { gFakePoint = {300, 0, 5}; }, 0, {}},
+      {"the caller of a called script", [] {
+         gInCalledScript = 1;
+         gCallReturnCursor = gScenarioBank.bytes.data();
+         gCallReturnBank = ScriptBankScenario;
+         gCallReturn = {2, 7, 3, 1};
+       }, X + 794, {1 + ScriptBankScenario, 2, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0}},
+      {"a call dropped by ReleaseScript is not written", [] {
+         gInCalledScript = 0;
+         gCallReturnCursor = gScenarioBank.bytes.data();
+         gCallReturn = {2, 7, 3, 1};
+       }, 0, {}},
   };
   for (const SaveVariant variant : {SaveVariant::Plain, SaveVariant::Slot}) {
     Fresh();
@@ -163,10 +183,91 @@ TEST_F(SaveFileTest, EachFieldLandsAtItsOffsetWithItsCoding) {
       }
     }
   }
-  // Memory keeps its own window record while the file carries the option bit.
+  // Memory keeps its own window record while the file carries the option bit, and its own position
+  // and clip while a fake point is set.
+  Fresh();
   gLayers[LayerWindowOption].flags = 1;
+  gStatementCount = 9;
+  gFakePoint = {300, 1, 5};
   EncodeSaveGame(SaveVariant::Plain);
   EXPECT_EQ(gLayers[LayerWindow].flags, 0);
+  EXPECT_EQ(gStatementCount, 9);
+  EXPECT_EQ(gJpegClips[96], 0);
+}
+
+// With a fake save point set, a load resumes at the fake point's statement, not at the live one.
+TEST_F(SaveFileTest, AFakeSavePointIsWhereALoadResumes) {
+  for (const bool slot : {false, true}) {
+    SCOPED_TRACE(slot ? "slot" : "file");
+    Fresh();
+    gGameMode = GameModeChoice2;  // resumes one statement before the stored count
+    gScriptIndex = 2;
+    gStatementCount = 3;
+    gFakePoint = {8, 1, 0};
+    ASSERT_TRUE(slot ? SaveGameToSlot(6) : SaveGameToFile("data\\save99.odn"));
+    EXPECT_EQ(gStatementCount, 3);
+    Fresh();
+    ASSERT_TRUE(slot ? LoadGameFromSlot(6) : LoadGameFromFile("data\\save99.odn"));
+    EXPECT_EQ(gStatementCount, 7);
+    EXPECT_EQ(NextMark(), 208);
+  }
+}
+
+// A save made inside a called script comes back inside it, and its CP_End returns to the statement
+// after the call; a save whose caller is not in the game is refused.
+TEST_F(SaveFileTest, ASaveInACalledScriptKeepsItsWayBack) {
+  const auto install = [this] {
+    InstallBankSource(ScriptBankScenario,
+                      "@script 0\n%Mark(1);\n%Mark(2);\n%CallScript(1);\n%Mark(3);\n"
+                      "@script 1\n%Mark(90);\n%CP_Start();\n%Mark(11);\n%Mark(12);\n%CP_End();\n%Mark(13);\n");
+  };
+  for (const bool slot : {false, true}) {
+    SCOPED_TRACE(slot ? "slot" : "file");
+    Fresh();
+    install();
+    SelectScriptBank(ScriptBankScenario);
+    JumpToScript(0);
+    gGameMode = GameModeTextReplay;
+    EXPECT_EQ(NextMark(), 1);
+    EXPECT_EQ(NextMark(), 2);
+    RunScriptCommand();  // the call
+    ASSERT_EQ(gInCalledScript, 1);
+    EXPECT_EQ(NextMark(), 11);
+    ASSERT_TRUE(slot ? SaveGameToSlot(5) : SaveGameToFile("data\\save99.odn"));
+    Fresh();
+    install();
+    ASSERT_TRUE(slot ? LoadGameFromSlot(5) : LoadGameFromFile("data\\save99.odn"));
+    gGameMode = gReturnMode;
+    EXPECT_EQ(gGameMode, GameModeTextReplay);
+    EXPECT_EQ(gScriptIndex, 1);
+    EXPECT_EQ(gInCalledScript, 1);
+    EXPECT_EQ(NextMark(), 11);  // the waiting statement runs again
+    EXPECT_EQ(NextMark(), 12);
+    RunScriptCommand();  // CP_End
+    EXPECT_EQ(gInCalledScript, 0);
+    EXPECT_EQ(gScriptIndex, 0);
+    EXPECT_EQ(gStatementCount, 3);
+    EXPECT_EQ(NextMark(), 3);
+  }
+  // The kit's dump reads the same call level, and the count from the called script's start.
+  std::vector<uint8_t> bytes = FileBytes("save99.odn");
+  ASSERT_EQ(bytes.size(), 11968u);
+  std::map<std::string, int64_t> dumped;
+  const std::optional<std::vector<odnkit::SaveField>> fields = odnkit::ReadSaveFields(bytes);
+  ASSERT_TRUE(fields.has_value());
+  for (const odnkit::SaveField& f : *fields) dumped[f.name] = f.value;
+  EXPECT_EQ(dumped["statements"], 3);  // Mark(90) and CP_Start, then Mark(11)
+  EXPECT_EQ(dumped["call.bank"], ScriptBankScenario);
+  EXPECT_EQ(dumped["call.script"], 0);
+  EXPECT_EQ(dumped["call.statementCount"], 3);
+  EXPECT_EQ(dumped["call.messageIndex"], 0);
+  EXPECT_EQ(dumped["call.inCalledScript"], 1);
+  // A caller script that the game does not have.
+  bytes[kPlainTail + 794 + 1] = 9;
+  WriteFile("save99.odn", bytes);
+  gScriptIndex = 2;
+  EXPECT_FALSE(LoadGameFromFile("data\\save99.odn"));
+  EXPECT_EQ(gScriptIndex, 2);
 }
 
 TEST_F(SaveFileTest, ThePairHoldsZeroTo65279AndClampsTheRest) {

@@ -179,7 +179,7 @@ TEST_F(InterpreterTest, CommandTableHoldsOnlyTheDesignsNamesOnceEach) {
                            "SetSpriteEx", "LoadAnimeFile", "Anime_Wait", "SetSelect", "SetSelectEx+", "EraseButton",
                            "SetFreeParts", "EraseRoll", "LoadMovie", "EndMovie", "LoadJpegMovie", "ReleaseFakePoint",
                            "InitializeLine", "MovieScript_SetReturnFrame", "SetWait", "AutoSave", "Game_END",
-                           "System_UnLock"})
+                           "System_UnLock", "SetModeEx"})
     EXPECT_TRUE(seen.count(name)) << name;
   EXPECT_EQ(seen.size(), 204u);
   EXPECT_EQ(FindScriptCommand("setflag"), nullptr);

@@ -218,6 +218,38 @@ bool ReturnFromCalledScript() {
   return true;
 }
 
+const uint8_t* StatementPositionInBank(int id, int n, int count) {
+  const ScriptBank& bank = Bank(id);
+  if (!HasScript(bank, n)) return nullptr;
+  const uint8_t* p = BankBegin(bank) + bank.dataStart + bank.offsets[size_t(n)];
+  const uint8_t* end = BankEnd(bank);
+  for (int i = 0; i < count && p < end; ++i) {
+    const void* hit = std::memchr(p, '%', size_t(end - p));
+    p = hit != nullptr ? static_cast<const uint8_t*>(hit) + 1 : end;
+  }
+  return p;
+}
+
+int StatementsThroughCpStart(int n) {
+  static constexpr std::string_view kCpStart = "CP_Start";
+  const ScriptBank& bank = gScenarioBank;
+  if (!HasScript(bank, n)) return 0;
+  const uint8_t* p = BankBegin(bank) + bank.dataStart + bank.offsets[size_t(n)];
+  const uint8_t* end = BankEnd(bank);
+  for (int count = 1; p < end; ++count) {
+    const void* percent = std::memchr(p, '%', size_t(end - p));
+    if (percent == nullptr) return 0;
+    const uint8_t* name = static_cast<const uint8_t*>(percent) + 1;
+    const void* paren = std::memchr(name, '(', size_t(end - name));
+    if (paren == nullptr) return 0;
+    if (std::string_view(reinterpret_cast<const char*>(name), size_t(static_cast<const uint8_t*>(paren) - name)) ==
+        kCpStart)
+      return count;
+    p = name;
+  }
+  return 0;
+}
+
 int LookupListIndex(std::string_view name, std::string_view listFile, int base) {
   std::FILE* f = platform::OpenGameFile(listFile, "rb");
   if (f == nullptr) return -1;

@@ -76,6 +76,12 @@ bool SeekCpStart();
 bool CallScenarioScript(int n);
 // Puts the cursor (and the caller's bank) back where the call saved it; false when no call is saved.
 bool ReturnFromCalledScript();
+// The position just past `count` statements of script n of bank id, the active bank left as it is;
+// null when the bank has no script n.
+const uint8_t* StatementPositionInBank(int id, int n, int count);
+// The statements from the start of scenario script n through the CP_Start that CallScript enters it
+// at (0 when none follows): what a called script's statement count leaves out.
+int StatementsThroughCpStart(int n);
 
 // The entry number of `name` in a name list (base + its 0-based line number), or -1 when it is not
 // among the first 101 lines, the list is missing, or a line is too long to be a name.

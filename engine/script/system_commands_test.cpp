@@ -57,6 +57,40 @@ TEST(SetModeTest, StoresTheModeAndPreparesIt) {
   ResetPlayState();
 }
 
+// SetModeEx: kind 0 waits in the extra-menu screen, kind 1 shows it with the script running on; an
+// entry of 0 loads nothing; any other kind changes nothing.
+TEST(SetModeTest, SetModeExEntersTheExtraMenuScreenOfItsKind) {
+  struct Case {
+    int32_t kind, entry;
+    int32_t mode;
+    uint8_t ready;
+    std::vector<std::string> calls;
+  };
+  const Case kCases[] = {
+      {0, 7, GameModeProcessMenu, 0, {"LoadProcessScreen 7"}},
+      {1, 9, GameModeProcessMenuAlt, 1, {"LoadProcessScreen 9"}},
+      {0, 0, GameModeProcessMenu, 0, {}},
+      {1, 0, GameModeProcessMenuAlt, 1, {}},
+      {2, 7, GameModeText, 1, {}},
+      {-1, 7, GameModeText, 1, {}},
+  };
+  for (const Case& k : kCases) {
+    SCOPED_TRACE(std::to_string(k.kind) + "," + std::to_string(k.entry));
+    StartPlaceholderLog();
+    gGameMode = GameModeText;
+    gScriptReady = 1;
+    ScriptCommand c;
+    c.n[0] = k.kind;
+    c.n[1] = k.entry;
+    EXPECT_EQ(CmdSetModeEx(c), CommandResultContinue);
+    EXPECT_EQ(gGameMode, k.mode);
+    EXPECT_EQ(gScriptReady, k.ready);
+    EXPECT_EQ(PlaceholderCalls(), k.calls);
+    StopPlaceholderLog();
+  }
+  ResetPlayState();
+}
+
 TEST(SetModeTest, PictureViewPlacesItsButtonAndKeepsTheFormerMode) {
   gGameMode = GameModeText;
   ScriptCommand c;

@@ -400,6 +400,14 @@ void SdlBackend::GetCursorClientPos(int& x, int& y) {
     y = gy;
     return;
   }
+  // While the pointer is over the window its own position is the fresh one: the global state is
+  // updated from raw input events, which not every X server sends for every move.
+  if (SDL_GetMouseFocus() == window_) {
+    int mx = 0, my = 0;
+    SDL_GetMouseState(&mx, &my);
+    WindowToBackBuffer(mx, my, x, y);
+    return;
+  }
   SDL_GetWindowPosition(window_, &wx, &wy);
   WindowToBackBuffer(gx - wx, gy - wy, x, y);
 }

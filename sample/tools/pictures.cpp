@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sample/tools/choice_parts.h"
+#include "sample/tools/save_pictures.h"
 #include "tools/odnkit/png_io.h"
 
 namespace fs = std::filesystem;
@@ -386,6 +387,8 @@ bool WritePictures(const fs::path& folder, std::string* error) {
   // Pictures 5 to 28 are not used; 29 is the confirm box.
   screens.resize(29, DrawBlack);
   screens.push_back(DrawConfirmBox);
+  screens.push_back([] { return DrawSaveScreen(false); });  // 30 and 31: the save and load screens
+  screens.push_back([] { return DrawSaveScreen(true); });
   const std::vector<Painter> rules = {DrawSweepRule, DrawCircleRule, DrawBlindsRule};
   std::vector<Painter> sprites(13, DrawEmptySprite);
   sprites[1] = DrawPartsSheet;
@@ -393,6 +396,8 @@ bool WritePictures(const fs::path& folder, std::string* error) {
   sprites[11] = [] { return DrawCharacter({40, 40, 60, 255}, {110, 150, 220, 255}, {60, 90, 160, 255}); };
   sprites[12] = DrawEyesSheet;
   sprites.push_back(DrawShopSign);
+  sprites.resize(30, DrawEmptySprite);
+  sprites.push_back(DrawSaveSheet);  // 30: the save and load screens' sheet
   sprites.resize(kSettingsSheetSprite + 1, DrawEmptySprite);
   sprites[kSettingsBackgroundSprite] = DrawSettingsBackground;
   sprites[kSettingsSheetSprite] = DrawSettingsSheet;

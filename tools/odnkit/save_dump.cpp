@@ -124,7 +124,14 @@ std::optional<std::vector<SaveField>> ReadSaveFields(std::span<const uint8_t> by
   r.Ints("blinkFrame", X + L::kTailBlinkFrame, 3);
   r.Ints("blinkWait", X + L::kTailBlinkWait, 3);
   r.Ints("blinkState", X + L::kTailBlinkState, 3);
-  r.Ints("blinkSpare", X + L::kTailBlinkSpare, 3);
+  // The call level: (caller script << 8) | (1 + caller bank), bit 24 when saved in the called script
+  // itself, 0 for none; the caller's count and page.
+  const uint32_t call = uint32_t(r.Int(X + L::kTailBlinkSpare));
+  r.Add("call.bank", call == 0 ? -1 : int32_t(call & 0xFF) - 1);
+  r.Add("call.script", int32_t((call >> 8) & 0xFFFF));
+  r.Add("call.inCalledScript", (call >> 24) & 1);
+  r.Add("call.statementCount", r.Int(X + L::kTailBlinkSpare + 4));
+  r.Add("call.messageIndex", r.Int(X + L::kTailBlinkSpare + 8));
   for (size_t t = 0; t < 3; ++t)
     for (size_t i = 0; i < 64; ++i)
       r.Add("blinkTable[" + std::to_string(t) + "][" + std::to_string(i) + "]",

@@ -1,0 +1,196 @@
+// Saving and loading in the sample game as a player does it: the auto save of scene 18, the save
+// screen opened from the message window's SAVE button, a slot saved through its question with its
+// date and thumbnail, the way back to the title, and the title's load button (system script 3) that
+// loads the slot through the load menu's question behind a fade.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/frame_buffers.h"
+#include "engine/state/shell_state.h"
+#include "engine/core/layers.h"
+#include "engine/media/audio.h"
+#include "engine/screens/confirm_box.h"
+#include "engine/screens/save_file.h"
+#include "engine/screens/save_screens.h"
+#include "engine/screens/slot_snapshot.h"
+#include "engine/screens/window_layout.h"
+#include "engine/script/keyboard.h"
+#include "engine/script/message_commands.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/state/menu_records.h"
+#include "format/save_layout.h"
+#include "platform/text.h"
+#include "tests/e2e/sample_play.h"
+#include "tools/odnkit/file_io.h"
+#include "tools/odnkit/script_bank_writer.h"
+
+namespace {
+
+using e2e::SamplePlay;
+
+constexpr int kPageX = 400, kPageY = 300;
+constexpr uint32_t kLook = 300;
+constexpr int kYesX = 295, kYesY = 317;
+constexpr int kScene = 18;
+
+bool PageWaits(int page) {
+  return gActiveBank == ScriptBankScenario && gScriptIndex == kScene && gMessageIndex == page && gClickWait > 0 &&
+         !gScriptReady && gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown;
+}
+
+std::string PageText() { return platform::SjisToUtf8(gBacklog[0].text.data()); }
+
+// The sample's own system scripts, but for the start (straight into scene 18) and the title, which
+// stands here for the title menu of system script 1: entry 10's buttons over the title picture, the
+// load button running system script 3.
+std::string SystemSource() {
+  std::ifstream in(std::string(PIM_SAMPLE_SOURCE_DIR) + "/scripts/system.txt");
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string out;
+  std::istringstream lines(all.str());
+  bool skipping = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("@script ", 0) == 0) {
+      const int n = std::stoi(line.substr(8));
+      skipping = n == 0 || n == 1;
+      if (n == 0) out += "@script 0\n%LoadAdvScript(" + std::to_string(kScene) + ");\n";
+      if (n == 1) out += "@script 1\n%FadeIN(0);\n%SetBuffer(1);\n%SetBackGround(1,0);\n%SetMenu(10);\n%SetMode(2);\n";
+      if (skipping) continue;
+    }
+    if (!skipping) out += line + "\n";
+  }
+  return out;
+}
+
+// How far a slot file's thumbnail lies from a frame: each thumbnail pixel is the mean of a 3 x 3 block
+// of the frame from (16, 20), rows bottom-up; the mean difference per channel.
+double ThumbnailDistance(const std::vector<uint8_t>& file, const platform::KeptFrame& frame) {
+  double sum = 0;
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x)
+      for (int c = 0; c < 3; ++c) {
+        int mean = 0;
+        for (int dy = 0; dy < 3; ++dy)
+          for (int dx = 0; dx < 3; ++dx)
+            mean += frame.bgra[(size_t(20 + 3 * y + dy) * size_t(frame.width) + size_t(16 + 3 * x + dx)) * 4 +
+                               size_t(c)];
+        const uint8_t t = file[odnkit::save::kThumbnail + (size_t(191 - y) * 256 + size_t(x)) * 3 + size_t(c)];
+        sum += std::abs(mean / 9 - int(t));
+      }
+  return sum / (256.0 * 192 * 3);
+}
+
+void ExpectCharacter(int slot, int sprite, int x) {
+  const LayerState& layer = gLayers[size_t(LayerChar0 + slot)];
+  EXPECT_EQ(layer.flags, LayerEffectShown);
+  EXPECT_EQ(layer.image, sprite);
+  EXPECT_EQ(layer.value0, x);
+}
+
+TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
+  SamplePlay play("save-load");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  const std::filesystem::path data = play.game() / "data";
+  constexpr int kSaveButton = 2;
+  // Slot 3 is the fourth row of the screens: record 4 of the save screen, button 3 of the load menu.
+  constexpr int kSlotX = 60 + 100, kSlotY = 240 + 10;
+
+  play.Step("the first page, after the auto save", [] { return PageWaits(0); }, kLook, [&] {
+    const std::optional<std::vector<uint8_t>> bytes = odnkit::ReadFileBytes(data / "Auto.odn");
+    ASSERT_TRUE(bytes);
+    const std::optional<SavedGame> autoSave = DecodeSaveGame(*bytes, SaveVariant::Plain);
+    ASSERT_TRUE(autoSave);
+    // The position of the AutoSave statement itself, the ninth of the scene.
+    EXPECT_EQ(autoSave->scriptIndex, kScene);
+    EXPECT_EQ(autoSave->statementCount, 8);
+    EXPECT_EQ(autoSave->background, 2);
+    EXPECT_EQ(autoSave->char0[7], 10);
+    play.Click(kPageX, kPageY);
+  });
+  platform::KeptFrame page;
+  play.Step("Sora's page: the SAVE button", [] { return PageWaits(1); }, kLook, [&] {
+    page = play.LastFrame();
+    // The window's own button layout is not built yet: its SAVE record is put where it would be.
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    gWindowLayout[kSaveButton] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
+    play.Click(620, 570);
+  });
+  play.Step("the save screen: slot 3", [] { return gGameMode == GameModeSaveScreen; }, kLook, [&] {
+    EXPECT_EQ(gSaveScreenButtons[4].kind, SaveKindEmptySlot);
+    EXPECT_EQ(gSaveScreenButtons[4].value, 3);
+    play.Click(kSlotX, kSlotY);
+  });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("the slot is filled", [] { return gGameMode == GameModeSaveScreen && gConfirmAction == 0; }, kLook, [&] {
+    EXPECT_EQ(gSaveScreenButtons[4].kind, SaveKindUsedSlot);
+    EXPECT_EQ(gSlotTimes[3][0], play.backend().LocalTime().year);
+    const std::optional<std::vector<uint8_t>> bytes = odnkit::ReadFileBytes(data / "save03.odn");
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), odnkit::save::kSlotBytes);
+    // The thumbnail is the page: somewhere in it the hill is not black.
+    size_t lit = 0;
+    for (size_t i = 0; i < odnkit::save::kThumbnailBytes; ++i) lit += (*bytes)[odnkit::save::kThumbnail + i] > 16;
+    EXPECT_GT(lit, odnkit::save::kThumbnailBytes / 4);
+    EXPECT_LT(ThumbnailDistance(*bytes, page), 8.0) << "the thumbnail is not the page under the screen";
+    // Hovering the slot previews its thumbnail and date.
+    play.Click(kSlotX, kSlotY - 200);  // an empty spot: nothing happens
+  });
+  play.Step("the pointer goes back onto the slot", [] { return gGameMode == GameModeSaveScreen; }, kLook,
+            [&] { play.backend().SetCursor(kSlotX, kSlotY); });
+  play.Step("the preview of the slot", [] { return gGameMode == GameModeSaveScreen; }, kLook, [&] {
+    EXPECT_EQ(gLayers[LayerMenuHighlight].flags, LayerEffectShown);
+    EXPECT_EQ(gLayers[LayerMenuHighlight].image, 4);
+    // The frame shows the lit bar, the thumbnail (the hill's sky) and the date in white.
+    const platform::KeptFrame frame = play.LastFrame();
+    const auto at = [&](int x, int y) { return &frame.bgra[(size_t(y) * size_t(frame.width) + size_t(x)) * 4]; };
+    EXPECT_GT(at(300, 238)[2], 100) << "no lit bar";
+    EXPECT_GT(at(600, 200)[0] + at(600, 200)[1] + at(600, 200)[2], 150) << "no thumbnail of the page";
+    EXPECT_GT(at(600, 345)[1], 200) << "no date";
+    EXPECT_EQ(gScreenPartsImage[(size_t(96) * 256 + 128) * 3 + 1] > 16, true) << "no thumbnail is shown";
+    play.Click(100, 500, 0, true);  // a right click closes the screen
+  });
+  play.Step("the play goes on", [] { return PageWaits(1); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("to the last page", [] { return PageWaits(2); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("the title: its load button", [] { return gActiveBank == ScriptBankSystem && gGameMode == GameModeMenu; },
+            kLook, [&] { play.Click(60 + 76, 340 + 14); });
+  play.Step("the load menu: slot 3", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {
+    EXPECT_EQ(gMenuButtons[3].target, 3);
+    EXPECT_EQ(gMenuButtons[3].value, 1) << "slot 3 is not shown as saved";
+    EXPECT_EQ(gMenuButtons[2].value, 0);
+    play.Click(kSlotX, kSlotY);
+  });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("the load fade", [] { return gActiveLayer == LayerFade && gFadeKind == LayerEffectLoad; }, 0,
+            [&] { EXPECT_EQ(gGameMode, GameModeSceneChange); });
+  play.Step("Sora's page is back", [] { return PageWaits(1); }, kLook, [&] {
+    EXPECT_EQ(gGameMode, GameModeText);
+    EXPECT_EQ(PageText(), "「うん。景色を覚えておこう。」");
+    EXPECT_EQ(gCurrentBackground, 2);
+    ExpectCharacter(0, 10, 60);
+    ExpectCharacter(1, 11, 420);
+    EXPECT_EQ(gCurrentBgm, 2);
+    EXPECT_TRUE(gBgmBuffer && gBgmBuffer->IsPlaying());
+    EXPECT_EQ(gLayers[LayerNamePlate].image, 2);
+    EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("and the play goes on from it", [] { return PageWaits(2); }, kLook, [] {});
+
+  EXPECT_EQ(play.Run(120'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+}  // namespace
