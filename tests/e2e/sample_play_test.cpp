@@ -72,6 +72,9 @@ double MixLevel() {
 // The click-wait icon at the window's corner animates every 100 ms, and the frame blends each new
 // frame over the last at 255/256, so the icon leaves its history a step deep in the pixels around it.
 bool InClickWaitIcon(int x, int y) { return x >= 706 && x < 738 && y >= 540 && y < 572; }
+// The window's voice and hide buttons take their "voice on this page" and "page waits" looks as the
+// page comes to rest, so they may change there too.
+bool InWindowIcons(int x, int y) { return x >= 743 && x < 792 && y >= 454 && y < 474; }
 
 // Two frames of one page: equal but for that residue of the icon (top-down 32-bit frames).
 ::testing::AssertionResult SamePageApartFromTheIcon(const platform::KeptFrame& a, const platform::KeptFrame& b) {
@@ -92,7 +95,7 @@ bool InClickWaitIcon(int x, int y) { return x >= 706 && x < 738 && y >= 540 && y
   const int w = gFrameWidth, h = gFrameHeight;
   for (size_t i = 0; i < a.size() && i < size_t(w) * h * 3; ++i) {
     const int x = int(i / 3 % size_t(w)), y = h - 1 - int(i / 3 / size_t(w));
-    if (a[i] != b[i] && !InClickWaitIcon(x, y))
+    if (a[i] != b[i] && !InClickWaitIcon(x, y) && !InWindowIcons(x, y))
       return ::testing::AssertionFailure() << "the frame changed at " << x << "," << y;
   }
   return ::testing::AssertionSuccess();
