@@ -14,10 +14,12 @@
 #include "engine/core/settings_files.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
+#include "engine/media/window_movie.h"
 #include "engine/screens/screen_objects.h"
 #include "engine/screens/screen_script.h"
 #include "engine/screens/window_color.h"
 #include "engine/script/keyboard.h"
+#include "engine/script/movie_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/sound_commands.h"
 #include "engine/state/shell_state.h"
@@ -314,6 +316,19 @@ void StoreSettings() {
   platform::MessageBox(GetMainWindow(), text.c_str(), caption.c_str(), platform::kMbOk);
 }
 
+// The window movie stopped when the screen opened over it: the window is blanked, the page shown
+// again, and the movie kept by the movie command starts over at the music level.
+void RestartWindowMovie() {
+  std::fill(gDibBits.begin(), gDibBits.end(), uint8_t(0));
+  ClearWindowBlack(GetMainWindow());
+  const size_t bytes = std::min(gBackgroundImage.size(), gFrameBuffer.size());
+  std::copy_n(gBackgroundImage.begin(), bytes, gFrameBuffer.begin());
+  PresentFrameGdi(GetMainWindow());
+  CreateWindowMovieGraph();
+  if (LoadWindowMovie(std::string_view(gMoviePath.data()))) RunWindowMovie();
+  SetWindowMovieVolume(gSoundOn[1] ? gSoundLevel[1] : -1);
+}
+
 void Leave() {
   {
     Lock lock(gEngineLock);
@@ -326,6 +341,7 @@ void Leave() {
     gSettingsReturn.gameMode = 0;
     gSettingsReturn.scriptReady = 0;
     if (gRandomSe.count != 0) PlaySeSlot0();
+    if (gGameMode == kSavedModeWindowMovie && gLayers[LayerMovie].flags != 0) RestartWindowMovie();
     if (gGameMode == kSavedModeTempMovie) ResumeSoundLinesWithSettings();
   }
   for (int k = 0; k < 4; ++k) gSavedWindowColor[size_t(k)] = gOptionParts[size_t(kOptionColourSliders + k)].value;

@@ -15,11 +15,14 @@
 
 #include "engine/core/blit.h"
 #include "engine/core/shell.h"
+#include "engine/media/window_movie.h"
 #include "engine/screens/settings_drawing.h"
 #include "engine/screens/window_color.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_fixture_for_tests.h"
 #include "engine/script/mouse.h"
+#include "engine/script/movie_commands.h"
+#include "platform/headless_movie.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -203,6 +206,31 @@ TEST_F(SettingsScreenTest, ReturnRestoresPlayAndStoresTheSettings) {
   Open(41);
   EXPECT_TRUE(OptionScreenRightClick(0, 0));
   EXPECT_EQ(gGameMode, GameModeSettings);
+}
+
+// Leaving over a window movie starts the movie the movie command kept again, but only while the
+// movie layer is still on.
+TEST_F(SettingsScreenTest, ReturnOverAWindowMovieStartsItAgain) {
+  std::filesystem::create_directories(folder_ / "snd");
+  std::ofstream(folder_ / "snd" / "small.mpg") << "fake";
+  std::snprintf(gMoviePath.data(), gMoviePath.size(), "snd\\small.mpg");
+  for (const bool layerStaysOn : {true, false}) {
+    SCOPED_TRACE(layerStaysOn ? "the movie layer stays on" : "the movie layer goes off meanwhile");
+    const size_t opened = platform::HeadlessMoviesOpened().size();
+    gGameMode = GameModeMovie;
+    gMovieFlags = 1;  // a movie that plays: the screen opens over it and stops it
+    HandleMenuCommand(gMainWindow, MenuCommandSettings);
+    ASSERT_EQ(gGameMode, GameModeSettings);
+    EXPECT_FALSE(gWindowMovieView.shown);
+    if (!layerStaysOn) gMovieFlags = 0;
+    EXPECT_TRUE(OptionScreenRightClick(0, 0));
+    EXPECT_EQ(gGameMode, GameModeMovie);
+    EXPECT_EQ(platform::HeadlessMoviesOpened().size(), opened + (layerStaysOn ? 1 : 0));
+    EXPECT_EQ(gWindowMovieView.shown, layerStaysOn);
+    StopWindowMovie();
+  }
+  gMovieFlags = 0;
+  gMoviePath.fill(0);
 }
 
 // A disk that takes no more bytes: the player is told, and the settings file stays as it was.
