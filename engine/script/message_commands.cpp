@@ -99,20 +99,6 @@ void ClearTextMarks() {
   gTextLineBreakCount = 0;
 }
 
-// Tens of milliseconds per glyph for the text-speed setting.
-int32_t GlyphTicksOfTextSpeed() {
-  switch (gOptTextSpeed) {
-    case 0:
-      return 1;
-    case 1:
-      return 3;
-    case 2:
-      return 6;
-    default:
-      return 12;
-  }
-}
-
 bool PageReadInScenario() { return GetActiveScriptBank() == ScriptBankScenario && IsCurrentPageRead(); }
 
 // The reveal pace that SetMessage and AddMessage share once the instant cases are past.
@@ -188,6 +174,20 @@ void StopWindowExtras() {
 const WindowLayoutItem& NamePositionRecord() { return gWindowLayout[16]; }
 
 }  // namespace
+
+// Tens of milliseconds per glyph for the text-speed setting.
+int32_t GlyphTicksOfTextSpeed() {
+  switch (gOptTextSpeed) {
+    case 0:
+      return 1;
+    case 1:
+      return 3;
+    case 2:
+      return 6;
+    default:
+      return 12;
+  }
+}
 
 void ClearCurrentVoice() {
   gBacklog[0].voice = 0;

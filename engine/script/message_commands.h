@@ -21,6 +21,8 @@ void FillMessageTextColour(uint8_t blue, uint8_t green, uint8_t red);
 // The auto-mode delay of a waiting page of `glyphs` glyphs: 0 when auto mode waits for the page's
 // voice, else by the auto-speed setting.
 int32_t AutoAdvanceDelayFor(int32_t glyphs);
+// Tens of milliseconds per glyph for the text-speed setting; 1 is at once.
+int32_t GlyphTicksOfTextSpeed();
 
 // gWindowFrame keeps the custom window's geometry as record 0 of gWindowLayout holds it (value0 to
 // value5 = x, y, width, height, source x, source y), so that a save restores exactly what was drawn.

@@ -33,20 +33,6 @@ constexpr int32_t kCaptionGlyphFadeIn = 0x200;
 int32_t Now32() { return int32_t(platform::TimeMs()); }
 void StampNow() { gLayerEffectStart = int64_t(platform::TimeMs()); }
 
-// Tens of milliseconds per glyph of the text-speed setting; 1 is at once.
-int32_t TicksOfTextSpeed() {
-  switch (gOptTextSpeed) {
-    case 0:
-      return 1;
-    case 1:
-      return 3;
-    case 2:
-      return 6;
-    default:
-      return 12;
-  }
-}
-
 // The caption as a message page would show it: at once while skipping or with Ctrl, and with the
 // font flag off also on replayed text, a read scenario page and inside a called script.
 bool PageAtOnce() {
@@ -150,7 +136,7 @@ int CmdSetTelopMessage(const ScriptCommand& c) {
       if (PageAtOnce()) {
         ShowAllGlyphs(text, n);
       } else {
-        text.value2 = TicksOfTextSpeed();
+        text.value2 = GlyphTicksOfTextSpeed();
         if (text.value2 == 1) ShowAllGlyphs(text, n);
       }
       break;
