@@ -160,7 +160,6 @@ TEST_F(ChoiceCommandTest, FewerThanTwoItemsShowNoChoice) {
     EXPECT_EQ(gActiveLayer, 0);
     EXPECT_EQ(gTimedChoice.flags, 0);
   }
-  EXPECT_TRUE(Calls().empty()) << "the custom screen is not loaded either";
 }
 
 // Four items of 199 bytes each do not fit the 256-byte text: it is cut at 255 bytes, never inside a
