@@ -11,7 +11,6 @@
 
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -309,12 +308,10 @@ TEST_F(CharSlotsTest, AComposedFrameShowsTheSlotOverTheBackgroundInsteadOfTheCla
   gLayers[LayerChar0].alpha = 255;
   gLayers[LayerChar0].flags = LayerEffectShown;
   ShowSlot(0, 100, 200, 200);
-  StartPlaceholderLog();
   {
     std::lock_guard lock(gEngineLock);
     ComposeAdventureFrame();
   }
-  StopPlaceholderLog();
   const uint8_t bg = Ref(0, 30, 255);
   EXPECT_EQ(At(gFrameBuffer, 50, 50), bg);
   EXPECT_EQ(At(gFrameBuffer, 100, 250), Over(bg, 90, 200));

@@ -14,7 +14,6 @@
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/layers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
@@ -64,7 +63,6 @@ class CompositorTest : public ::testing::Test {
  public:
   void SetUp() override { Fresh(800, 600); }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetEngineForRun();
   }
   void Fresh(int w, int h) {
@@ -75,13 +73,11 @@ class CompositorTest : public ::testing::Test {
     ASSERT_TRUE(InitFrameBuffers(1));
     gCpuFeatures = 1u << 23;
     gGameMode = GameModeText;
-    StartPlaceholderLog();
   }
   void Compose() {
     std::lock_guard lock(gEngineLock);
     ComposeAdventureFrame();
   }
-  std::vector<std::string> Calls() { return PlaceholderCalls(); }
   platform::HeadlessBackend* h_ = nullptr;
 };
 

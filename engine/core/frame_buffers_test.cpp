@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/core/layers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -25,10 +24,8 @@ class FrameBuffersTest : public ::testing::Test {
   void SetUp() override {
     headless = &platform::InstallHeadless();
     ResetEngineForRun();
-    StartPlaceholderLog();
   }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetEngineForRun();
   }
   // The adventure compositor shows through its background pass: a background at full level over a
@@ -40,13 +37,10 @@ class FrameBuffersTest : public ::testing::Test {
     gBackgroundMode = LayerEffectShown;
     gLayers[LayerBackground].alpha = 255;
   }
-  // The compositor and presenter calls of the frame step, the adventure compositor first.
+  // The compositors of the frame step that show only through the adventure frame's mark.
   std::vector<std::string> ComposeCalls() {
     std::vector<std::string> calls;
     if (!gFrameBuffer.empty() && gFrameBuffer[0] == 199) calls.push_back("ComposeAdventureFrame");
-    for (const std::string& call : PlaceholderCalls())
-      if (call.rfind("Compose", 0) == 0 || call.rfind("Render", 0) == 0 || call.rfind("Present", 0) == 0)
-        calls.push_back(call);
     return calls;
   }
   platform::HeadlessBackend* headless = nullptr;
@@ -121,12 +115,11 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
   gBacklogPictureMask.assign(gFrameBuffer.size(), 0);
   std::fill(gOptionBackground.begin(), gOptionBackground.end(), uint8_t(0x4B));
   for (const ModeCase& c : kCases) {
-    StartPlaceholderLog();
     MarkAdventureFrame();
     gGameMode = c.mode;
     gRenderEnabled = 1;
     const size_t presented = headless->presentCount();
-    // The placeholder compositors leave the frame as it was, which would not be presented again.
+    // A compositor that leaves the frame as it was would not have it presented again.
     ForgetPresentedFrame();
     ASSERT_TRUE(RenderOneFrame().has_value());
     std::vector<std::string> want;
@@ -156,7 +149,6 @@ TEST_F(FrameBuffersTest, EachModeHasItsCompositor) {
 TEST_F(FrameBuffersTest, NothingWhileRenderingIsOff) {
   ASSERT_TRUE(InitFrameBuffers(1));
   for (int mode : {0, 53, 70}) {
-    StartPlaceholderLog();
     MarkAdventureFrame();
     gGameMode = mode;
     gRenderEnabled = 0;

@@ -13,7 +13,6 @@
 
 #include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/reset.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
@@ -40,7 +39,6 @@ class LayersTest : public ::testing::Test {
  public:
   void SetUp() override { Fresh(800, 600); }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetEngineForRun();
   }
   // Clean globals, screen-sized work images filled with known bytes, the clock at a fresh start.
@@ -55,7 +53,6 @@ class LayersTest : public ::testing::Test {
     std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(0x22));
     std::fill(gTransitionMask.begin(), gTransitionMask.end(), uint8_t(0x33));
     ClearTestCommands();
-    StartPlaceholderLog();
   }
   // Starts an effect as every starter does: the layer's bits and rate, the stamp, the active id.
   LayerState& Start(int32_t id, int32_t flags, int32_t speed = 3000) {
@@ -66,11 +63,6 @@ class LayersTest : public ::testing::Test {
     gActiveLayer = id;
     gScriptReady = 0;
     return layer;
-  }
-  std::vector<std::string> Calls() { return PlaceholderCalls(); }
-  bool Called(const std::string& name) {
-    std::vector<std::string> calls = Calls();
-    return std::find(calls.begin(), calls.end(), name) != calls.end();
   }
   static bool AllBytes(const PixelBuffer& b, uint8_t v) {
     const size_t bytes = size_t(gFrameWidth) * gFrameHeight * 3;
@@ -175,25 +167,24 @@ struct DispatchCase {
   const char* name;
   std::function<void(LayersTest&)> setup;
   int result;
-  const char* called;  // the placeholder routine that ran, or nullptr
   std::function<void()> check;
 };
 
 TEST_F(LayersTest, DispatchOrder) {
   const DispatchCase kCases[] = {
-      {"no effect", [](LayersTest&) { gActiveLayer = 0; }, LayerStepIdle, nullptr, [] {}},
+      {"no effect", [](LayersTest&) { gActiveLayer = 0; }, LayerStepIdle, [] {}},
       {"character motions with a state", [](LayersTest&) {
          gActiveLayer = LayerIdCharMotion;
          gCharMotions[1].flags = 0x10;
          gCharMotions[1].speed = 8;
          gCharMotions[1].value4 = 100;
-       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gLayers[LayerChar1].value4, 8); }},
+       }, LayerStepRunning, [] { EXPECT_EQ(gLayers[LayerChar1].value4, 8); }},
       {"character motions all idle", [](LayersTest&) { gActiveLayer = LayerIdCharMotion; }, LayerStepRunning,
-       nullptr, [] { EXPECT_EQ(gActiveLayer, LayerIdCharMotion); }},
+       [] { EXPECT_EQ(gActiveLayer, LayerIdCharMotion); }},
       {"chart fade is left to the chart", [](LayersTest& t) {
          t.Start(LayerChartFade, LayerEffectFadeIn);
          gFadeMask.flags = 0x2;
-       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gLayers[LayerChartFade].alpha, 0); }},
+       }, LayerStepRunning, [] { EXPECT_EQ(gLayers[LayerChartFade].alpha, 0); }},
       {"window fade-out beats the background kinds", [](LayersTest& t) {
          t.Start(LayerBackground, LayerEffectFadeIn);
          gAuxLayers[1].speed = 3000;
@@ -201,7 +192,7 @@ TEST_F(LayersTest, DispatchOrder) {
          gLayers[LayerWindow].alpha = 255;
          gFadeMask.flags = 0x2;
          t.h_->Advance(100);
-       }, LayerStepRunning, nullptr, [] {
+       }, LayerStepRunning, [] {
          EXPECT_EQ(gLayers[LayerWindow].alpha, 225);
          EXPECT_EQ(gLayers[LayerBackground].alpha, 0);
        }},
@@ -209,13 +200,13 @@ TEST_F(LayersTest, DispatchOrder) {
          t.Start(LayerBackground, LayerEffectFadeIn);
          gWindowState = 2;
          t.h_->Advance(100);
-       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gLayers[LayerBackground].alpha, 30); }},
+       }, LayerStepRunning, [] { EXPECT_EQ(gLayers[LayerBackground].alpha, 30); }},
       {"rule transition beats the rule fade", [](LayersTest& t) {
          t.Start(LayerRuleWipe, 0x2, 10).alpha = 255;
          gFadeMask.flags = 0x2;
          gFadeMask.speed = 10;
          gFadeMask.alpha = 255;
-       }, LayerStepRunning, nullptr, [] {
+       }, LayerStepRunning, [] {
          EXPECT_EQ(gLayers[LayerRuleWipe].alpha, 245);
          EXPECT_EQ(gFadeMask.alpha, 255);
        }},
@@ -224,7 +215,7 @@ TEST_F(LayersTest, DispatchOrder) {
          gFadeMask.flags = 0x400;
          gFadeMask.speed = 10;
          t.h_->Advance(100);
-       }, LayerStepRunning, nullptr, [] {
+       }, LayerStepRunning, [] {
          EXPECT_EQ(gFadeMask.alpha, 10);
          EXPECT_EQ(gFadeAlpha, 0);
        }},
@@ -233,28 +224,28 @@ TEST_F(LayersTest, DispatchOrder) {
          gFadeMask.flags = 0x2;
          gFadeMask.speed = 10;
          gFadeMask.alpha = 255;
-       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gFadeMask.alpha, 245); }},
+       }, LayerStepRunning, [] { EXPECT_EQ(gFadeMask.alpha, 245); }},
       {"two bits run the lower", [](LayersTest& t) {
          t.Start(LayerBackgroundChange, LayerEffectFadeOut | LayerEffectCrossFade);
          t.h_->Advance(100);
-       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gLayers[LayerBackgroundChange].alpha, 225); }},
-      {"no kind keeps the wait", [](LayersTest& t) { t.Start(LayerChar0, 0x8000); }, LayerStepRunning, nullptr,
+       }, LayerStepRunning, [] { EXPECT_EQ(gLayers[LayerBackgroundChange].alpha, 225); }},
+      {"no kind keeps the wait", [](LayersTest& t) { t.Start(LayerChar0, 0x8000); }, LayerStepRunning,
        [] {
          EXPECT_EQ(gActiveLayer, LayerChar0);
          EXPECT_EQ(gScriptReady, 0);
        }},
       {"the typewriter is not stepped here", [](LayersTest& t) { t.Start(LayerText, LayerEffectTypewriter); },
-       LayerStepRunning, nullptr, [] { EXPECT_EQ(gActiveLayer, LayerText); }},
+       LayerStepRunning, [] { EXPECT_EQ(gActiveLayer, LayerText); }},
       {"free-parts fade is not stepped here", [](LayersTest&) { gActiveLayer = LayerIdFreeParts; },
-       LayerStepRunning, nullptr, [] { EXPECT_EQ(gActiveLayer, LayerIdFreeParts); }},
+       LayerStepRunning, [] { EXPECT_EQ(gActiveLayer, LayerIdFreeParts); }},
       {"movie scene end", [](LayersTest& t) {
          t.Start(LayerBackground, 0x1000);
          t.h_->Advance(1000);
-       }, LayerStepRunning, nullptr, [] { EXPECT_EQ(gCurrentBackground, 8); }},
+       }, LayerStepRunning, [] { EXPECT_EQ(gCurrentBackground, 8); }},
       {"script jump", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectScriptJump);
          gPendingScript = 3;
-       }, LayerStepRunning, nullptr, [] {
+       }, LayerStepRunning, [] {
          EXPECT_EQ(gScriptIndex, 3);
          EXPECT_EQ(gActiveLayer, 0);
        }},
@@ -262,32 +253,32 @@ TEST_F(LayersTest, DispatchOrder) {
          t.Start(LayerChoice, LayerEffectChoiceSlide);
          gLayers[LayerChoice].alpha = 3;  // a drop of two boxes: they fall one step
          gScreenObjects[0].y = 0;
-       }, LayerStepRunning, nullptr, [] {
+       }, LayerStepRunning, [] {
          EXPECT_EQ(gScreenObjects[0].y, 40);
          EXPECT_EQ(gActiveLayer, LayerChoice);
        }},
       {"scene reveal", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectSceneReveal);
          t.h_->Advance(1000);
-       }, LayerStepDone, nullptr, [] { EXPECT_EQ(gFadeKind, LayerEffectShown); }},
+       }, LayerStepDone, [] { EXPECT_EQ(gFadeKind, LayerEffectShown); }},
       {"swap picture", [](LayersTest& t) {
          t.Start(LayerBackgroundChange, LayerEffectSwapPicture);
          t.h_->Advance(1000);
-       }, LayerStepDone, nullptr, [] {
+       }, LayerStepDone, [] {
          EXPECT_EQ(gBackgroundImage[0], 0x22);
          EXPECT_EQ(gClickWait, 1);
        }},
       {"load", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectLoad);
          t.h_->Advance(1000);
-       }, LayerStepDone, nullptr, [] {
+       }, LayerStepDone, [] {
          // No save in slot 0: the fade turns back instead of loading.
          EXPECT_EQ(gFadeKind, LayerEffectFadeOutReturn);
        }},
       {"title return, the sign bit", [](LayersTest& t) {
          t.Start(LayerFade, LayerEffectTitleReturn);
          t.h_->Advance(50);
-       }, LayerStepRunning, nullptr, [] {
+       }, LayerStepRunning, [] {
          EXPECT_EQ(gFadeAlpha, 15);
          EXPECT_EQ(gActiveLayer, LayerFade);
        }},
@@ -300,10 +291,6 @@ TEST_F(LayersTest, DispatchOrder) {
     if (c.result >= 0) {
       EXPECT_EQ(result, c.result);
     }
-    const std::vector<std::string> want = c.called ? std::vector<std::string>{c.called} : std::vector<std::string>{};
-    std::vector<std::string> calls = Calls();
-    calls.erase(std::remove(calls.begin(), calls.end(), "ClearWindowLayout"), calls.end());
-    EXPECT_EQ(calls, want);
     c.check();
   }
 }
@@ -923,10 +910,10 @@ TEST_F(LayersTest, FinishRoutinesByKindForClickAndSkip) {
          SetAnimeFrameCount(5, 1);
        },
        {false, [](LayersTest&) { EXPECT_EQ(gLayers[LayerChar1].speed, 4); }},
-       {false, [](LayersTest& t) { EXPECT_TRUE(t.Calls().empty()); }}},
+       kNothing},
       {"anime wait on a layer without a slot", LayerAnimeWait, LayerEffectAnimeWait,
        [](LayerState& l) { l.speed = 60; },
-       {false, [](LayersTest& t) { EXPECT_TRUE(t.Calls().empty()); }}, kNothing},
+       kNothing, kNothing},
       {"timed wait", LayerScreenEffect, LayerEffectTimedWait, [](LayerState&) {}, kNothing, kNothing},
       {"scene fades", LayerFade, LayerEffectScenePicture, [](LayerState&) {}, stampKept, stampCleared},
       {"scene clear", LayerFade, LayerEffectSceneClear, [](LayerState&) {}, kNothing, stampCleared},
@@ -971,7 +958,6 @@ TEST_F(LayersTest, FinishRoutinesByKindForClickAndSkip) {
         gScriptReady = 0;
       }
       row.setup(layer);
-      StartPlaceholderLog();
       EXPECT_TRUE(click ? FinishLayerEffect() : FinishLayerEffectForSkip());
       const FinishOutcome& want = click ? row.click : row.skip;
       if (want.ends) {

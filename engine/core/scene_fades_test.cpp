@@ -17,7 +17,6 @@
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/picture.h"
 #include "engine/core/layers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
@@ -54,10 +53,8 @@ class SceneFadesTest : public ::testing::Test {
     gSaveMenuClosed = 0;
     gPendingScript = gPendingTarget = 0;
     gOptEffectsOff = 0;
-    StartPlaceholderLog();
   }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetEngineForRun();
     gOptEffectsOff = 0;
     if (!folder_.empty()) std::filesystem::remove_all(folder_);
@@ -93,10 +90,6 @@ class SceneFadesTest : public ::testing::Test {
     gScriptReady = 0;
     gGameMode = GameModeSceneChange;
     return layer;
-  }
-  bool Called(const std::string& call) const {
-    const std::vector<std::string> calls = PlaceholderCalls();
-    return std::find(calls.begin(), calls.end(), call) != calls.end();
   }
   platform::HeadlessBackend* h_ = nullptr;
 };
@@ -135,7 +128,6 @@ TEST_F(SceneFadesTest, EveryFadingKindRisesAtItsRateUntilItsEnd) {
       EXPECT_EQ(gLayers[size_t(k.id)].flags, k.flags);
       EXPECT_EQ(gActiveLayer, k.id);
       EXPECT_EQ(gScriptReady, 0);
-      EXPECT_TRUE(PlaceholderCalls().empty());
     }
   }
 }

@@ -5,7 +5,11 @@ namespace {
 constinit ScreenRegistration gRegistration{};
 }  // namespace
 
-void RegisterScreens(const ScreenRegistration& registration) { gRegistration = registration; }
+ScreenRegistration RegisterScreens(const ScreenRegistration& registration) {
+  const ScreenRegistration previous = gRegistration;
+  gRegistration = registration;
+  return previous;
+}
 
 const ScreenHandlers* RegisteredScreen(int32_t mode) {
   return gRegistration.screenForMode ? gRegistration.screenForMode(mode) : nullptr;

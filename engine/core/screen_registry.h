@@ -25,7 +25,9 @@ struct ScreenRegistration {
   void (*askToQuit)() = nullptr;
 };
 
-void RegisterScreens(const ScreenRegistration& registration);
+// Returns the registration it replaces, so that a test that answers some modes itself can put the
+// real table back.
+ScreenRegistration RegisterScreens(const ScreenRegistration& registration);
 // The screen that owns the mode; null when none does or no table is registered.
 const ScreenHandlers* RegisteredScreen(int32_t mode);
 void InitScreensWithFrameBuffers();

@@ -15,7 +15,6 @@
 #include "engine/core/presentation.h"
 #include "engine/core/reset.h"
 #include "engine/core/shell.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
 #include "engine/screens/window_color.h"
@@ -45,7 +44,6 @@ class SettingsFilesTest : public ::testing::Test {
     SetTitle("ABCD");
   }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetEngineForRun();
     fs::remove_all(folder_);
   }

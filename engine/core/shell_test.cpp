@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -20,7 +21,6 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/keyboard_hook.h"
 #include "engine/core/layers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
@@ -50,16 +50,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// The calls that every frame tick, present or activation makes; start-up and shut-down are the rest.
-bool IsPerFrameCall(const std::string& call) {
-  // The per-frame logic and the adventure compositor show through the placeholder steps they call.
-  static const char* const kPerFrame[] = {"RestartSlot0PartTimer", "Step", "DrawCharSlots", "ApplyScreenEffect",
-                                          "GetWindowAlpha"};
-  for (const char* name : kPerFrame)
-    if (call.rfind(name, 0) == 0) return true;
-  return false;
-}
 
 void WriteFile(const fs::path& path) {
   fs::create_directories(path.parent_path());
@@ -101,14 +91,44 @@ void WriteScriptBanks(const fs::path& folder) {
   ASSERT_TRUE(odnkit::WriteFileBytes(folder / "data03.odn", *bank));
 }
 
-// The statements that the script-step tests run: the stub command Step logs each run as "Step" and
-// answers what the test scripts for it with SetPlaceholderResult, as the interpreter's placeholder did.
+// What the test command Step has logged ("Step" for each run) and the answer a test scripts for it.
+// Under a lock: the render thread may look while the script thread runs.
+std::mutex gStepMutex;
+std::vector<std::string> gStepCalls;
+std::function<int()> gStepAnswer;
+
+void ClearStepLog() {
+  std::lock_guard lock(gStepMutex);
+  gStepCalls.clear();
+  gStepAnswer = nullptr;
+}
+void SetStepAnswer(std::function<int()> answer) {
+  std::lock_guard lock(gStepMutex);
+  gStepAnswer = std::move(answer);
+}
+std::vector<std::string> StepCalls() {
+  std::lock_guard lock(gStepMutex);
+  return gStepCalls;
+}
+int RunStep() {
+  std::function<int()> answer;
+  {
+    std::lock_guard lock(gStepMutex);
+    gStepCalls.push_back("Step");
+    answer = gStepAnswer;
+  }
+  // Outside the lock: an answer may run more of the script.
+  return answer ? answer() : CommandResultYield;
+}
+
+// The statements that the script-step tests run: the test command Step logs each run and yields
+// unless the test scripts another answer with SetStepAnswer.
 void InstallStepScript() {
   const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(StepScriptSource());
   ASSERT_TRUE(bank);
   ASSERT_TRUE(InstallScriptBank(ScriptBankSystem, *bank));
   SelectScriptBank(ScriptBankSystem);
-  SetTestCommand("Step", [](const ScriptCommand&) { return PlaceholderCall("Step", CommandResultYield); });
+  SetTestCommand("Step", [](const ScriptCommand&) { return RunStep(); });
 }
 
 class ShellTest : public ::testing::Test {
@@ -123,7 +143,7 @@ class ShellTest : public ::testing::Test {
     Fresh();
   }
   void TearDown() override {
-    StopPlaceholderLog();
+    ClearStepLog();
     ResetState();
     std::error_code ec;
     fs::current_path(fs::temp_directory_path(), ec);
@@ -142,7 +162,7 @@ class ShellTest : public ::testing::Test {
     WriteScriptBanks(game);
     WriteScriptBanks(exe);
     InstallStepScript();
-    StartPlaceholderLog();
+    ClearStepLog();
     // A run that never quits would hang the test; this ends it after a minute of virtual time.
     const uint32_t deadline = platform::TimeMs() + 60'000;
     h->SetIdleHook([deadline] {
@@ -158,10 +178,10 @@ class ShellTest : public ::testing::Test {
     platform::RegisterWindowClass("Pim0738", MainWindowProc);
     platform::WindowHandle w = platform::CreateGameWindow("Pim0738", "Pim0738", 0, 0, 0, 806, 625);
     gMainWindow = w;
-    StartPlaceholderLog();
+    ClearStepLog();
     return w;
   }
-  std::vector<std::string> Calls() { return PlaceholderCalls(); }
+  static std::vector<std::string> Calls() { return StepCalls(); }
 
   fs::path root, game, exe;
   platform::HeadlessBackend* h = nullptr;
@@ -303,7 +323,7 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   WriteSystemIni(game / "System.ini");
   int modeInLoop = -1, readyInLoop = -1;
   bool fontInLoop = false;
-  size_t callsBeforeQuit = 0, filtersInLoop = 0;
+  size_t filtersInLoop = 0;
   std::vector<std::string> deviceInLoop;
   bool filesInLoop = false;
   size_t boxFrameInLoop = 0;
@@ -312,7 +332,6 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     modeInLoop = gGameMode;
     readyInLoop = gScriptReady;
     fontInLoop = gMessageRasterizer && gMessageRasterizer->hasFont();
-    callsBeforeQuit = Calls().size();
     filtersInLoop = platform::KeyFilterCount();
     boxFrameInLoop = gConfirmBoxFrame.size();
     deviceInLoop = DeviceCalls(*h);
@@ -327,25 +346,15 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   EXPECT_EQ(modeInLoop, GameModeScript);
   EXPECT_EQ(readyInLoop, 1);
 
-  const std::vector<std::string> calls = Calls();
-  std::vector<std::string> startUp;
-  for (size_t i = 0; i < callsBeforeQuit; ++i)
-    if (!IsPerFrameCall(calls[i])) startUp.push_back(calls[i]);
   // The confirm box is made with the work images and freed with them.
   EXPECT_GE(boxFrameInLoop, size_t(800 * 600 * 3));
   EXPECT_TRUE(gConfirmBoxFrame.empty());
-  EXPECT_TRUE(startUp.empty()) << "start-up calls no placeholder: " << ::testing::PrintToString(startUp);
   // Start-up and the activation of the shown window both install the keyboard filter: one stays.
   EXPECT_EQ(filtersInLoop, 1u);
   EXPECT_EQ(platform::KeyFilterCount(), 0u);
   EXPECT_TRUE(filesInLoop);
   // One device, made windowed at start-up; the activations found it working.
   EXPECT_EQ(deviceInLoop, std::vector<std::string>{"CreatePresentDevice 800x600 windowed"});
-  // The tick that follows the poll which set the request still runs; the loop ends after it.
-  std::vector<std::string> shutDown;
-  for (size_t i = callsBeforeQuit; i < calls.size(); ++i)
-    if (!IsPerFrameCall(calls[i])) shutDown.push_back(calls[i]);
-  EXPECT_TRUE(shutDown.empty()) << "shut-down calls no placeholder: " << ::testing::PrintToString(shutDown);
   // The character part pictures are freed with the work images.
   EXPECT_EQ(gCharPartBuffersReady, 0);
   for (const PixelBuffer& buffer : gCharPartBuffers) EXPECT_TRUE(buffer.empty());
@@ -418,7 +427,7 @@ TEST_F(ShellTest, FullScreenSettingStartsInFullScreen) {
 TEST_F(ShellTest, QuitFromAnArchiveReaderEndsTheLoop) {
   WriteSystemIni(game / "System.ini");
   int ticks = 0;
-  SetPlaceholderResult("Step", [&] {
+  SetStepAnswer([&] {
     if (++ticks == 3) gQuitRequested = 1;
     return int(CommandResultYield);
   });
@@ -444,7 +453,7 @@ TEST_F(ShellTest, RenderThreadPresentsAndStopsAtShutDown) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(t.presentCount(), 0u);  // idle until rendering is on
   gRenderEnabled = 1;
-  // Only a frame that changed is presented again; the placeholder compositors change nothing.
+  // Only a frame that changed is presented again; the loop changes a byte of it each time.
   for (int i = 0; i < 500 && t.presentCount() < 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::lock_guard lock(gEngineLock);
@@ -560,7 +569,7 @@ TEST_F(ShellTest, SkipModeRunsTheStepLoop) {
   gSkipMode = 1;
   const int kResults[] = {1, 1, 0};
   int n = 0;
-  SetPlaceholderResult("Step", [&] {
+  SetStepAnswer([&] {
     gScriptReady = 0;  // each starts an effect
     gActiveLayer = LayerFade;
     gFadeKind = LayerEffectFadeIn;
@@ -582,7 +591,7 @@ TEST_F(ShellTest, FrameTickPacing) {
   for (const PaceCase& c : kCases) {
     Fresh();
     gScriptReady = 1;
-    SetPlaceholderResult("Step", [&] {
+    SetStepAnswer([&] {
       h->Advance(c.work);
       return int(CommandResultYield);
     });
@@ -603,7 +612,7 @@ TEST_F(ShellTest, EffectsOffFinishesTheEffectBeforeTheStep) {
   // The music stop that the frame logic's first step carries out shows that it ran before the step.
   gBgmFadeState = 2;
   bool finishedFirst = false;
-  SetPlaceholderResult("Step", [&] {
+  SetStepAnswer([&] {
     finishedFirst = gBgmFadeState == 0 && gActiveLayer == 0 && gLayers[LayerBackground].flags == LayerEffectShown &&
                     gLayers[LayerBackground].alpha == 255;
     return 0;
@@ -649,7 +658,7 @@ TEST_F(ShellTest, SkipLoopHandlesEachResult) {
     gScriptReady = 1;
     size_t next = 0;
     bool waited = false;
-    SetPlaceholderResult("Step", [&] {
+    SetStepAnswer([&] {
       EXPECT_EQ(gActiveLayer, 0) << "command " << next;
       const StepResult& r = c.results.at(next++);
       if (r.waitsForClick) {
@@ -740,7 +749,7 @@ TEST_F(ShellTest, ScriptStepRunsWhenItMay) {
     gScriptIndex = 120;
     // Results that would loop for ever if a single step ran the loop.
     int runs = 0;
-    SetPlaceholderResult("Step", [&] { return ++runs < 100 ? CommandResultContinue : CommandResultYield; });
+    SetStepAnswer([&] { return ++runs < 100 ? CommandResultContinue : CommandResultYield; });
     c.setup(*this);
     RunScriptStep();
     std::vector<std::string> calls = Calls();
@@ -904,10 +913,7 @@ TEST_F(ShellTest, WindowProcedureMessages) {
     gMouseY = 40;
     c.setup(*this);
     EXPECT_EQ(MainWindowProc(w, c.message, c.wParam, 0), c.result);
-    std::vector<std::string> calls = Calls();
-    // The settings command composes the frame behind the screen; its passes are not the point here.
-    std::erase_if(calls, [](const std::string& call) { return IsPerFrameCall(call) && call.rfind("Step", 0) != 0; });
-    EXPECT_EQ(calls, c.want);
+    EXPECT_EQ(Calls(), c.want);
     if (c.check) c.check(*this);
   }
 }
@@ -934,7 +940,7 @@ TEST_F(ShellTest, LosingFocusInFullScreenReturnsToTheWindowMinimised) {
   std::fill(gMovieTexture.pixels.begin(), gMovieTexture.pixels.end(), 0x7F);
   platform::SetWindowStyle(w, platform::kWsClipChildren | platform::kWsSysMenu);
   ASSERT_TRUE(InstallKeyboardHook(w));
-  StartPlaceholderLog();
+  ClearStepLog();
   EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(0, 0), 0), 0);
   EXPECT_EQ(platform::KeyFilterCount(), 0u);
   EXPECT_EQ(gFullScreen, 0);
@@ -1011,7 +1017,7 @@ TEST_F(ShellTest, ActivationRules) {
     ASSERT_TRUE(gBgmBuffer && gBgmBuffer->SetVolume(-1234));
     ASSERT_TRUE(InstallKeyboardHook(w));
     SetKeyLock(1);
-    StartPlaceholderLog();
+    ClearStepLog();
     const uint32_t t0 = platform::TimeMs();
     EXPECT_EQ(MainWindowProc(w, platform::kMsgActivate, platform::MakeWParam(c.active, c.minimised), 0), c.result);
     EXPECT_EQ(platform::KeyFilterCount(), c.filters);
@@ -1035,7 +1041,7 @@ TEST_F(ShellTest, InactiveWindowRunsNoFrameTicks) {
   WriteSystemIni(game / "System.ini");
   size_t ticksBefore = 0, ticksAfter = 0;
   auto ticks = [] {
-    std::vector<std::string> calls = PlaceholderCalls();
+    std::vector<std::string> calls = StepCalls();
     return size_t(std::count(calls.begin(), calls.end(), "Step"));
   };
   h->After(1000, [&] { h->Post(platform::kMsgActivate, platform::MakeWParam(0, 0)); });

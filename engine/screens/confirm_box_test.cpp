@@ -6,7 +6,6 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/reset.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -38,10 +37,8 @@ class ConfirmBoxTest : public ::testing::Test {
         p[1] = uint8_t(x / 4);
         p[2] = 0x33;
       }
-    StartPlaceholderLog();
   }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetEngineForRun();
   }
   // The screen behind the box: 0x11 everywhere.

@@ -12,7 +12,6 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/reset.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
@@ -66,10 +65,8 @@ class MenuInputTest : public ::testing::Test {
     gHoverSoundBuffer = hover_;
     gClickSoundBuffer = click_;
     gSoundOn[2] = 1;
-    StartPlaceholderLog();
   }
   void TearDown() override {
-    StopPlaceholderLog();
     gHoverSoundBuffer.reset();
     gClickSoundBuffer.reset();
     Clear();
@@ -88,10 +85,6 @@ class MenuInputTest : public ::testing::Test {
   }
   static const LayerState& Highlight() { return gLayers[LayerMenuHighlight]; }
   static bool Lit() { return (Highlight().flags & LayerEffectShown) != 0; }
-  static int Count(const std::string& call) {
-    const std::vector<std::string> calls = PlaceholderCalls();
-    return int(std::count(calls.begin(), calls.end(), call));
-  }
   platform::HeadlessBackend* h_ = nullptr;
   std::shared_ptr<CountingBuffer> hover_, click_;
 };

@@ -74,7 +74,7 @@ void InitScreens() { InitConfirmBox(); }
 void FreeScreens() { FreeConfirmBox(); }
 void AskQuitQuestion() { OpenConfirmBox(ConfirmAction::Quit, 0); }
 
-// Registered before main runs; the input links this file in through ScreenForMode.
+// Registered before main runs; the keyboard links this file in through ScreenTakesKey.
 [[maybe_unused]] const bool kRegistered =
     (RegisterScreens({ScreenForMode, InitScreens, FreeScreens, AskQuitQuestion}), true);
 

@@ -3,10 +3,10 @@
 // (text play, choices, the hidden window, the in-window log, the picture view and the waits) stays
 // with the mouse and the keyboard; its row only composes.
 //
-// A new screen is one file that owns its state and its handlers; it takes its row (or rows) here,
-// in place of the placeholder row of its modes. Rows are searched in order, the first that holds the
-// mode decides. The table registers itself with the core (engine/core/screen_registry.h) when the
-// program starts, so the render step composes through it without knowing the screens.
+// A screen is one file that owns its state and its handlers; it takes its row (or rows) here. Rows
+// are searched in order, the first that holds the mode decides. The table registers itself with the
+// core (engine/core/screen_registry.h) when the program starts, so the render step composes and the
+// mouse hands on its points through it without knowing the screens.
 #pragma once
 #include <cstdint>
 

@@ -13,7 +13,6 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
@@ -51,7 +50,6 @@ class AnimePlayTest : public GameRunTest {
  public:
   AnimePlayTest() : GameRunTest("anime-play") {}
   void TearDown() override {
-    StopPlaceholderLog();
     GameRunTest::TearDown();
   }
   void WriteGame(const std::string& script) {

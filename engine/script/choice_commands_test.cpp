@@ -151,6 +151,7 @@ TEST_F(ChoiceCommandTest, FewerThanTwoItemsShowNoChoice) {
     ResetPlayState();
     gGameMode = GameModeText;
     gScriptReady = 1;
+    gChoiceTextOrigins[1] = {7, 9};  // loading the custom screen clears it
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(RunStatementText(statement), CommandResultContinue);
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -159,8 +160,8 @@ TEST_F(ChoiceCommandTest, FewerThanTwoItemsShowNoChoice) {
     EXPECT_EQ(gScriptReady, 1);
     EXPECT_EQ(gActiveLayer, 0);
     EXPECT_EQ(gTimedChoice.flags, 0);
+    EXPECT_EQ(gChoiceTextOrigins[1], (std::array<int32_t, 2>{7, 9})) << "the custom screen is not loaded either";
   }
-  EXPECT_TRUE(Calls().empty()) << "the custom screen is not loaded either";
 }
 
 // Four items of 199 bytes each do not fit the 256-byte text: it is cut at 255 bytes, never inside a

@@ -15,7 +15,6 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
@@ -61,10 +60,8 @@ class FrameTest : public ::testing::Test {
     platform::RegisterWindowClass("Pim0738", MainWindowProc);
     gMainWindow = platform::CreateGameWindow("Pim0738", "Pim0738", 0, 0, 0, 806, 625);
     AllocScreen(800, 600);
-    StartPlaceholderLog();
   }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetScriptTestState();
     std::error_code ec;
     fs::remove_all(folder_, ec);
@@ -87,13 +84,6 @@ class FrameTest : public ::testing::Test {
 
   // The message font from the headless glyph source (fixed boxes).
   void MakeFont() { CreateMessageFont(gMainWindow); }
-
-  std::vector<std::string> Calls() const { return PlaceholderCalls(); }
-  size_t CountCalls(const std::string& call) const {
-    const std::vector<std::string> calls = PlaceholderCalls();
-    return size_t(std::count(calls.begin(), calls.end(), call));
-  }
-  bool Called(const std::string& call) const { return CountCalls(call) > 0; }
 
   // data06.odn from screen-script source ("@entry N" sections).
   void WriteScreenScripts(const std::string& source) {

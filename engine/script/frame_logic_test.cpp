@@ -195,7 +195,6 @@ TEST_F(FrameLogicTest, StepsRunInOrderAndStopWhereTheyMust) {
     gAuxLayers.fill(LayerState{});
     gActiveLayer = 0;
     gTempMovie = {};
-    StartPlaceholderLog();
     // The music stop, the key poll and the cursor poll of the hover show that the first steps ran.
     gBgmFadeState = 2;
     gKeyReleaseLatch = 0;
@@ -346,7 +345,6 @@ TEST_F(FrameLogicTest, PartsEffectBakesTheObjectsWhenAllAreDone) {
     std::fill(gBackgroundImage.begin(), gBackgroundImage.end(), uint8_t(0));
     gLayers[LayerObjects].flags = 1;
     gLayers[LayerObjects].speed = c.count;
-    StartPlaceholderLog();
     ArmFrameAnimation();
     UpdateFrameLogic();
     EXPECT_EQ(gGameMode, c.baked ? GameModeSceneChange : GameModePartsEffect);
@@ -1135,12 +1133,10 @@ TEST_F(FrameLogicTest, CharacterFadeWithATargetOutsideTheSlotsEndsWithoutWrites)
       gLayers[LayerCharExEffect].image = target;
       StampEffect();
       h_->Advance(1000);
-      StartPlaceholderLog();
       UpdateTimedEffects();
       EXPECT_EQ(gLayers[LayerCharExChange].flags, 0);
       EXPECT_EQ(gLayers[LayerCharExEffect].flags, 0);
       EXPECT_EQ(gScriptReady, 1);
-      EXPECT_TRUE(Calls().empty());
       for (size_t i = 0; i < LayerCharExChange; ++i) EXPECT_EQ(gLayers[i].flags, 0) << i;
     }
   }

@@ -14,6 +14,7 @@
 #include "engine/media/window_movie.h"
 #include "engine/screens/backlog_screen.h"
 #include "engine/screens/confirm_box.h"
+#include "engine/screens/recording_screen_for_tests.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/movie_commands.h"
@@ -42,14 +43,6 @@ class KeyboardTest : public frame_fixture::FrameTest {
     for (int vk : down_) h_->SetKey(vk, true);
     PollKeyboard();
   }
-  // The calls of these names (a name is matched at the start of the call).
-  std::vector<std::string> CallsOf(std::initializer_list<const char*> names) const {
-    std::vector<std::string> out;
-    for (const std::string& call : Calls())
-      for (const char* name : names)
-        if (call.rfind(name, 0) == 0) out.push_back(call);
-    return out;
-  }
   // Records 1 to `count` of the history hold pages.
   static void FillHistory(int count) {
     for (int i = 1; i <= count; ++i) SetRecordText(gBacklog[size_t(i)], 3);
@@ -63,7 +56,7 @@ struct KeyCase {
   const char* name;
   std::vector<int> keys;
   std::function<void()> setup;
-  std::vector<std::string> want;  // placeholder calls
+  std::vector<std::string> want;  // what reaches the screen of mode 60
   std::function<void()> check;
 };
 
@@ -96,7 +89,7 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
        },
        {}, [] { EXPECT_EQ(gClickWait, 1); }},
       {"Enter in a screen clicks after a key release", {kVkReturn}, [] { gGameMode = GameModeBacklog; },
-       {"HandleMenuAndScreenLeftClick 30,40"}, [] { EXPECT_EQ(gKeyReleased, 0); }},
+       {"LeftClick 30,40"}, [] { EXPECT_EQ(gKeyReleased, 0); }},
       {"Enter in a screen without a release does nothing", {kVkReturn},
        [] {
          gGameMode = GameModeBacklog;
@@ -279,15 +272,12 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
     gKeyReleased = 1;
     gWindowState = 1;
     c.setup();
-    StartPlaceholderLog();
+    const RecordingScreen screen(GameModeBacklog);
     for (int vk : down_) h_->SetKey(vk, false);
     down_ = c.keys;
     for (int vk : down_) h_->SetKey(vk, true);
     PollKeyboard();
-    std::vector<std::string> calls = Calls();
-    // Opening the confirm box composes the screen behind it; those passes are not the point here.
-    if (gConfirmAction != 0) calls.clear();
-    EXPECT_EQ(calls, c.want);
+    EXPECT_EQ(screen.Calls(), c.want);
     c.check();
   }
 }
@@ -331,19 +321,19 @@ TEST_F(KeyboardTest, HeldEnterClicksEveryEightPollsInTextPlayAndOncePerPressElse
   for (int i = 0; i < 20; ++i) PollWith({kVkReturn});
   EXPECT_EQ(gClickWait, 7);  // polls 1, 9 and 17
 
-  StartPlaceholderLog();
+  const RecordingScreen screen(GameModeBacklog);
   gGameMode = GameModeBacklog;
   gKeyReleased = 1;
   PollWith({});
   for (int i = 0; i < 20; ++i) PollWith({kVkReturn});
-  EXPECT_EQ(CountCalls("HandleMenuAndScreenLeftClick 0,0"), 1u);
+  EXPECT_EQ(screen.Calls(), std::vector<std::string>{"LeftClick 0,0"});
   // A key-release message re-arms it; the poll alone does not.
   PollWith({});
   for (int i = 0; i < 10; ++i) PollWith({kVkReturn});
-  EXPECT_EQ(CountCalls("HandleMenuAndScreenLeftClick 0,0"), 1u);
+  EXPECT_EQ(screen.Calls(), std::vector<std::string>{"LeftClick 0,0"});
   MainWindowProc(gMainWindow, kMsgKeyUp, kVkReturn, 0);
   for (int i = 0; i < 10; ++i) PollWith({kVkReturn});
-  EXPECT_EQ(CountCalls("HandleMenuAndScreenLeftClick 0,0"), 2u);
+  EXPECT_EQ(screen.Calls(), (std::vector<std::string>{"LeftClick 0,0", "LeftClick 0,0"}));
 }
 
 TEST_F(KeyboardTest, HeldPageUpPagesOncePerPressAndWKeepsTheLatch) {
@@ -440,61 +430,60 @@ struct LogBackCase {
   std::function<void()> setup;
   int wantIndex;
   int wantMode;
-  std::vector<std::string> wantCalls;
   int wantLogTop = 1;  // the newest page the full-screen log shows
 };
 
 TEST_F(KeyboardTest, LogBackBrowsesOnlyWhereItMay) {
   const LogBackCase kCases[] = {
-      {"a waiting page enters the view", [] {}, 1, GameModeBacklogView, {}},
-      {"not while Ctrl is held", [this] { h_->SetKey(kVkControl, true); }, 0, GameModeText, {}},
-      {"not in the viewer", [] { gGameMode = GameModeViewer; }, 0, GameModeViewer, {}},
-      {"not without message text", [] { gLayers[LayerText].flags = 0; }, 0, GameModeText, {}},
+      {"a waiting page enters the view", [] {}, 1, GameModeBacklogView},
+      {"not while Ctrl is held", [this] { h_->SetKey(kVkControl, true); }, 0, GameModeText},
+      {"not in the viewer", [] { gGameMode = GameModeViewer; }, 0, GameModeViewer},
+      {"not without message text", [] { gLayers[LayerText].flags = 0; }, 0, GameModeText},
       {"not while the page is being revealed", [] { gLayers[LayerText].flags = LayerEffectTextReveal; }, 0,
-       GameModeText, {}},
-      {"not without a history", [] { gBacklog[1].text[0] = 0; }, 0, GameModeText, {}},
-      {"not at the oldest page that can be shown", [] { gBacklogIndex = 63; }, 63, GameModeText, {}},
-      {"the full-screen log opens instead", [] { InitBacklogScreen(-1); }, 0, GameModeBacklog, {}, 1},
+       GameModeText},
+      {"not without a history", [] { gBacklog[1].text[0] = 0; }, 0, GameModeText},
+      {"not at the oldest page that can be shown", [] { gBacklogIndex = 63; }, 63, GameModeText},
+      {"the full-screen log opens instead", [] { InitBacklogScreen(-1); }, 0, GameModeBacklog, 1},
       {"the full-screen log pages back in its own mode",
        [] {
          InitBacklogScreen(-1);
          gGameMode = GameModeBacklog;
        },
-       0, GameModeBacklog, {}, 2},
+       0, GameModeBacklog, 2},
       {"the full-screen log does not open from the replay choices",
        [] {
          InitBacklogScreen(-1);
          gGameMode = GameModeReplayChoice2;
        },
-       0, GameModeReplayChoice2, {}, 1},
-      {"a page that does not wait", [] { gClickWait = 0; }, 0, GameModeText, {}},
-      {"replayed text waiting", [] { gGameMode = GameModeTextReplay; }, 1, GameModeBacklogView, {}},
-      {"a four-item choice only browses without a wait", [] { gGameMode = GameModeChoice4; }, 0, GameModeChoice4, {}},
+       0, GameModeReplayChoice2, 1},
+      {"a page that does not wait", [] { gClickWait = 0; }, 0, GameModeText},
+      {"replayed text waiting", [] { gGameMode = GameModeTextReplay; }, 1, GameModeBacklogView},
+      {"a four-item choice only browses without a wait", [] { gGameMode = GameModeChoice4; }, 0, GameModeChoice4},
       {"a choice's live page is record 1",
        [] {
          gGameMode = GameModeChoice4;
          gClickWait = 0;
          gBacklogIndex = 1;
        },
-       2, GameModeBacklogView, {}},
+       2, GameModeBacklogView},
       {"a replay choice", [] {
          gGameMode = GameModeReplayChoice4;
          gClickWait = 0;
          gBacklogIndex = 1;
        },
-       2, GameModeBacklogView, {}},
+       2, GameModeBacklogView},
       {"the view itself pages on", [] {
          gGameMode = GameModeBacklogView;
          gReturnMode = GameModeText;
          gBacklogIndex = 4;
        },
-       5, GameModeBacklogView, {}},
+       5, GameModeBacklogView},
       {"the custom choice", [] {
          gGameMode = GameModeCustomChoice;
          gClickWait = 0;
          gBacklogIndex = 1;
        },
-       2, GameModeBacklogView, {}},
+       2, GameModeBacklogView},
   };
   for (const LogBackCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -507,12 +496,10 @@ TEST_F(KeyboardTest, LogBackBrowsesOnlyWhereItMay) {
     gClickWait = 1;
     FreeBacklogScreen();
     gBacklogTop = 1;
-    StartPlaceholderLog();
     c.setup();
     HandleMenuCommand(gMainWindow, MenuCommandLogBack);
     EXPECT_EQ(gBacklogIndex, c.wantIndex);
     EXPECT_EQ(gGameMode, c.wantMode);
-    EXPECT_EQ(Calls(), c.wantCalls);
     EXPECT_EQ(gBacklogTop, c.wantLogTop);
   }
   FreeBacklogScreen();
@@ -729,7 +716,6 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
     gAutoMode = 1;
     gLayers[LayerWindowHighlight].flags = LayerEffectShown;
     gLayers[LayerMenuHighlight].flags = LayerEffectShown;
-    StartPlaceholderLog();
     // A playing sound line shows where the command stops the lines among the calls it makes.
     ASSERT_TRUE(OpenAudioDevice());
     const SoundBufferPtr line = gSoundLines[0].buffer = CreateSoundBuffer(88'200, 1);
@@ -745,7 +731,7 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
     observe(0);
     // The window movie that one case shows is gone when the settings open.
     EXPECT_FALSE(gWindowMovieView.shown);
-    std::vector<std::string> calls = CallsOf({"OpenConfirmBox"});
+    std::vector<std::string> calls;
     if (stoppedBefore >= 0) calls.insert(calls.begin() + stoppedBefore, "StopAllSoundLines");
     if (gGameMode == GameModeSettings) calls.push_back("OpenOptionScreen");
     // The box that opened, with its action and argument.
@@ -868,6 +854,7 @@ TEST_F(KeyboardTest, SmallEntryPoints) {
   EXPECT_TRUE(RefreshNoOp());
   // In a screen the click is handed on at its game point: the scaled full screen's left edge is the
   // picture's, and unscaled the window's left edge is.
+  const RecordingScreen screen(GameModeBacklog);
   gGameMode = GameModeBacklog;
   gFullScreen = 1;
   gD3DScaled = 1;
@@ -876,8 +863,7 @@ TEST_F(KeyboardTest, SmallEntryPoints) {
   gFullScreen = 0;
   gD3DScaled = 0;
   AdvanceAsClick();
-  EXPECT_EQ(Calls(),
-            (std::vector<std::string>{"HandleMenuAndScreenLeftClick 0,0", "HandleMenuAndScreenLeftClick 0,0"}));
+  EXPECT_EQ(screen.Calls(), (std::vector<std::string>{"LeftClick 0,0", "LeftClick 0,0"}));
 }
 
 }  // namespace

@@ -558,9 +558,7 @@ TEST_F(MessageCommandsTest, SetWindowBuildsTheStyle) {
     gModeFlag = c.modeFlag;
     gGameMode = c.mode;
     gLayers[LayerWindowHighlight].flags = 1;
-    StartPlaceholderLog();
     EXPECT_EQ(Run("%SetWindow(0," + std::to_string(c.style) + ",33);"), CommandResultContinue);
-    EXPECT_EQ(Calls(), (std::vector<std::string>{}));
     // The built-in layout's buttons.
     EXPECT_EQ(gWindowLayout[6].shown, 1);
     EXPECT_EQ(gWindowLayout[6].x, 646);
@@ -612,9 +610,7 @@ TEST_F(MessageCommandsTest, SetWindowFadesInOrLeavesAShownWindow) {
   int r = 30, g = 20, b = 10, a = 200;
   InitWindowColor(r, g, b, a);
   std::fill(gPartsImage.begin(), gPartsImage.begin() + 9, uint8_t(0));
-  StartPlaceholderLog();
   EXPECT_EQ(Run("%SetWindow(0,2,0);"), CommandResultContinue);
-  EXPECT_EQ(Calls(), std::vector<std::string>{});
   EXPECT_EQ((std::vector<uint8_t>(gPartsImage.begin() + 6, gPartsImage.begin() + 9)),
             (std::vector<uint8_t>{10, 20, 30}));
   EXPECT_EQ(gLayers[LayerWindowIcons].image, 1);

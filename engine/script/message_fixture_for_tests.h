@@ -8,7 +8,6 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/reset.h"
 #include "engine/core/scene_fades.h"
@@ -68,10 +67,8 @@ class MessageTest : public ::testing::Test {
     h = &platform::InstallHeadless();
     Clean();
     CreateMessageFont(1);
-    StartPlaceholderLog();
   }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetEngineForRun();
   }
   // The state a test case starts from, also between the cases of one test: the script tests' reset
@@ -86,7 +83,6 @@ class MessageTest : public ::testing::Test {
     ASSERT_TRUE(InitFrameBuffers(1));
   }
   static int Run(const std::string& statement) { return RunStatementText(statement); }
-  static std::vector<std::string> Calls() { return PlaceholderCalls(); }
   static int32_t Now() { return int32_t(platform::TimeMs()); }
 
 

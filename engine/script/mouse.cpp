@@ -19,7 +19,7 @@
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/screen_objects.h"
-#include "engine/screens/screen_table.h"
+#include "engine/core/screen_registry.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/choice_commands.h"
 #include "engine/script/frame_logic.h"
@@ -772,7 +772,7 @@ bool UpdateMouseHover() {
       HoverChoices(mode, kReplayChoiceHover, x, y);
       break;
     default:
-      if (const ScreenHandlers* screen = ScreenForMode(mode); screen && screen->hover) screen->hover(x, y);
+      if (const ScreenHandlers* screen = RegisteredScreen(mode); screen && screen->hover) screen->hover(x, y);
       break;
   }
   return true;
@@ -820,7 +820,7 @@ bool HandleLeftClick(int x, int y) {
     case GameModeWait:
       return SetWaitClick();
     default:
-      if (const ScreenHandlers* screen = ScreenForMode(mode); screen && screen->leftClick)
+      if (const ScreenHandlers* screen = RegisteredScreen(mode); screen && screen->leftClick)
         return screen->leftClick(x, y);
       return true;
   }
@@ -867,7 +867,7 @@ bool HandleRightClick(int x, int y) {
     case GameModeMovie:
       return MovieWaitClick();
     default:
-      if (const ScreenHandlers* screen = ScreenForMode(mode); screen && screen->rightClick)
+      if (const ScreenHandlers* screen = RegisteredScreen(mode); screen && screen->rightClick)
         return screen->rightClick(x, y);
       return true;
   }

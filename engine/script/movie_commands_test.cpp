@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "engine/core/keyboard_hook.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
 #include "engine/media/sound_fixtures_for_tests.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/shell.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "platform/files.h"
@@ -37,7 +36,6 @@ class ScriptBankTest : public ::testing::Test {
   }
   void TearDown() override {
     ResetScriptTestState();
-    StopPlaceholderLog();
     std::error_code ec;
     fs::remove_all(folder_, ec);
   }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "engine/core/engine_lock_for_tests.h"
-#include "engine/core/placeholder_calls.h"
 #include "engine/core/shell.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/script_fixture_for_tests.h"
@@ -31,10 +30,8 @@ class ScriptControlTest : public ::testing::Test {
     ResetScriptTestState();
     InstallBankSource(ScriptBankSystem, kSystem);
     InstallBankSource(ScriptBankScenario, kScenario);
-    StartPlaceholderLog();
   }
   void TearDown() override {
-    StopPlaceholderLog();
     ResetScriptTestState();
   }
 
@@ -97,7 +94,6 @@ TEST_F(ScriptControlTest, JumpsToScriptsOfEitherBank) {
     ResetScriptTestState();
     InstallBankSource(ScriptBankSystem, kSystem);
     InstallBankSource(ScriptBankScenario, kScenario);
-    StartPlaceholderLog();
     MarkLog log;
     c.setup();
     gBacklog[0].charX[0] = 1;

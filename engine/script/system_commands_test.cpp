@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/placeholder_calls.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/play_state.h"
+#include "engine/state/extra_screens.h"
 #include "engine/state/menu_records.h"
+#include "platform/headless.h"
 
 namespace {
 
@@ -64,19 +65,20 @@ TEST(SetModeTest, SetModeExEntersTheExtraMenuScreenOfItsKind) {
     int32_t kind, entry;
     int32_t mode;
     uint8_t ready;
-    std::vector<std::string> calls;
+    bool loads;  // the screen's records are cleared for the entry's script
   };
   const Case kCases[] = {
-      {0, 7, GameModeProcessMenu, 0, {"LoadProcessScreen 7"}},
-      {1, 9, GameModeProcessMenuAlt, 1, {"LoadProcessScreen 9"}},
-      {0, 0, GameModeProcessMenu, 0, {}},
-      {1, 0, GameModeProcessMenuAlt, 1, {}},
-      {2, 7, GameModeText, 1, {}},
-      {-1, 7, GameModeText, 1, {}},
+      {0, 7, GameModeProcessMenu, 0, true},
+      {1, 9, GameModeProcessMenuAlt, 1, true},
+      {0, 0, GameModeProcessMenu, 0, false},
+      {1, 0, GameModeProcessMenuAlt, 1, false},
+      {2, 7, GameModeText, 1, false},
+      {-1, 7, GameModeText, 1, false},
   };
+  platform::InstallHeadless();  // the entry is looked up in the game folder's screen scripts
   for (const Case& k : kCases) {
     SCOPED_TRACE(std::to_string(k.kind) + "," + std::to_string(k.entry));
-    StartPlaceholderLog();
+    gProcessHoverIndex = 3;
     gGameMode = GameModeText;
     gScriptReady = 1;
     ScriptCommand c;
@@ -85,8 +87,7 @@ TEST(SetModeTest, SetModeExEntersTheExtraMenuScreenOfItsKind) {
     EXPECT_EQ(CmdSetModeEx(c), CommandResultContinue);
     EXPECT_EQ(gGameMode, k.mode);
     EXPECT_EQ(gScriptReady, k.ready);
-    EXPECT_EQ(PlaceholderCalls(), k.calls);
-    StopPlaceholderLog();
+    EXPECT_EQ(gProcessHoverIndex, k.loads ? -1 : 3);
   }
   ResetPlayState();
 }
