@@ -3,38 +3,20 @@
 // animations and five frame animations, beside a memcpy of one frame. x_memcpy is the time of the passes over that of the copy.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <mutex>
-#include <vector>
-
-#include "bench/frame_timing.h"
+#include "bench/bench_frames.h"
 #include "engine/core/adventure_objects.h"
 #include "engine/core/animations.h"
-#include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
-#include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
 #include "engine/state/menu_records.h"
-#include "platform/headless.h"
 
 namespace {
-
-constexpr size_t kFrameBytes = 800 * 600 * 3;
-
-void Pattern(PixelBuffer& b, unsigned seed) {
-  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * seed + (i >> 9));
-}
 
 void SetUpFullMenu() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::InstallHeadless();
-  gScreenWidth = 800;
-  gScreenHeight = 600;
-  InitFrameBuffers(1);
-  ProbeCpuFeatures();
+  InstallBlendingFrameScreen();
   Pattern(gPartsImage, 19);
   Pattern(gPartsMask, 23);
   gGameMode = GameModeMenu;
@@ -78,28 +60,14 @@ void SetUpFullMenu() {
   }
 }
 
-void DrawMenuPasses() {
-  std::lock_guard lock(gEngineLock);
-  DrawAdventureObjects();
-  DrawAdventureHighlights();
-  DrawTitleAnimations();
-  DrawFrameAnimations();
-  benchmark::ClobberMemory();
-}
-
-void MemcpyFrame(benchmark::State& state) {
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-}
-
 void FullMenuPasses(benchmark::State& state) {
   SetUpFullMenu();
-  for (auto _ : state) DrawMenuPasses();
-  state.counters["x_memcpy"] = TimesMemcpy(DrawMenuPasses, kFrameBytes);
+  TimeFrames(state, [] {
+    DrawAdventureObjects();
+    DrawAdventureHighlights();
+    DrawTitleAnimations();
+    DrawFrameAnimations();
+  });
 }
 
 BENCHMARK(MemcpyFrame);

@@ -4,38 +4,20 @@
 // of one frame (x_memcpy).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <mutex>
-#include <vector>
-
-#include "bench/frame_timing.h"
-#include "engine/core/frame_buffers.h"
-#include "engine/core/shell.h"
-#include "engine/core/system_ini.h"
+#include "bench/bench_frames.h"
 #include "engine/screens/backlog_screen.h"
 #include "engine/screens/chart.h"
 #include "engine/script/play_state.h"
 #include "engine/state/backlog_screen_state.h"
 #include "engine/state/chart_records.h"
-#include "platform/headless.h"
 
 namespace {
-
-constexpr size_t kFrameBytes = 800 * 600 * 3;
-
-void Pattern(PixelBuffer& b, unsigned seed) {
-  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * seed + (i >> 9));
-}
 
 void SetUpScreens() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::InstallHeadless();
-  gScreenWidth = 800;
-  gScreenHeight = 600;
-  InitFrameBuffers(1);
-  ProbeCpuFeatures();
+  InstallBlendingFrameScreen();
   for (PixelBuffer* b : {&gBackgroundImage, &gCharImage0, &gCharMask0, &gCharImage1, &gCharMask1, &gTransitionImage,
                          &gScreenPartsImage, &gPartsImage, &gPartsMask, &gNamePlateImage, &gNamePlateMask})
     Pattern(*b, unsigned(b->size() % 7 + 3));
@@ -60,26 +42,11 @@ void SetUpScreens() {
   }
 }
 
-void MemcpyFrame(benchmark::State& state) {
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-}
-
 template <void (*Compose)(), int32_t kMode>
 void ComposeFrame(benchmark::State& state) {
   SetUpScreens();
   gGameMode = kMode;
-  auto compose = [] {
-    std::lock_guard lock(gEngineLock);
-    Compose();
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) compose();
-  state.counters["x_memcpy"] = TimesMemcpy(compose, kFrameBytes);
+  TimeFrames(state, Compose);
 }
 
 BENCHMARK(MemcpyFrame);

@@ -4,39 +4,23 @@
 // one core. The target is 8 or less.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <mutex>
-#include <vector>
 
-#include "bench/frame_timing.h"
+#include "bench/bench_frames.h"
 #include "engine/core/compositor.h"
-#include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
-#include "engine/core/system_ini.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/play_state.h"
-#include "platform/headless.h"
 
 namespace {
-
-constexpr size_t kFrameBytes = 800 * 600 * 3;
-
-void Pattern(PixelBuffer& b, unsigned seed) {
-  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * seed + (i >> 9));
-}
 
 // Fills every layer a busy page of text play shows.
 void SetUpHeavyFrame() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::InstallHeadless();
-  gScreenWidth = 800;
-  gScreenHeight = 600;
-  InitFrameBuffers(1);
-  ProbeCpuFeatures();
+  InstallBlendingFrameScreen();
   Pattern(gBackgroundImage, 7);
   Pattern(gTransitionImage, 3);
   Pattern(gCharImage0, 5);
@@ -68,24 +52,9 @@ void SetUpHeavyFrame() {
   gFadeAlpha = 128;
 }
 
-void MemcpyFrame(benchmark::State& state) {
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-}
-
 void ComposeHeavyAdventureFrame(benchmark::State& state) {
   SetUpHeavyFrame();
-  auto compose = [] {
-    std::lock_guard lock(gEngineLock);
-    ComposeAdventureFrame();
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) compose();
-  state.counters["x_memcpy"] = TimesMemcpy(compose, kFrameBytes);
+  TimeFrames(state, [] { ComposeAdventureFrame(); });
 }
 
 // The same frame with one group of its layers alone, to see where the time goes.

@@ -4,39 +4,24 @@
 // memcpy of one frame (x_memcpy).
 #include <benchmark/benchmark.h>
 
-#include <mutex>
 #include <string>
 
-#include "bench/frame_timing.h"
+#include "bench/bench_frames.h"
 #include "engine/core/compositor.h"
-#include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
-#include "engine/core/system_ini.h"
 #include "engine/screens/custom_choice.h"
 #include "engine/screens/process_screens.h"
 #include "engine/script/play_state.h"
 #include "engine/state/extra_screens.h"
 #include "engine/state/object_parts.h"
-#include "platform/headless.h"
 
 namespace {
-
-constexpr size_t kFrameBytes = 800 * 600 * 3;
-
-void Pattern(PixelBuffer& b, unsigned seed) {
-  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * seed + (i >> 9));
-}
 
 void SetUpScreens() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::InstallHeadless();
-  gScreenWidth = 800;
-  gScreenHeight = 600;
-  InitFrameBuffers(1);
-  ProbeCpuFeatures();
+  InstallBlendingFrameScreen();
   Pattern(gBackgroundImage, 3);
   Pattern(gPartsImage, 5);
   Pattern(gPartsMask, 7);
@@ -64,37 +49,16 @@ void SetUpScreens() {
   gChoiceHover = ChoiceHover{240, 170, 320, 48, 0, 60, 1, 1};
 }
 
-void MemcpyFrame(benchmark::State& state) {
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-}
-
 void ComposeExtraMenuFrame(benchmark::State& state) {
   SetUpScreens();
   gGameMode = GameModeProcessMenu;
-  auto compose = [] {
-    std::lock_guard lock(gEngineLock);
-    ComposeProcessScreen();
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) compose();
-  state.counters["x_memcpy"] = TimesMemcpy(compose, kFrameBytes);
+  TimeFrames(state, [] { ComposeProcessScreen(); });
 }
 
 void ComposeCustomChoiceFrame(benchmark::State& state) {
   SetUpScreens();
   gGameMode = GameModeCustomChoice;
-  auto compose = [] {
-    std::lock_guard lock(gEngineLock);
-    ComposeCustomChoiceScreen();
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) compose();
-  state.counters["x_memcpy"] = TimesMemcpy(compose, kFrameBytes);
+  TimeFrames(state, [] { ComposeCustomChoiceScreen(); });
 }
 
 BENCHMARK(MemcpyFrame);

@@ -5,14 +5,11 @@
 
 #include <cstdint>
 
-#include "engine/core/frame_buffers.h"
+#include "bench/bench_frames.h"
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
-#include "engine/core/system_ini.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/frame_logic.h"
 #include "platform/clock.h"
-#include "platform/headless.h"
 
 namespace {
 
@@ -20,10 +17,7 @@ void SetUpSlideshow() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::InstallHeadless();
-  gScreenWidth = 800;
-  gScreenHeight = 600;
-  InitFrameBuffers(1);
+  InstallFrameScreen();
   for (size_t i = 0; i < gRuleMask.size(); ++i) gRuleMask[i] = uint8_t((i / 3) % 251);
   for (size_t i = 0; i < gCharImage0.size(); ++i) gCharImage0[i] = uint8_t(i * 7);
   gScreenLayerOn = 1;

@@ -6,40 +6,25 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "bench/frame_timing.h"
-#include "engine/core/frame_buffers.h"
+#include "bench/bench_frames.h"
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
-#include "engine/core/system_ini.h"
 #include "engine/screens/save_screens.h"
 #include "engine/script/play_state.h"
 #include "format/odn_format.h"
 #include "platform/files.h"
-#include "platform/headless.h"
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
 
 namespace {
 
-constexpr size_t kFrameBytes = 800 * 600 * 3;
-
-void Pattern(PixelBuffer& b, unsigned seed) {
-  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * seed + (i >> 9));
-}
-
 void SetUpSaveScreen() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::InstallHeadless();
-  gScreenWidth = 800;
-  gScreenHeight = 600;
-  InitFrameBuffers(1);
-  ProbeCpuFeatures();
+  InstallBlendingFrameScreen();
   SetupSaveSystem(0, 1);
   Pattern(gTransitionImage, 3);
   Pattern(gTransitionMask, 5);
@@ -70,24 +55,9 @@ void SetUpSaveScreen() {
   gLayers[LayerText].value5 = 30;
 }
 
-void MemcpyFrame(benchmark::State& state) {
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-}
-
 void ComposeSaveScreenFrame(benchmark::State& state) {
   SetUpSaveScreen();
-  auto compose = [] {
-    std::lock_guard lock(gEngineLock);
-    ComposeSaveScreen();
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) compose();
-  state.counters["x_memcpy"] = TimesMemcpy(compose, kFrameBytes);
+  TimeFrames(state, [] { ComposeSaveScreen(); });
 }
 
 BENCHMARK(MemcpyFrame);

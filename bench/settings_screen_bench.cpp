@@ -3,38 +3,20 @@
 // hovered part, beside a memcpy of one frame (x_memcpy).
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-#include <mutex>
-#include <vector>
-
-#include "bench/frame_timing.h"
-#include "engine/core/frame_buffers.h"
-#include "engine/core/shell.h"
-#include "engine/core/system_ini.h"
+#include "bench/bench_frames.h"
 #include "engine/media/audio.h"
 #include "engine/screens/settings_drawing.h"
 #include "engine/state/option_parts.h"
 #include "engine/state/shell_state.h"
-#include "platform/headless.h"
 
 namespace {
-
-constexpr size_t kFrameBytes = 800 * 600 * 3;
-
-void Pattern(PixelBuffer& b, unsigned seed) {
-  for (size_t i = 0; i < b.size(); ++i) b[i] = uint8_t(i * seed + (i >> 9));
-}
 
 // The sample game's settings screen, placed as data06.odn entry 40 places it.
 void SetUpSettingsScreen() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::InstallHeadless();
-  gScreenWidth = 800;
-  gScreenHeight = 600;
-  InitFrameBuffers(1);
-  ProbeCpuFeatures();
+  InstallBlendingFrameScreen();
   Pattern(gOptionBackground, 3);
   Pattern(gScreenPartsImage, 7);
   Pattern(gScreenPartsMask, 5);
@@ -55,24 +37,9 @@ void SetUpSettingsScreen() {
   gSoundLevel[1] = gSoundLevel[2] = 14;
 }
 
-void MemcpyFrame(benchmark::State& state) {
-  std::vector<uint8_t> dst(kFrameBytes), src(kFrameBytes, 1);
-  for (auto _ : state) {
-    std::memcpy(dst.data(), src.data(), kFrameBytes);
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kFrameBytes));
-}
-
 void RenderSettingsScreenFrame(benchmark::State& state) {
   SetUpSettingsScreen();
-  auto compose = [] {
-    std::lock_guard lock(gEngineLock);
-    RenderOptionScreen();
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) compose();
-  state.counters["x_memcpy"] = TimesMemcpy(compose, kFrameBytes);
+  TimeFrames(state, [] { RenderOptionScreen(); });
 }
 
 BENCHMARK(MemcpyFrame);

@@ -2,32 +2,19 @@
 // effect, beside a memcpy of the frame. x_memcpy is the step's time over that of the copy, measured alike.
 #include <benchmark/benchmark.h>
 
-#include <mutex>
-#include <vector>
-
-#include "bench/frame_timing.h"
-#include "engine/core/frame_buffers.h"
+#include "bench/bench_frames.h"
 #include "engine/core/layers.h"
 #include "engine/core/screen_effects.h"
-#include "engine/core/shell.h"
-#include "engine/core/system_ini.h"
 #include "engine/core/transitions.h"
 #include "engine/script/play_state.h"
-#include "platform/headless.h"
 
 namespace {
-
-constexpr size_t kFrameBytes = 800 * 600 * 3;
 
 void SetUpScreen() {
   static bool done = false;
   if (done) return;
   done = true;
-  platform::InstallHeadless();
-  gScreenWidth = 800;
-  gScreenHeight = 600;
-  InitFrameBuffers(1);
-  ProbeCpuFeatures();
+  InstallBlendingFrameScreen();
   for (size_t i = 0; i < gRuleMask.size(); ++i) gRuleMask[i] = uint8_t((i / 3) % 800 * 255 / 799);
   for (size_t i = 0; i < gTransitionImage.size(); ++i) gTransitionImage[i] = uint8_t(i * 7);
 }
@@ -38,45 +25,33 @@ void RuleTransitionStep(benchmark::State& state) {
   SetUpScreen();
   const int32_t kind = int32_t(state.range(0));
   LayerState& wipe = gLayers[LayerRuleWipe];
-  auto step = [&] {
-    std::lock_guard lock(gEngineLock);
+  TimeFrames(state, [&] {
     wipe.flags = kind;
     wipe.speed = 8;
     wipe.alpha = kind == 0x8 ? 143 : 136;
     StepRuleTransition();
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) step();
-  state.counters["x_memcpy"] = TimesMemcpy(step, kFrameBytes);
+  });
   state.SetLabel(kind == 0x2 ? "hard" : kind == 0x4 ? "soft" : "gradient");
 }
 
 void ScrollStep(benchmark::State& state) {
   SetUpScreen();
   LayerState& scroll = gLayers[LayerBackgroundChange];
-  auto step = [&] {
-    std::lock_guard lock(gEngineLock);
+  TimeFrames(state, [&] {
     scroll = LayerState{.value0 = 400, .value2 = 400, .value4 = 400, .alpha = 1, .speed = 8};
     StepScrollTransition(gFrameBuffer);
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) step();
-  state.counters["x_memcpy"] = TimesMemcpy(step, kFrameBytes);
+  });
 }
 
 // A screen effect on a composed frame: the shakes and the quake copy the frame twice and clear it.
 void ScreenEffectStep(benchmark::State& state) {
   SetUpScreen();
   const int32_t effect = int32_t(state.range(0));
-  auto step = [&] {
-    std::lock_guard lock(gEngineLock);
+  TimeFrames(state, [&] {
     gLayers[LayerScreenEffect].flags = effect;
     gLayers[LayerScreenEffect].value0 = 16;
     ApplyScreenEffect();
-    benchmark::ClobberMemory();
-  };
-  for (auto _ : state) step();
-  state.counters["x_memcpy"] = TimesMemcpy(step, kFrameBytes);
+  });
   state.SetLabel(effect == 0x1000000 ? "vertical" : effect == 0x2000000 ? "horizontal" : effect == 0x4000000 ? "quake" : "negative");
 }
 

@@ -5,12 +5,9 @@
 # a click; the sound is written by SDL's disk audio driver and must not be silent.
 #   movie_window.sh ENGINE GAME_FOLDER ODNPACK OUT_FOLDER
 set -u
+. "$(dirname "$0")/xvfb_session.sh"
 
-if [ "${1:-}" != --inside ]; then
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
-fi
+xvfb_reexec "$@"
 shift
 engine=$1 game_source=$2 odnpack=$3 out=$4
 mkdir -p "$out"
@@ -22,54 +19,18 @@ fail() {
   failures=$((failures + 1))
 }
 
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-game=$(mktemp -d)
-cleanup() {
-  [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
-  kill "$wm_pid" 2>/dev/null
-  rm -rf "$game" "$XDG_RUNTIME_DIR"
-}
-trap cleanup EXIT
-for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-
 # A copy of the game whose system scripts go straight to the movie scene.
-cp -r "$game_source"/. "$game"/
+xvfb_start_session "$game_source"
 printf '@script 0\n%%LoadAdvScript(11);\n@script 1\n%%LoadAdvScript(11);\n' >"$game/start.txt"
 "$odnpack" script "$game/data02.odn" "$game/start.txt" >/dev/null || { echo "FAIL: odnpack"; exit 1; }
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$game/sound.raw"
-(cd "$game" && exec "$engine") >"$log" 2>&1 &
-pid=$!
-
-wid=
-for _ in $(seq 300); do
-  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$wid" ]; then
-  cat "$log"
-  echo "FAIL: the engine did not open its window"
-  exit 1
-fi
-sleep 0.5
-read -r gx gy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
+xvfb_start_engine "$log"
 
 shot() {  # name: the game area into movie-NAME.png
   import -window root -crop "800x600+$gx+$gy" +repage "$out/movie-$1.png"
 }
 pixel() {  # name, x, y: the colour of a game pixel of movie-NAME.png
   convert "$out/movie-$1.png" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null
-}
-click_game() {
-  xdotool mousemove $((gx + $1 - 1)) $((gy + $2)) mousemove_relative 1 0
-  sleep 0.2
-  xdotool click 1
 }
 
 # The first page; a click starts the small movie at (240, 80), 320 x 240.

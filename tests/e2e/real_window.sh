@@ -6,16 +6,10 @@
 #   real_window.sh ENGINE GAME_FOLDER GOLDEN_FOLDER OUT_FOLDER COMPARE CLOSE_HELPER [PAGE...]
 # PAGE is the name of a golden (without .png). The screenshots are kept in OUT_FOLDER.
 set -u
+. "$(dirname "$0")/xvfb_session.sh"
 
-if [ "${1:-}" != --inside ]; then
-  export SDL_AUDIODRIVER=dummy
-  # A private runtime folder: the single-instance lock must not meet another run's.
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  # A random first display number: xvfb-run -a takes the first free one from there, and two runs
-  # that start at once from the same number can both take it.
-  exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
-fi
+export SDL_AUDIODRIVER=dummy
+xvfb_reexec "$@"
 shift
 engine=$1 game_source=$2 goldens=$3 out=$4 compare=$5 close_helper=$6
 shift 6
@@ -32,41 +26,8 @@ fail() {
 # The text rectangle of the message window, which the comparison leaves out (real glyphs there).
 text_box=40,470,706,108
 
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-game=$(mktemp -d)
-cleanup() {
-  [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
-  kill "$wm_pid" 2>/dev/null
-  rm -rf "$game" "$XDG_RUNTIME_DIR"
-}
-trap cleanup EXIT
-# A loaded machine (the sanitizer build runs its tests in parallel) can take seconds to start it.
-for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not start"
-
-# The engine writes its settings into the game folder, so it plays a copy.
-cp -r "$game_source"/. "$game"/
-(cd "$game" && exec "$engine") >"$log" 2>&1 &
-pid=$!
-
-wid=
-for _ in $(seq 300); do
-  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$wid" ]; then
-  cat "$log"
-  echo "FAIL: the engine did not open its window"
-  exit 1
-fi
-sleep 0.5
-read -r gx gy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
+xvfb_start_session "$game_source" || fail "openbox did not start"
+xvfb_start_engine "$log"
 read -r ww wh < <(xwininfo -id "$wid" | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
 echo "window $wid at $gx,$gy, $ww x $wh"
 [ "$ww" = 800 ] && [ "$wh" = 600 ] || fail "the game area is $ww x $wh, not 800 x 600"
@@ -102,13 +63,6 @@ wait_for_page() {  # golden, tenths
   return 1
 }
 
-click_game() {  # x, y in game coordinates
-  xdotool mousemove $((gx + $1 - 1)) $((gy + $2)) mousemove_relative 1 0
-  sleep 0.2
-  xdotool click 1
-}
-
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
 last=
 for page in "${pages[@]}"; do
   if wait_for_page "$page" 300; then
@@ -168,8 +122,7 @@ for _ in $(seq 20); do
 done
 [ "$edge" = "srgb(170,190,250)" ] || fail "the close box drew no confirm box (game row 252 is $edge)"
 kill -0 "$pid" 2>/dev/null || fail "the engine ended on the close box before the answer"
-# Hovering yes lights it; clicking it quits. A warped pointer is not seen by SDL's pointer query until
-# the pointer moves by itself, hence the nudge.
+# Hovering yes lights it; clicking it quits. The pointer is nudged after its warp, as click_game does.
 xdotool mousemove $((gx + 294)) $((gy + 317)) mousemove_relative 1 0
 sleep 0.5
 shot confirm-yes

@@ -4,49 +4,17 @@
 # Screenshots of each step are kept in OUT_FOLDER.
 #   save_window.sh ENGINE GAME_FOLDER OUT_FOLDER ODNPACK
 set -u
-if [ "${1:-}" != --inside ]; then
-  export SDL_AUDIODRIVER=dummy
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
-fi
+. "$(dirname "$0")/xvfb_session.sh"
+export SDL_AUDIODRIVER=dummy
+xvfb_reexec "$@"
 shift
 engine=$1 game_source=$2 out=$3 odnpack=$4
 mkdir -p "$out"
 rm -f "$out"/save-*.png
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-game=$(mktemp -d)
-cleanup() {
-  [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
-  kill "$wm_pid" 2>/dev/null
-  rm -rf "$game" "$XDG_RUNTIME_DIR"
-}
-trap cleanup EXIT
-for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-cp -r "$game_source"/. "$game"/
+xvfb_start_session "$game_source"
 printf '@script 0\n%%LoadAdvScript(18);\n@script 1\n%%LoadAdvScript(18);\n' >"$game/start.txt"
 "$odnpack" script "$game/data02.odn" "$game/start.txt" || exit 1
-(cd "$game" && exec "$engine") >"$out/save-window.log" 2>&1 &
-pid=$!
-wid=
-for _ in $(seq 300); do
-  wid=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-  [ -n "$wid" ] && break
-  sleep 0.1
-done
-[ -n "$wid" ] || { cat "$out/save-window.log"; echo "FAIL: no window"; exit 1; }
-sleep 0.5
-read -r gx gy < <(xwininfo -id "$wid" | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4} END {print x, y}')
-xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus "$wid"
-click_game() {
-  xdotool mousemove $((gx + $1 - 1)) $((gy + $2)) mousemove_relative 1 0
-  sleep 0.2
-  xdotool click 1
-}
+xvfb_start_engine "$out/save-window.log"
 shot() { import -window root "$out/save-$1.png"; }
 sleep 4          # the hill fades in and Mina's page is revealed
 shot page-0

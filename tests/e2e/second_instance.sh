@@ -6,20 +6,15 @@
 #   second_instance.sh ENGINE GAME_FOLDER
 set -um
 
-if [ "${1:-}" != --inside ]; then
-  export SDL_AUDIODRIVER=dummy
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  # A random first display number, as in real_window.sh: two runs that start at once must not share one.
-  exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
-fi
+. "$(dirname "$0")/xvfb_session.sh"
+
+export SDL_AUDIODRIVER=dummy
+xvfb_reexec "$@"
 shift
 engine=$1 game_source=$2
 
-openbox >/dev/null 2>&1 &
-wm_pid=$!
-game=$(mktemp -d)
 first= second=
+xvfb_start_session "$game_source"
 cleanup() {
   # Each copy is a job with a process group of its own (set -m): SDL shows the second copy's box from
   # a child process, which must go too.
@@ -29,21 +24,10 @@ cleanup() {
   rm -rf "$game" "$XDG_RUNTIME_DIR"
 }
 trap cleanup EXIT
-for _ in $(seq 300); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-cp -r "$game_source"/. "$game"/
 
 (cd "$game" && exec "$engine") >/dev/null 2>&1 &
 first=$!
-window=
-for _ in $(seq 300); do
-  window=$(xdotool search --onlyvisible --pid "$first" 2>/dev/null | head -1)
-  [ -n "$window" ] && break
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "FAIL: the first copy opened no window"; exit 1; }
+window=$(xvfb_window_of "$first") || { echo "FAIL: the first copy opened no window"; exit 1; }
 
 (cd "$game" && exec "$engine") >/dev/null 2>&1 &
 second=$!
