@@ -21,7 +21,7 @@ shot page-0
 click_game 400 300
 sleep 3
 shot page-1
-click_game 620 570   # SAVE
+click_game 528 584   # SAVE, the built-in window layout's button
 sleep 1.5
 shot screen
 click_game 160 250   # slot 3
