@@ -203,12 +203,7 @@ bool LoadChartScreen(int entry) {
   size_t start = 0;
   if (!LoadScreenScriptEntry(entry, bytes, start)) return false;
   Lock lock(gEngineLock);
-  std::span<const uint8_t> rest = std::span<const uint8_t>(bytes).subspan(std::min(start, bytes.size()));
-  ScreenStatement s;
-  for (std::ptrdiff_t used = ParseScreenStatement(rest, s); used >= 0; used = ParseScreenStatement(rest, s)) {
-    RunChartStatement(s);
-    rest = rest.subspan(size_t(used));
-  }
+  ForEachScreenStatement(bytes, start, RunChartStatement);
   return true;
 }
 

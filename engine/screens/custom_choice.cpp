@@ -146,14 +146,7 @@ bool LoadCustomChoiceScreen(int entry, int picture) {
   size_t start = 0;
   if (!LoadScreenScriptEntry(entry, file, start)) return false;
   Lock lock(gEngineLock);
-  std::span<const uint8_t> rest = std::span<const uint8_t>(file).subspan(std::min(start, file.size()));
-  ScreenStatement s;
-  for (;;) {
-    const std::ptrdiff_t used = ParseScreenStatement(rest, s);
-    if (used < 0) break;
-    RunKeyword(s);
-    rest = rest.subspan(size_t(used));
-  }
+  ForEachScreenStatement(file, start, RunKeyword);
   return true;
 }
 

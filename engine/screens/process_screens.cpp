@@ -153,14 +153,7 @@ bool LoadProcessScreen(int entry) {
   gSoundModeTrack = -1;
   gProcessHoverIndex = -1;
   if (!opened) return false;
-  std::span<const uint8_t> rest = std::span<const uint8_t>(bytes).subspan(std::min(start, bytes.size()));
-  ScreenStatement s;
-  for (;;) {
-    const std::ptrdiff_t used = ParseScreenStatement(rest, s);
-    if (used < 0) break;
-    RunKeyword(s);
-    rest = rest.subspan(size_t(used));
-  }
+  ForEachScreenStatement(bytes, start, RunKeyword);
   return true;
 }
 

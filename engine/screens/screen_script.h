@@ -2,6 +2,7 @@
 // of the file shares its loading, the statement syntax and the error on a missing file; the menu
 // reader also runs If-blocks over the game variables.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,17 @@ std::ptrdiff_t ParseScreenStatement(std::span<const uint8_t> text, ScreenStateme
 // shows its box, asks to quit and gives false; an entry the index lacks gives true with `start` at
 // the end of the bytes, so that the entry runs nothing.
 bool LoadScreenScriptEntry(int entry, std::vector<uint8_t>& bytes, size_t& start);
+
+// Runs `run` on each statement of `text` from byte `start` on, in order, up to the entry's end.
+template <typename Run>
+void ForEachScreenStatement(std::span<const uint8_t> text, size_t start, Run run) {
+  std::span<const uint8_t> rest = text.subspan(std::min(start, text.size()));
+  ScreenStatement s;
+  for (std::ptrdiff_t used = ParseScreenStatement(rest, s); used >= 0; used = ParseScreenStatement(rest, s)) {
+    run(s);
+    rest = rest.subspan(size_t(used));
+  }
+}
 
 // Runs menu entry `entry` of data06.odn to its end under gEngineLock; the frame statements write
 // into the animation slot's records. False only when data06.odn cannot be opened.

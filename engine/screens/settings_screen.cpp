@@ -469,17 +469,12 @@ bool LoadOptionScreen(int entry) {
   std::vector<uint8_t> bytes;
   size_t start = 0;
   if (!LoadScreenScriptEntry(entry, bytes, start)) return false;
-  const std::span<const uint8_t> text(bytes);
-  ScreenStatement s;
-  while (start < text.size()) {
-    const std::ptrdiff_t used = ParseScreenStatement(text.subspan(start), s);
-    if (used < 0) break;
-    start += size_t(used);
+  ForEachScreenStatement(bytes, start, [](const ScreenStatement& s) {
     Args a = s.args;
     // The settings statements carry 16 numbers at most.
     std::fill(a.begin() + 16, a.end(), 0);
     RunOptionStatement(s.Name(), a);
-  }
+  });
   return true;
 }
 

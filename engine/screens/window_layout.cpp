@@ -151,15 +151,8 @@ bool LoadWindowLayout(int entry) {
   std::vector<uint8_t> bytes;
   size_t start = 0;
   if (!LoadScreenScriptEntry(entry, bytes, start)) return false;
-  const std::span<const uint8_t> text(bytes);
   Lock lock(gEngineLock);
-  ScreenStatement s;
-  while (start < text.size()) {
-    const std::ptrdiff_t used = ParseScreenStatement(text.subspan(start), s);
-    if (used < 0) break;
-    start += size_t(used);
-    RunLayoutStatement(s);
-  }
+  ForEachScreenStatement(bytes, start, RunLayoutStatement);
   return true;
 }
 
