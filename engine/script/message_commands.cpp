@@ -195,12 +195,16 @@ void ClearCurrentVoice() {
 }
 
 void FillMessageTextColour(uint8_t blue, uint8_t green, uint8_t red) {
+  // Every page and every skipped page fills it: one row is painted, the others are copies of it.
   const size_t bytes = std::min(gTextImage.size(), size_t(kTextImageWidth) * kTextImageHeight * 3);
-  for (size_t i = 0; i + 2 < bytes; i += 3) {
-    gTextImage[i] = blue;
-    gTextImage[i + 1] = green;
-    gTextImage[i + 2] = red;
+  const size_t row = std::min(bytes, size_t(kTextImageWidth) * 3);
+  uint8_t* const image = gTextImage.data();
+  for (size_t i = 0; i + 2 < row; i += 3) {
+    image[i] = blue;
+    image[i + 1] = green;
+    image[i + 2] = red;
   }
+  for (size_t at = row; row != 0 && at < bytes; at += row) std::memcpy(image + at, image, std::min(row, bytes - at));
 }
 
 void ShiftMessageLog() {
