@@ -1,0 +1,67 @@
+// What the two script targets share: an engine started on the soak game, the input read as the
+// scripts of a bank, and that bank installed as both the system and the scenario bank.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/reset.h"
+#include "engine/core/shell.h"
+#include "engine/core/system_ini.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/script/script_control.h"
+#include "engine/script/variables.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/soak/soak_game.h"
+#include "platform/window.h"
+#include "tools/odnkit/script_bank_writer.h"
+
+namespace fuzz {
+
+// Starts the engine's window and threads on the soak game; from LLVMFuzzerInitialize.
+inline void StartEngineOnSoakGame() {
+  SetUpProcess();
+  std::string error;
+  if (!soak::WriteSoakGame(GameFolder(), &error)) Fail(error.c_str());
+  Check(ReadSystemIni(), "the game's System.ini was refused");
+  platform::RegisterWindowClass(gWindowTitle.data(), MainWindowProc);
+  gMainWindow = platform::CreateGameWindow(gWindowTitle.data(), gWindowTitle.data(), 0, 0, 0, 806, 625);
+  Check(gMainWindow != platform::kNoWindow && InitEngine(gMainWindow), "the engine did not start");
+  // The engine's threads (sound workers, the slideshow loader) are joined by its shut-down, which
+  // must run before the threads' globals are destroyed at exit.
+  std::atexit([] { ShutdownEngine(gMainWindow); });
+}
+
+// The input split at its NUL bytes: scripts 0, 1, 2, ... of a bank.
+inline std::vector<std::string> ScriptsOf(const uint8_t* data, size_t size) {
+  std::vector<std::string> scripts(1);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == 0)
+      scripts.emplace_back();
+    else
+      scripts.back() += char(data[i]);
+  }
+  return scripts;
+}
+
+// A fresh game with the input's bank as both banks; false when the kit makes no bank of it.
+inline bool InstallInputBank(const uint8_t* data, size_t size) {
+  const std::optional<std::vector<uint8_t>> bank = odnkit::BuildScriptBank(ScriptsOf(data, size));
+  if (!bank) return false;
+  ResetScriptBankState();
+  ResetGameVariables();
+  ResetScriptControlState();
+  ResetGameState();
+  Check(InstallScriptBank(ScriptBankSystem, *bank) && InstallScriptBank(ScriptBankScenario, *bank),
+        "a bank the kit built was refused");
+  return true;
+}
+
+inline void CheckCursorInBank() {
+  Check(gScriptCursor >= gScriptBankBase && gScriptCursor <= gScriptBankEnd, "the script cursor left the active bank");
+}
+
+}  // namespace fuzz
