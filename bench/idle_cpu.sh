@@ -96,7 +96,8 @@ median=$(awk -v from="$from_ns" -v to="$to_ns" '$1 == "tick" && $2 >= from && $2
 awk -v c0="$c0" -v c1="$c1" -v clk="$clk" -v t0="$t0" -v t1="$t1" -v from="$from_ns" -v to="$to_ns" \
     -v threads="$threads" -v rss="$rss" -v load="$load" -v median="$median" -v page="$page" '
   $1 == "window" && window == "" { window = $2 }
-  $1 == "renderer" && renderer == "" { renderer = $2 }
+  # The renderer that presents is the last one made before the first frame.
+  $1 == "renderer" && first == "" && $3 != "none" { renderer = $2; driver = $3 }
   $1 == "upload" { lastUpload = $2 }
   $1 == "present" && first == "" && lastUpload != "" { first = $2 }
   $2 < from || $2 > to { next }
@@ -110,6 +111,6 @@ awk -v c0="$c0" -v c1="$c1" -v clk="$clk" -v t0="$t0" -v t1="$t1" -v from="$from
     printf "  threads %d, resident %d MB\n", threads, rss
     printf "  ticks: %.1f a second, interval median %.1f ms\n", ticks / span, median
     printf "  presents %.1f a second, texture uploads %.1f a second\n", presents / span, uploads / span
-    printf "  start-up: exec to the first presented frame %.0f ms (the window made at %.0f ms, the renderer at %.0f ms)\n", \
-        first / 1e6, window / 1e6, renderer / 1e6
+    printf "  start-up: exec to the first presented frame %.0f ms (the window made at %.0f ms, the %s renderer at %.0f ms)\n", \
+        first / 1e6, window / 1e6, driver, renderer / 1e6
   }' "$log"

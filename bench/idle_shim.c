@@ -4,8 +4,8 @@
 //   PIM_BENCH_START_NS  CLOCK_REALTIME nanoseconds taken just before the engine was started
 // Kinds: "tick" (the main thread found no more window events: the tick runs next), "upload" (a
 // texture was updated), "present" (the renderer presented), and for the start-up "window" (the
-// window was made) and "renderer" (the renderer was made: with Mesa's software rasteriser the
-// longest step).
+// window was made) and "renderer" (a renderer was made or tried, with SDL's name of its driver or
+// "none": with Mesa's software rasteriser the longest step).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdint.h>
@@ -25,14 +25,17 @@ __attribute__((constructor)) static void OpenLog(void) {
   if (start) gStartNs = strtoll(start, NULL, 10);
 }
 
-static void Note(const char* kind) {
+static void NoteWith(const char* kind, const char* what) {
   if (!gLog) return;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   // One writer at a time is enough: every kind is made on the main thread.
-  fprintf(gLog, "%s %lld\n", kind, (long long)(now.tv_sec * 1000000000LL + now.tv_nsec - gStartNs));
+  fprintf(gLog, "%s %lld%s%s\n", kind, (long long)(now.tv_sec * 1000000000LL + now.tv_nsec - gStartNs),
+          what ? " " : "", what ? what : "");
   fflush(gLog);
 }
+
+static void Note(const char* kind) { NoteWith(kind, NULL); }
 
 static int OnMainThread(void) { return syscall(SYS_gettid) == getpid(); }
 
@@ -70,6 +73,14 @@ void* SDL_CreateRenderer(void* window, int index, uint32_t flags) {
   static void* (*real)(void*, int, uint32_t);
   if (!real) real = (void* (*)(void*, int, uint32_t))dlsym(RTLD_NEXT, "SDL_CreateRenderer");
   void* renderer = real(window, index, flags);
-  Note("renderer");
+  // SDL_RendererInfo begins with the driver's name; the rest is room enough for the fields after it.
+  struct {
+    const char* name;
+    uint32_t rest[24];
+  } info = {NULL, {0}};
+  static int (*getInfo)(void*, void*);
+  if (!getInfo) getInfo = (int (*)(void*, void*))dlsym(RTLD_NEXT, "SDL_GetRendererInfo");
+  if (renderer && getInfo && getInfo(renderer, &info) != 0) info.name = NULL;
+  NoteWith("renderer", renderer ? (info.name ? info.name : "?") : "none");
   return renderer;
 }

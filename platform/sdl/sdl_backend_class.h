@@ -8,7 +8,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,6 +40,13 @@ struct BackBufferPlacement {
   float x = 0.0f, y = 0.0f;
 };
 BackBufferPlacement PlaceBackBuffer(int backWidth, int backHeight, int physicalWidth, int physicalHeight);
+
+// An OpenGL driver that draws on the CPU (Mesa's llvmpipe, softpipe, swrast), by its GL_RENDERER
+// string: a whole-window draw through it costs more than SDL's own software renderer.
+bool IsCpuRasteriser(std::string_view glRenderer);
+// False when `devRoot` (/dev) holds no device a GPU driver draws with (dri/, nvidia*), so that any
+// OpenGL there would be a CPU rasteriser too.
+bool MayHaveGraphicsDevice(const std::filesystem::path& devRoot);
 
 class SdlBackend final : public Backend {
  public:
@@ -163,6 +172,7 @@ class SdlBackend final : public Backend {
   std::atomic<bool> hasDevice_{false};
   std::atomic<bool> deviceLost_{false};
   bool rendererBroken_ = false;  // SDL reported a reset render device: textures must be made anew
+  bool cpuRasteriserSeen_ = false;  // OpenGL here draws on the CPU: a renderer made again skips it
 
   std::mutex mailboxMutex_;  // guards the fields below up to shown_
   std::condition_variable mailboxFilled_;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "sdl_backend_class.h"
 
@@ -65,8 +67,65 @@ BackBufferPlacement PlaceBackBuffer(int backWidth, int backHeight, int physicalW
                              (float(physicalHeight) - float(backHeight) * scale) * 0.5f};
 }
 
+bool IsCpuRasteriser(std::string_view glRenderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "Software Rasterizer"})
+    if (glRenderer.find(name) != std::string_view::npos) return true;
+  return false;
+}
+
+bool MayHaveGraphicsDevice(const std::filesystem::path& devRoot) {
+  std::error_code error;
+  if (!std::filesystem::is_empty(devRoot / "dri", error) && !error) return true;
+  for (std::filesystem::directory_iterator it(devRoot, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename().string().starts_with("nvidia")) return true;
+  return false;
+}
+
+namespace {
+
+// The GL_RENDERER string of the renderer's OpenGL context, empty for a renderer of another kind.
+std::string GlRendererName(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::string_view(info.name).find("opengl") != 0 ||
+      !SDL_GL_GetCurrentContext())
+    return {};
+  using GetString = const unsigned char* (*)(unsigned int);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+  return name ? std::string(reinterpret_cast<const char*>(name)) : std::string();
+}
+
+bool RenderDriverChosen() {
+  const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  return driver && *driver;
+}
+
+}  // namespace
+
 bool SdlBackend::CreateRenderer() {
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  constexpr uint32_t kAccelerated = SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC;
+  // On X11 without a GPU to draw with, OpenGL is Mesa on the CPU: every present a whole-window draw
+  // spread over a thread per core, and LLVM loaded at start-up. SDL's software renderer over the
+  // window's shared-memory picture draws the same frame for a fraction of that. A renderer the
+  // player named (SDL_RENDER_DRIVER) is taken as it is.
+  const bool x11 = SDL_GetCurrentVideoDriver() && std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+  const bool preferSoftware =
+      x11 && !RenderDriverChosen() && (!MayHaveGraphicsDevice("/dev") || cpuRasteriserSeen_);
+  if (!preferSoftware) {
+    renderer_ = SDL_CreateRenderer(window_, -1, kAccelerated);
+    if (renderer_ && x11 && !RenderDriverChosen() && IsCpuRasteriser(GlRendererName(renderer_))) {
+      cpuRasteriserSeen_ = true;
+      SDL_DestroyRenderer(renderer_);
+      renderer_ = nullptr;
+    }
+  }
+  if (!renderer_ && x11) {
+    // Read by SDL once, when the first window picture is made.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, kAccelerated);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   if (!renderer_) {
     std::fprintf(stderr, "platform: no renderer: %s\n", SDL_GetError());
@@ -255,7 +314,10 @@ bool SdlBackend::UploadTexture(SDL_Texture*& texture, int& textureWidth, int& te
                                int rowFirst, int rowEnd) {
   if (!texture || textureWidth != width || textureHeight != height) {
     if (texture) SDL_DestroyTexture(texture);
-    texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    // An opaque picture takes the same bytes without alpha: the format of a 24-bit window's own
+    // picture, so that SDL's software renderer copies its rows instead of converting every pixel.
+    const uint32_t format = blend == SDL_BLENDMODE_NONE ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
     textureWidth = texture ? width : 0;
     textureHeight = texture ? height : 0;
     if (!texture) return false;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "sdl_backend_class.h"
 
 namespace platform {
@@ -24,6 +30,32 @@ TEST(SdlPresent, BackBufferFitsCentredInTheWindow) {
     EXPECT_FLOAT_EQ(p.x, c.x) << c.physW << "x" << c.physH;
     EXPECT_FLOAT_EQ(p.y, c.y) << c.physW << "x" << c.physH;
   }
+}
+
+// What OpenGL drivers call themselves: Mesa's CPU rasterisers, then GPU drivers.
+TEST(SdlPresent, TellsTheCpuRasterisersByName) {
+  for (const char* name : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Software Rasterizer"})
+    EXPECT_TRUE(IsCpuRasteriser(name)) << name;
+  for (const char* name : {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49)",
+                           "NVIDIA GeForce GTX 1060 6GB/PCIe/SSE2", ""})
+    EXPECT_FALSE(IsCpuRasteriser(name)) << name;
+}
+
+TEST(SdlPresent, AGraphicsDeviceIsADriNodeOrAnNvidiaDevice) {
+  const auto root = std::filesystem::temp_directory_path() / ("sdl-present-dev-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "input");
+  std::ofstream(root / "null").put('\0');
+  EXPECT_FALSE(MayHaveGraphicsDevice(root)) << "no dri folder";
+  std::filesystem::create_directories(root / "dri");
+  EXPECT_FALSE(MayHaveGraphicsDevice(root)) << "an empty dri folder";
+  std::ofstream(root / "nvidia0").put('\0');
+  EXPECT_TRUE(MayHaveGraphicsDevice(root)) << "nvidia0";
+  std::filesystem::remove(root / "nvidia0");
+  std::ofstream(root / "dri" / "renderD128").put('\0');
+  EXPECT_TRUE(MayHaveGraphicsDevice(root)) << "dri/renderD128";
+  EXPECT_FALSE(MayHaveGraphicsDevice(root / "missing"));
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

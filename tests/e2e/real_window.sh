@@ -63,10 +63,19 @@ wait_for_page() {  # golden, tenths
   return 1
 }
 
+# Without a GPU device any OpenGL here is Mesa drawing on the CPU, a thread per core for every frame:
+# the engine must present through SDL's software renderer and never load it.
+no_gpu_device() {
+  ! compgen -G '/dev/dri/*' >/dev/null && ! compgen -G '/dev/nvidia*' >/dev/null
+}
+
 last=
 for page in "${pages[@]}"; do
   if wait_for_page "$page" 300; then
     last=$page
+    if [ "$page" = title ] && no_gpu_device && grep -qE '_dri\.so|libLLVM' "/proc/$pid/maps"; then
+      fail "the engine loaded a CPU-drawn OpenGL on a machine without a GPU device: $(grep -oE '[^/]*(_dri\.so|libLLVM)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ')"
+    fi
     if [ "$page" = title ]; then
       # The title is a menu: the pointer over its start button lights it (the golden of the lit
       # title), and a click on it starts the scene.
