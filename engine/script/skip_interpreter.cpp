@@ -32,6 +32,7 @@
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
+#include "engine/script/telop_commands.h"
 #include "engine/script/variables.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -543,6 +544,36 @@ int SkipLoadMovieEx(const ScriptCommand& c) {
 
 int SkipStartMovieEx(const ScriptCommand&) { return kGoOnShown; }
 
+// ---- captions and the chart --------------------------------------------------------------------------
+
+// The plate fades in over real time as in normal play, at three paces only, and the loop does not wait
+// for it.
+int SkipSetTelopMode(const ScriptCommand& c) {
+  CmdSetTelopMode(c);
+  const int32_t code = c.n[2];
+  if (code == 0) return kGoOnShown;
+  gLayers[LayerTelop].speed = code == 1 ? kSpeedRateSlow : code == 2 ? kSpeedRateMedium : kSpeedRateFast;
+  gScriptReady = 1;
+  return kGoOn;
+}
+
+// Not in the original's subset, which passes over it: the rest of the scene then played in caption
+// mode, with the window buttons locked, Ctrl no longer skipping and the text at the caption's place.
+// It ends the caption at once instead.
+int SkipEndTelopMode(const ScriptCommand& c) {
+  ScriptCommand atOnce = c;
+  atOnce.n[1] = 0;
+  CmdEndTelopMode(atOnce);
+  return kGoOnShown;
+}
+
+int SkipEraseTelopMode(const ScriptCommand&) {
+  std::lock_guard lock(gEngineLock);
+  gLayers[LayerTelop].flags = 0;
+  gLayers[LayerText].flags = 0;
+  return kStop;
+}
+
 int SkipAutoSave(const ScriptCommand&) {
   // The save names the statement that runs after a load: this one again would save once more.
   gStatementCount = WrapAdd(gStatementCount, -1);
@@ -695,6 +726,12 @@ constexpr SkipEntry kSkipCommands[] = {
     {"SetSelectSingle", StopsForThePlayer<CmdSetSelectSingle>},
     {"SetSelectEx+", StopsForThePlayer<CmdSetSelectExPlus>},
     {"SetSelectTM", StopsForThePlayer<CmdSetSelectTM>},
+    // With Ctrl held the caption text shows at once. EraseTelopMode is no command in normal play.
+    {"SetTelopMode", SkipSetTelopMode},
+    {"SetTelopMessage", Plain<CmdSetTelopMessage>},
+    {"EndTelopMode", SkipEndTelopMode},
+    {"EraseTelopMode", SkipEraseTelopMode},
+    {"SetChartMode", StopsForThePlayer<CmdSetChartMode>},
     {"AutoSave", SkipAutoSave},
     {"Game_END", SkipGameEND},
     {"Reset", SkipReset},

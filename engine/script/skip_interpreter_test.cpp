@@ -19,6 +19,7 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"
 #include "engine/script/variables.h"
+#include "platform/input.h"
 #include "engine/screens/confirm_box.h"
 #include "platform/text.h"
 #include "format/odn_format.h"
@@ -243,6 +244,10 @@ TEST_F(SkipInterpreterTest, EachStopEndsTheLoopBeforeTheNextCommand) {
       // A choice waits for the player, as in normal play.
       {"%SetSelect(2,\"a\",\"b\");", true},
       {"%SetSelectEx(2,\"a\",\"b\");", true},
+      {"%SetChartMode(0,0);", true},
+      {"%EraseTelopMode();", true},
+      {"%SetTelopMode(2,200,0);", false},
+      {"%SetTelopMode(2,200,1);", false},
       {"%SetTitle(\"a\");", false},
       {"%StartMovieEx();", false},
       {"%System_Lock();", false},
@@ -269,6 +274,50 @@ TEST_F(SkipInterpreterTest, EachStopEndsTheLoopBeforeTheNextCommand) {
   }
   gQuitRequested = 0;
   gGameMode = 0;
+}
+
+// A caption while Ctrl is held: the plate fades in over real time at one of three paces while the loop
+// goes on, its text shows whole, and EraseTelopMode, which normal play passes over, ends it where
+// EndTelopMode is passed over here.
+TEST_F(SkipInterpreterTest, ACaptionShowsItsTextAtOnceAndEraseTelopModeEndsIt) {
+  MakeFont();
+  h_->SetKey(platform::kVkControl, true);
+  struct Case {
+    int code, speed;
+  };
+  for (const Case c : {Case{1, 1593}, Case{2, 2800}, Case{3, 4500}, Case{5, 4500}}) {
+    SCOPED_TRACE(c.code);
+    ResetScriptTestState();
+    gGameMode = 0;
+    Scenario("@script 0\n%SetTelopMode(2,200," + std::to_string(c.code) +
+             ");\n"
+             "%SetTelopMessage(255,255,255,100,300,24,30,4,0,\"あいう\");\n"
+             "%MoveAll(1);\n"
+             "%SetFlag(3);\n"
+             "%EndTelopMode(0,1);\n"
+             "%EraseTelopMode();\n"
+             "%SetFlag(9);\n");
+    RunSkipLoop();
+    const LayerState& telop = gLayers[LayerTelop];
+    const LayerState& text = gLayers[LayerText];
+    EXPECT_EQ(telop.flags, LayerEffectFadeIn);
+    EXPECT_EQ(telop.speed, c.speed);
+    EXPECT_EQ(telop.image, 200);
+    EXPECT_EQ(gGameMode, GameModeAnimating);
+    EXPECT_EQ(gSystemLock, 1);
+    EXPECT_EQ(text.flags, LayerEffectShown);
+    EXPECT_EQ(text.speed, 3) << "the caption's text is not whole";
+    EXPECT_EQ(gClickWait, 1);
+
+    gClickWait = 0;
+    RunSkipLoop();
+    EXPECT_TRUE(FlagSet(3));
+    EXPECT_EQ(telop.flags, 0);
+    EXPECT_EQ(text.flags, 0);
+    EXPECT_EQ(gGameMode, GameModeAnimating) << "EndTelopMode ran";
+    EXPECT_FALSE(FlagSet(9)) << "the loop went on past EraseTelopMode";
+  }
+  h_->SetKey(platform::kVkControl, false);
 }
 
 // A script that jumps to itself with nothing that stops gives the tick up when its budget is spent.

@@ -25,6 +25,9 @@ bool TitleMenuWaits();
 // The middle of title button `button` in game coordinates.
 int TitleButtonX(int button);
 int TitleButtonY(int button);
+// The click-wait icon at the message window's corner animates every 100 ms, and the window's plate
+// blends over the frame before, so the icon leaves its history a few steps deep in the pixels around it.
+inline bool InClickWaitIcon(int x, int y) { return x >= 706 && x < 738 && y >= 540 && y < 572; }
 
 class SamplePlay {
  public:

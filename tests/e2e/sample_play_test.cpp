@@ -44,6 +44,7 @@
 namespace {
 
 using e2e::MatchesGolden;
+using e2e::InClickWaitIcon;
 using e2e::SamplePlay;
 
 // Where a click lands on nothing but the page (no window button).
@@ -69,9 +70,6 @@ double MixLevel() {
   return platform::SampleRms(mix);
 }
 
-// The click-wait icon at the window's corner animates every 100 ms, and the frame blends each new
-// frame over the last at 255/256, so the icon leaves its history a step deep in the pixels around it.
-bool InClickWaitIcon(int x, int y) { return x >= 706 && x < 738 && y >= 540 && y < 572; }
 // The window's voice and hide buttons take their "voice on this page" and "page waits" looks as the
 // page comes to rest, so they may change there too.
 bool InWindowIcons(int x, int y) { return x >= 743 && x < 792 && y >= 454 && y < 474; }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
 #include "engine/media/audio.h"
 #include "engine/script/message_commands.h"
@@ -127,6 +129,69 @@ TEST(SkipPlay, CtrlSkipsTheReadPagesAndStopsAtTheFirstUnreadOne) {
     EXPECT_TRUE(PageWaits(ScriptBankScenario, 0, kLastPage)) << "the skip went past an unread page";
     EXPECT_FALSE(ReadMarkSet(0, kLastPage));
     ExpectSameState(played, PlayState::Now());
+  });
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
+// Scene 22 opens with a caption. Played, the caption ends with its own command; skipped with Ctrl
+// through its read pages, the skip ends it as well: the first unread page is a page of text play again,
+// with the window buttons free, its text where the caption's was not, and the frame the played one.
+TEST(SkipPlay, CtrlThroughTheCaptionLeavesTheScenePlayingAsBefore) {
+  constexpr int kCaptionScene = 22, kUnreadPage = 4;
+  struct Seen {
+    PlayState state;
+    uint8_t systemLock = 0;
+    LayerState telop{};
+    platform::KeptFrame frame;
+  };
+  auto seenNow = [](SamplePlay& play) { return Seen{PlayState::Now(), gSystemLock, gLayers[LayerTelop], play.LastFrame()}; };
+  Seen played;
+  {
+    SamplePlay play("caption-played");
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kCaptionScene));
+    for (int page = 0; page < kUnreadPage; ++page)
+      play.Step("page " + std::to_string(page), [page] { return PageWaits(ScriptBankScenario, kCaptionScene, page); },
+                kLook, [&] { play.Click(kPageX, kPageY); });
+    play.Step("the page after", [] { return PageWaits(ScriptBankScenario, kCaptionScene, kUnreadPage); }, 2000,
+              [&] { played = seenNow(play); });
+    EXPECT_EQ(play.Run(60'000), 0);
+    ASSERT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+
+  SamplePlay play("caption-skipped");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(kCaptionScene));
+  play.Step("the scene begins", [] { return gActiveBank == ScriptBankScenario && gScriptIndex == kCaptionScene; }, 0,
+            [&] {
+              for (int page = 0; page < kUnreadPage; ++page) SetReadMark(kCaptionScene, page);
+              gOptSkipReadOnly = 1;
+              play.HoldKey(platform::kVkControl, 1500);
+            });
+  play.Step("the skip stops at the unread page",
+            [] { return PageWaits(ScriptBankScenario, kCaptionScene, kUnreadPage); }, 2000, [&] {
+              const Seen skipped = seenNow(play);
+              EXPECT_EQ(skipped.systemLock, 0) << "the caption still holds the window buttons";
+              EXPECT_EQ(skipped.telop.flags, 0) << "the caption plate is still up";
+              EXPECT_EQ(skipped.state.text.value1, played.state.text.value1) << "the text is not where it was";
+              EXPECT_EQ(skipped.state.mode, played.state.mode);
+              EXPECT_EQ(skipped.state.windowState, played.state.windowState);
+              ExpectSameLayer(skipped.state.text, played.state.text, "text");
+              ExpectSameLayer(skipped.state.namePlate, played.state.namePlate, "name plate");
+            });
+  // With Ctrl up the text has its shadow again. The plate's edges may leave a level's residue (the
+  // background's blend keeps 1/256 of the frame before, and the played caption stood longer), and the
+  // click-wait icon is in another of its frames.
+  play.Step("Ctrl is let go", [] { return !CtrlHeld(); }, 500, [&] {
+    const platform::KeptFrame f = play.LastFrame();
+    ASSERT_EQ(f.bgra.size(), played.frame.bgra.size());
+    for (size_t i = 0; i < f.bgra.size(); ++i) {
+      const int x = int(i / 4 % size_t(f.width)), y = int(i / 4 / size_t(f.width));
+      if (e2e::InClickWaitIcon(x, y)) continue;
+      ASSERT_LE(std::abs(int(f.bgra[i]) - int(played.frame.bgra[i])), 1)
+          << "the page looks other than when played at " << x << "," << y;
+    }
   });
   EXPECT_EQ(play.Run(60'000), 0);
   EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
