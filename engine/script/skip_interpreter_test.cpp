@@ -277,8 +277,8 @@ TEST_F(SkipInterpreterTest, EachStopEndsTheLoopBeforeTheNextCommand) {
 }
 
 // A caption while Ctrl is held: the plate fades in over real time at one of three paces while the loop
-// goes on, its text shows whole, and EraseTelopMode, which normal play passes over, ends it where
-// EndTelopMode is passed over here.
+// goes on, and its text shows whole. EndTelopMode ends it at once, back to the mode it names with the
+// text's origin and the window buttons back; EraseTelopMode, which normal play passes over, stops.
 TEST_F(SkipInterpreterTest, ACaptionShowsItsTextAtOnceAndEraseTelopModeEndsIt) {
   MakeFont();
   h_->SetKey(platform::kVkControl, true);
@@ -289,7 +289,7 @@ TEST_F(SkipInterpreterTest, ACaptionShowsItsTextAtOnceAndEraseTelopModeEndsIt) {
     SCOPED_TRACE(c.code);
     ResetScriptTestState();
     gGameMode = 0;
-    Scenario("@script 0\n%SetTelopMode(2,200," + std::to_string(c.code) +
+    Scenario("@script 0\n%SetFontPosition(60,70);\n%SetTelopMode(2,200," + std::to_string(c.code) +
              ");\n"
              "%SetTelopMessage(255,255,255,100,300,24,30,4,0,\"あいう\");\n"
              "%MoveAll(1);\n"
@@ -314,7 +314,9 @@ TEST_F(SkipInterpreterTest, ACaptionShowsItsTextAtOnceAndEraseTelopModeEndsIt) {
     EXPECT_TRUE(FlagSet(3));
     EXPECT_EQ(telop.flags, 0);
     EXPECT_EQ(text.flags, 0);
-    EXPECT_EQ(gGameMode, GameModeAnimating) << "EndTelopMode ran";
+    EXPECT_EQ(gGameMode, GameModeText);
+    EXPECT_EQ(gSystemLock, 0);
+    EXPECT_EQ(text.value1, gFrameHeight - gGlyphPitch - 70) << "the text's origin is not the page's";
     EXPECT_FALSE(FlagSet(9)) << "the loop went on past EraseTelopMode";
   }
   h_->SetKey(platform::kVkControl, false);
