@@ -168,6 +168,11 @@ const char* const kSkipSource = R"(// Seeds of the skip interpreter.
 %SetTitle("第一話");
 #
 %LoadMovieEx(0,0,0,0,"..\op.mpg");
+%SetTelopMode(2,200,2);
+%SetTelopMessage(255,240,200,250,330,24,32,4,0,"第一章");
+%EndTelopMode(0,1);
+%EraseTelopMode();
+%SetChartMode(60,1);
 %MoveAll(1);
 %SetFlag(5-3);
 %SetOmake(1,5);
