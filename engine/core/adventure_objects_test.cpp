@@ -250,6 +250,50 @@ TEST_F(AdventureObjectsTest, TimedChoiceMarkerCrossesAndStops) {
   EXPECT_EQ(At(780, 360), FromSheet(96 + 24 * 7, 352));
 }
 
+// The fixed click-wait icon shows only while a click is awaited, with the auto-mode frames while auto
+// mode is on; the window layout's icon record replaces it whenever the highlight is on in text play;
+// the in-window log has its own frames at the same place.
+TEST_F(AdventureObjectsTest, ClickWaitIconByWaitAutoModeAndIconRecord) {
+  struct IconCase {
+    const char* name;
+    int32_t mode, windowState, clickWait, autoMode;
+    bool iconRecord;
+    int fixedFrame;  // frame of the fixed icon at (706, 540), -1 none
+    bool recordDrawn;
+  };
+  // 250 ms after the icon appeared: frame 2 of the four.
+  const IconCase kCases[] = {
+      {"waiting", GameModeText, 1, 1, 0, false, 2, false},
+      {"waiting in auto mode", GameModeText, 1, 1, 1, false, 6, false},
+      {"replayed text, waiting", GameModeTextReplay, 1, 1, 0, false, 2, false},
+      {"picture view, waiting", GameModePictureView, 1, 1, 0, false, 2, false},
+      {"not waiting", GameModeText, 1, 0, 0, false, -1, false},
+      {"window off", GameModeText, 0, 1, 0, false, -1, false},
+      {"a menu", GameModeMenu, 1, 1, 0, false, -1, false},
+      {"icon record, waiting", GameModeText, 1, 1, 0, true, -1, true},
+      {"icon record, not waiting", GameModeText, 1, 0, 0, true, -1, true},
+      {"icon record, window off", GameModeText, 0, 0, 0, true, -1, false},
+      {"in-window log", GameModeBacklogView, 0, 0, 0, false, 10, false},
+  };
+  for (const IconCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    gGameMode = c.mode;
+    gWindowState = c.windowState;
+    gClickWait = c.clickWait;
+    gAutoMode = c.autoMode;
+    gLayers[LayerMenuHighlight] = LayerState{};
+    gLayers[LayerMenuHighlight].flags = LayerEffectShown;
+    gLayers[LayerMenuHighlight].image = int32_t(platform::TimeMs() - 250);
+    gWindowLayout[14] = WindowLayoutItem{};
+    if (c.iconRecord)
+      gWindowLayout[14] = WindowLayoutItem{.x = 500, .y = 400, .width = 16, .height = 16, .sourceX = 40,
+                                           .sourceY = 80, .shown = 1};
+    Highlights();
+    EXPECT_EQ(At(709, 545), c.fixedFrame < 0 ? 0 : FromSheet(gLinePitch * c.fixedFrame + 3, 305));
+    EXPECT_EQ(At(503, 403), c.recordDrawn ? FromSheet(43, 83) : 0);
+  }
+}
+
 TEST_F(AdventureObjectsTest, RollAnimationLoopsOrPlaysOnceAndReleasesTheScript) {
   gGameMode = GameModeMenu;
   LayerState& highlight = gLayers[LayerMenuHighlight];

@@ -9,6 +9,8 @@
 #include "engine/core/animations.h"
 #include "engine/core/compositor.h"
 #include "engine/core/engine_lock_for_tests.h"
+#include "engine/core/jpeg_movie.h"
+#include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/shell.h"
@@ -172,6 +174,25 @@ TEST_F(ResetTest, EachResetClearsItsColumnAndKeepsTheRest) {
     EXPECT_EQ(gGameMode, GameModeScript);
     EXPECT_EQ(gScriptReady, 1);
   }
+}
+
+// Release leaves a JPEG background movie's file open, so that its clips play on; Reset closes it.
+TEST_F(ResetTest, OnlyTheFullResetClosesTheJpegMovie) {
+  MovieGameFolder folder;
+  const std::vector<uint8_t> frame = FlatJpegFrame({0, 0, 255}, 16, 16);
+  folder.Write("sea.dat", {{frame, frame, frame}});
+  const ResetKindCase kKinds[] = {
+      {"ResetPresentationState", ResetPresentationState, false},
+      {"ResetGameState", ResetGameState, true},
+  };
+  for (const ResetKindCase& kind : kKinds) {
+    SCOPED_TRACE(kind.name);
+    ASSERT_TRUE(OpenJpegMovie(0, "sea.dat"));
+    ASSERT_EQ(GetJpegMovieLastFrame(), 2);
+    EXPECT_TRUE(kind.reset());
+    EXPECT_EQ(GetJpegMovieLastFrame(), kind.full ? 0 : 2);
+  }
+  CloseJpegMovie();
 }
 
 // Both resets leave mode 7 with the script ready: the next tick runs the next command.
