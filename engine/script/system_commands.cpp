@@ -218,9 +218,10 @@ int CmdSetOptionSetup(const ScriptCommand& c) {
   return CommandResultYield;
 }
 
+// Complete at once: the settings screen's mode holds every later statement until the screen closes.
 int CmdSetOptionSetting(const ScriptCommand&) {
   HandleMenuCommand(GetMainWindow(), MenuCommandSettings);
-  return CommandResultYield;
+  return CommandResultContinue;
 }
 
 int CmdSetSaveSysSetup(const ScriptCommand& c) {
