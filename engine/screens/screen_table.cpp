@@ -1,6 +1,7 @@
 #include "engine/screens/screen_table.h"
 
 #include <limits>
+#include <mutex>
 
 #include "engine/core/compositor.h"
 #include "engine/screens/backlog_screen.h"
@@ -14,14 +15,17 @@
 #include "engine/screens/window_layout.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/script/play_state.h"
+#include "engine/state/shell_state.h"
 
 namespace {
 
 void ComposeAdventure() { ComposeAdventureFrame(); }
 
 void ProcessHover(int x, int y) { ProcessScreenMouseMove(x, y); }
-// The side menu opens and closes over the choice as over text play.
+// The side menu opens and closes over the choice as over text play; the screen draws its records, so
+// they change under the lock as the choice's own hover does.
 void CustomChoiceHover(int x, int y) {
+  std::lock_guard lock(gEngineLock);
   UpdateSideMenu(x, y);
   CustomChoiceMouseMove(x, y);
 }

@@ -181,7 +181,9 @@ int CmdEraseTelopMessage(const ScriptCommand& c) {
     int32_t ticks, rate;
   };
   constexpr std::array<Pace, 4> kPaces{{{3, 1593}, {6, 2800}, {12, 4500}, {12, 6200}}};
-  const Pace pace = kPaces[size_t(std::clamp<int32_t>(c.n[0], 1, 4) - 1)];
+  // Codes 1 to 3 have their own pace; every other non-zero code, a negative one too, the fastest.
+  const int32_t code = c.n[0];
+  const Pace pace = kPaces[size_t(code >= 1 && code <= 3 ? code - 1 : 3)];
   text.value2 = pace.ticks;
   telop.speed = pace.rate;
   gScriptReady = 0;

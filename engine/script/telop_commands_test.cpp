@@ -150,6 +150,8 @@ TEST_F(TelopCommandsTest, EraseEffects) {
       {3, 2, 5, 0x80, 0x80, 3, 1, CommandResultYield},
       {9, 3, 1, 0x100, 0x100, 75, 1, CommandResultYield},
       {9, 3, 0, 0x100, 0x100, 100, 0, CommandResultYield},
+      // Ten digits wrap past the int range to -1: a code beyond 1 to 3, erased at the fastest pace.
+      {-1, 0, 0, 0x10, 0x10, 6200, 0, CommandResultYield},
       {1, 7, 2, 0, 0, 1593, 1, CommandResultYield},
   };
   for (const EraseCase& c : kCases) {
@@ -157,7 +159,8 @@ TEST_F(TelopCommandsTest, EraseEffects) {
     Clean();
     Telop().flags = LayerEffectShown;
     Text().flags = LayerEffectShown;
-    const std::string statement = "%EraseTelopMessage(" + std::to_string(c.speed) + "," + std::to_string(c.effect) +
+    const std::string speed = c.speed < 0 ? std::to_string(uint32_t(c.speed)) : std::to_string(c.speed);
+    const std::string statement = "%EraseTelopMessage(" + speed + "," + std::to_string(c.effect) +
                                   "," + std::to_string(c.hold) + ");";
     EXPECT_EQ(Run(statement), c.result);
     if (c.effect == 7) {
