@@ -516,7 +516,8 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     gStatementCount = std::max(gTempMovie.savedStatementCount, 0);
     gTempMovie.active = 0;
   } else if (g.mode == GameModeChartMain) {
-    LoadChartScreen(gLayers[LayerWindow].value5);
+    // SetChartMode keeps the chart's entry in value4; value5 is the window plate's height.
+    LoadChartScreen(gLayers[LayerWindow].value4);
   }
   const uint8_t jpegState = gJpegClips[0];
   if (jpegState == 1 || jpegState == 2) {

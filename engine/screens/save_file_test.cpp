@@ -16,7 +16,9 @@
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/sound_commands.h"
+#include "engine/script/system_commands.h"
 #include "engine/screens/window_layout.h"
+#include "engine/state/chart_records.h"
 #include "engine/state/menu_records.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/save_dump.h"
@@ -400,6 +402,27 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
       EXPECT_EQ(gBacklog[0].voice, slot ? c.slotVoice : c.fileVoice);
       EXPECT_EQ(NextMark(), 100 + c.nextMark);
     }
+  }
+}
+
+// A game saved on the chart comes back to the chart that SetChartMode opened, by both readers.
+TEST_F(SaveFileTest, ASaveOnTheChartRebuildsTheChartItWasMadeOn) {
+  for (const bool slot : {false, true}) {
+    SCOPED_TRACE(slot ? "slot" : "file");
+    Fresh();
+    WriteScreenScripts("@entry 7\n%SetChartExit(600,500,120,40,0,200);\n%SetExitLink(44);\n");
+    ScriptCommand open;
+    open.n[0] = 7;
+    CmdSetChartMode(open);
+    ASSERT_EQ(gChartExitLink, 44);
+    gGameMode = GameModeChartMain;
+    ASSERT_TRUE(slot ? SaveGameToSlot(2) : SaveGameToFile("data\\save99.odn"));
+    Fresh();
+    ASSERT_EQ(gChartExitLink, 0);
+    ASSERT_TRUE(slot ? LoadGameFromSlot(2) : LoadGameFromFile("data\\save99.odn"));
+    EXPECT_EQ(gReturnMode, GameModeChartMain);
+    EXPECT_EQ(gChartExitLink, 44);
+    EXPECT_EQ(gChartParts[ChartPartExit].defined, 1);
   }
 }
 
