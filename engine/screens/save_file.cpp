@@ -283,7 +283,8 @@ void SetQuickSaveGeometry() {
 void SetChartButtonGeometry() {
   LayerState& c = gLayers[LayerChartButton];
   SetLayerRect(c, 416, 576, 469, 174, 72, 18);
-  c.image = gLayers[LayerWindow].value3;
+  // The window style with the chart button keeps its chart entry in value2 (value3 is SetChartMode's).
+  c.image = gLayers[LayerWindow].value2;
   c.flags = 1;
 }
 

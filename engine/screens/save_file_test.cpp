@@ -12,6 +12,7 @@
 
 #include "engine/core/animations.h"
 #include "engine/script/choice_commands.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/frame_fixture_for_tests.h"
@@ -405,8 +406,9 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
   }
 }
 
-// A game saved on the chart comes back to the chart that SetChartMode opened, by both readers.
-TEST_F(SaveFileTest, ASaveOnTheChartRebuildsTheChartItWasMadeOn) {
+// The chart entries a save keeps come back by both readers: the one SetChartMode opened, for a
+// game saved on the chart, and the one the window's chart button opens.
+TEST_F(SaveFileTest, TheChartEntriesOfAGameComeBackWithIt) {
   for (const bool slot : {false, true}) {
     SCOPED_TRACE(slot ? "slot" : "file");
     Fresh();
@@ -418,11 +420,22 @@ TEST_F(SaveFileTest, ASaveOnTheChartRebuildsTheChartItWasMadeOn) {
     gGameMode = GameModeChartMain;
     ASSERT_TRUE(slot ? SaveGameToSlot(2) : SaveGameToFile("data\\save99.odn"));
     Fresh();
-    ASSERT_EQ(gChartExitLink, 0);
     ASSERT_TRUE(slot ? LoadGameFromSlot(2) : LoadGameFromFile("data\\save99.odn"));
     EXPECT_EQ(gReturnMode, GameModeChartMain);
     EXPECT_EQ(gChartExitLink, 44);
     EXPECT_EQ(gChartParts[ChartPartExit].defined, 1);
+
+    Fresh();
+    ScriptCommand window;
+    window.n = {0, 20, 9};  // the window style with the chart button, opening chart entry 9
+    CmdSetWindow(window);
+    ASSERT_EQ(gLayers[LayerChartButton].image, 9);
+    gGameMode = GameModeText;
+    ASSERT_TRUE(slot ? SaveGameToSlot(2) : SaveGameToFile("data\\save99.odn"));
+    Fresh();
+    ASSERT_TRUE(slot ? LoadGameFromSlot(2) : LoadGameFromFile("data\\save99.odn"));
+    EXPECT_EQ(gLayers[LayerChartButton].flags, 1);
+    EXPECT_EQ(gLayers[LayerChartButton].image, 9);
   }
 }
 
