@@ -283,7 +283,8 @@ void SetQuickSaveGeometry() {
 void SetChartButtonGeometry() {
   LayerState& c = gLayers[LayerChartButton];
   SetLayerRect(c, 416, 576, 469, 174, 72, 18);
-  c.image = gLayers[LayerWindow].value3;
+  // The window style with the chart button keeps its chart entry in value2 (value3 is SetChartMode's).
+  c.image = gLayers[LayerWindow].value2;
   c.flags = 1;
 }
 
@@ -516,7 +517,8 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     gStatementCount = std::max(gTempMovie.savedStatementCount, 0);
     gTempMovie.active = 0;
   } else if (g.mode == GameModeChartMain) {
-    LoadChartScreen(gLayers[LayerWindow].value5);
+    // SetChartMode keeps the chart's entry in value4; value5 is the window plate's height.
+    LoadChartScreen(gLayers[LayerWindow].value4);
   }
   const uint8_t jpegState = gJpegClips[0];
   if (jpegState == 1 || jpegState == 2) {

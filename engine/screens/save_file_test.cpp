@@ -12,11 +12,14 @@
 
 #include "engine/core/animations.h"
 #include "engine/script/choice_commands.h"
+#include "engine/script/message_commands.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/sound_commands.h"
+#include "engine/script/system_commands.h"
 #include "engine/screens/window_layout.h"
+#include "engine/state/chart_records.h"
 #include "engine/state/menu_records.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/save_dump.h"
@@ -400,6 +403,39 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
       EXPECT_EQ(gBacklog[0].voice, slot ? c.slotVoice : c.fileVoice);
       EXPECT_EQ(NextMark(), 100 + c.nextMark);
     }
+  }
+}
+
+// The chart entries a save keeps come back by both readers: the one SetChartMode opened, for a
+// game saved on the chart, and the one the window's chart button opens.
+TEST_F(SaveFileTest, TheChartEntriesOfAGameComeBackWithIt) {
+  for (const bool slot : {false, true}) {
+    SCOPED_TRACE(slot ? "slot" : "file");
+    Fresh();
+    WriteScreenScripts("@entry 7\n%SetChartExit(600,500,120,40,0,200);\n%SetExitLink(44);\n");
+    ScriptCommand open;
+    open.n[0] = 7;
+    CmdSetChartMode(open);
+    ASSERT_EQ(gChartExitLink, 44);
+    gGameMode = GameModeChartMain;
+    ASSERT_TRUE(slot ? SaveGameToSlot(2) : SaveGameToFile("data\\save99.odn"));
+    Fresh();
+    ASSERT_TRUE(slot ? LoadGameFromSlot(2) : LoadGameFromFile("data\\save99.odn"));
+    EXPECT_EQ(gReturnMode, GameModeChartMain);
+    EXPECT_EQ(gChartExitLink, 44);
+    EXPECT_EQ(gChartParts[ChartPartExit].defined, 1);
+
+    Fresh();
+    ScriptCommand window;
+    window.n = {0, 20, 9};  // the window style with the chart button, opening chart entry 9
+    CmdSetWindow(window);
+    ASSERT_EQ(gLayers[LayerChartButton].image, 9);
+    gGameMode = GameModeText;
+    ASSERT_TRUE(slot ? SaveGameToSlot(2) : SaveGameToFile("data\\save99.odn"));
+    Fresh();
+    ASSERT_TRUE(slot ? LoadGameFromSlot(2) : LoadGameFromFile("data\\save99.odn"));
+    EXPECT_EQ(gLayers[LayerChartButton].flags, 1);
+    EXPECT_EQ(gLayers[LayerChartButton].image, 9);
   }
 }
 
