@@ -263,5 +263,6 @@ int RunPatcher(std::span<const uint8_t> engine) {
   if (package && UpgradePackage(documents, *package, engine) == Outcome::Stopped) return 0;
   if (download && UpgradeDownload(*download, engine) == Outcome::Stopped) return 0;
   Show(kMsgDone);
+  // No desktop refresh follows: a freedesktop desktop watches its folder and shows new launchers itself.
   return 0;
 }

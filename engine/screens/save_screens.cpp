@@ -33,6 +33,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/window.h"
 
 std::array<SaveScreenButton, kSaveScreenButtonCount> gSaveScreenButtons{};
 int32_t gSaveScreenReturnMode = 0;
@@ -449,6 +450,7 @@ void LoadFromSlot(int record) {
   HideHighlight();
   gRandomSe.count = 0;
   gLayerEffectStart = platform::TimeMs();
+  platform::SetFocus(GetMainWindow());
 }
 
 void ResetSaveScreens() {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,7 +147,11 @@ TEST_F(SaveScreensTest, LoadingASlotFadesIntoTheSavedGame) {
   Open(true);
   ClickRecord(1);
   ASSERT_EQ(gConfirmAction, int32_t(ConfirmAction::LoadSlot));
+  h_->ClearTrace();
   Yes();
+  // The load gives the main window the focus.
+  const std::vector<std::string> trace = h_->trace();
+  EXPECT_EQ(std::count(trace.begin(), trace.end(), "SetFocus"), 1);
   EXPECT_EQ(gGameMode, GameModeSceneChange);
   EXPECT_EQ(gFadeKind, LayerEffectLoad);
   EXPECT_EQ(gFadeSpeed, 2000);
