@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/compositor.h"
+#include "engine/core/engine_fixture_for_tests.h"
 #include "engine/core/layers.h"
 #include "engine/core/reset.h"
 #include "engine/core/shell.h"
@@ -64,19 +65,11 @@ void WriteScreenScripts(const fs::path& file, const std::vector<std::string>& en
   ASSERT_TRUE(odnkit::WriteFileBytes(file, bytes));
 }
 
-class CharSlotsTest : public ::testing::Test {
+class CharSlotsTest : public engine_fixture::EngineTest {
  public:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pim-chars-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    h_ = &platform::InstallHeadless();
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    ASSERT_TRUE(InitFrameBuffers(1));
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
     gCpuFeatures = 1u << 23;
     odnkit::OdnArchiveWriter sprites(odnkit::OdnOffsetMode::kAbsolute);
     for (int i = 0; i < 4; ++i)
@@ -84,10 +77,8 @@ class CharSlotsTest : public ::testing::Test {
     ASSERT_TRUE(sprites.WriteFile(folder_ / "data01.odn"));
   }
   void TearDown() override {
-    ResetEngineForRun();
     FreeCompositorBuffers();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+    EngineTest::TearDown();
   }
 
   // Slot s shows the body at (x, y) and frame rectangles of 16 x 8 from (0, 10) at (8, 20) inside it.
@@ -103,9 +94,6 @@ class CharSlotsTest : public ::testing::Test {
     std::lock_guard lock(gEngineLock);
     DrawCharSlots();
   }
-
-  fs::path folder_;
-  platform::HeadlessBackend* h_ = nullptr;
 };
 
 // ---- drawing ----------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/reset.h"
@@ -30,25 +31,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ChartTest : public ::testing::Test {
+class ChartTest : public engine_fixture::EngineTest {
  public:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pim-chart-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    h_ = &platform::InstallHeadless();
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    ASSERT_TRUE(InitFrameBuffers(1));
-  }
-  void TearDown() override {
-    ResetEngineForRun();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
   void Load(const std::string& body) {
     std::string error;
     const auto file = odnkit::CompileScreenScripts("@entry 5\n" + body, &error);
@@ -65,10 +49,6 @@ class ChartTest : public ::testing::Test {
          "%SetChartExit(600,500,120,40,0,200);\n%SetExitLink(44);\n"
          "%SetChartSave(40,500,80,40,0,300);\n%SetChartTitle(200,500,80,40,0,400);\n");
   }
-
- protected:
-  fs::path folder_;
-  platform::HeadlessBackend* h_ = nullptr;
 };
 
 struct VisibilityCase {

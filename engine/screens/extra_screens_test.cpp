@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/reset.h"
@@ -34,25 +35,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ExtraScreensTest : public ::testing::Test {
+class ExtraScreensTest : public engine_fixture::EngineTest {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pim-extra-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "data");
-    platform::InstallHeadless();
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    ASSERT_TRUE(InitFrameBuffers(1));
+    EngineTest::SetUp();
+    if (HasFatalFailure()) return;
     gCpuFeatures = 1u << 23;
-  }
-  void TearDown() override {
-    ResetEngineForRun();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
   }
   // Entry 0 of data06.odn.
   void WriteEntry(const std::string& text) {
@@ -68,7 +56,6 @@ class ExtraScreensTest : public ::testing::Test {
   // The frame's pixel (blue, green, red) at a screen point.
   static const uint8_t* Pixel(int x, int y) { return &gFrameBuffer[(size_t(599 - y) * 800 + size_t(x)) * 3]; }
 
-  fs::path folder_;
 };
 
 // ---- extra-menu screens ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/animations.h"
+#include "engine/core/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/reset.h"
 #include "engine/core/settings_files.h"
@@ -28,26 +29,8 @@ namespace {
 
 std::span<const uint8_t> Bytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
-class ScreenScriptTest : public ::testing::Test {
+class ScreenScriptTest : public engine_fixture::EngineTest {
  public:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pim-screens-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "data");
-    h_ = &platform::InstallHeadless();
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    ASSERT_TRUE(InitFrameBuffers(1));
-  }
-  void TearDown() override {
-    ResetEngineForRun();
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
   // Entries as raw texts (each gets its '$'), so that texts the kit would refuse can be tried.
   void WriteEntries(const std::vector<std::string>& texts) {
     const std::optional<std::vector<uint8_t>> file = odnkit::BuildScreenScripts(texts);
@@ -64,9 +47,6 @@ class ScreenScriptTest : public ::testing::Test {
       if (gMenuButtons[size_t(i)].flags != 0) marks += char('0' + i);
     return marks;
   }
-
-  fs::path folder_;
-  platform::HeadlessBackend* h_ = nullptr;
 };
 
 // "%SetMenu(0,0,0,0,0,0,0,i);" marks button i.
