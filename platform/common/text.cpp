@@ -2,8 +2,10 @@
 
 #include <iconv.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <memory>
 
 namespace platform {
 namespace {
@@ -71,27 +73,30 @@ std::string Utf8ToSjis(std::string_view utf8) {
 }
 
 char32_t SjisCodeToUnicode(uint16_t code) {
-  char bytes[2];
-  std::string_view in;
-  if (code < 0x100) {
-    bytes[0] = static_cast<char>(code);
-    in = std::string_view(bytes, 1);
-  } else {
-    bytes[0] = static_cast<char>(code >> 8);
-    bytes[1] = static_cast<char>(code & 0xFF);
-    in = std::string_view(bytes, 2);
-  }
-  iconv_t cd = iconv_open("UTF-32LE", "CP932");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return 0;
-  char* src = const_cast<char*>(in.data());
-  size_t srcLeft = in.size();
-  uint8_t out[8] = {};
-  char* dst = reinterpret_cast<char*>(out);
-  size_t dstLeft = sizeof out;
-  size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1) || srcLeft != 0 || dstLeft != sizeof out - 4) return 0;
-  return static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24));
+  // Every code converted once, through one descriptor: opening a descriptor per glyph cost more than
+  // drawing the glyph.
+  static const std::unique_ptr<const std::array<char32_t, 0x10000>> table = [] {
+    auto t = std::make_unique<std::array<char32_t, 0x10000>>();
+    t->fill(0);
+    iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::unique_ptr<const std::array<char32_t, 0x10000>>(std::move(t));
+    for (uint32_t c = 0; c < 0x10000; ++c) {
+      char bytes[2] = {static_cast<char>(c < 0x100 ? c : c >> 8), static_cast<char>(c & 0xFF)};
+      char* src = bytes;
+      size_t srcLeft = c < 0x100 ? 1 : 2;
+      uint8_t out[8] = {};
+      char* dst = reinterpret_cast<char*>(out);
+      size_t dstLeft = sizeof out;
+      const size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      // One whole character, or none: a pair of single-byte characters is no code.
+      if (r == static_cast<size_t>(-1) || srcLeft != 0 || dstLeft != sizeof out - 4) continue;
+      (*t)[c] = static_cast<char32_t>(out[0] | (out[1] << 8) | (out[2] << 16) | (uint32_t(out[3]) << 24));
+    }
+    iconv_close(cd);
+    return std::unique_ptr<const std::array<char32_t, 0x10000>>(std::move(t));
+  }();
+  return (*table)[code];
 }
 
 }  // namespace platform
