@@ -404,17 +404,6 @@ void DrawCaption() {
 
 // ---- passes 15 and 17: fades -------------------------------------------------------------------------
 
-void DrawFade() {
-  if (gFadeKind != 0) {
-    if (gLayers[LayerFade].image != 0)
-      BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), gFadeAlpha);
-    else
-      BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
-  } else if (gLayers[LayerQuickSave].flags & LayerEffectLoad) {
-    BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
-  }
-}
-
 void DrawRuleFade() {
   if (gFadeMask.flags & (0x2 | 0x4 | 0x8 | 0x200 | 0x400 | 0x800))
     BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), 255);
@@ -477,6 +466,17 @@ void DrawStill640(PixelView dst, int32_t mode) {
 }
 
 }  // namespace
+
+void DrawFade() {
+  if (gFadeKind != 0) {
+    if (gLayers[LayerFade].image != 0)
+      BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), gFadeAlpha);
+    else
+      BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
+  } else if (gLayers[LayerQuickSave].flags & LayerEffectLoad) {
+    BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
+  }
+}
 
 bool ComposeAdventureFrame() {
   const int32_t mode = gGameMode;

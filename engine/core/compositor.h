@@ -17,6 +17,9 @@ void TickScriptFrameWait();
 bool ComposeFrameIntoBackground();
 // The object-parts overlay (LayerObjParts), drawn at the depth its flags select.
 void DrawObjPartsOverlay();
+// The full-screen fade over the frame (masked by the fade's rule when it has one), or the quick
+// load's fade.
+void DrawFade();
 // A simplified still into gDibBits for a save thumbnail.
 bool ComposeStillForThumbnail();
 // Draws the first `count` screen objects into the background (caller holds gEngineLock).

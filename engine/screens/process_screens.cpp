@@ -8,6 +8,7 @@
 
 #include "engine/core/blit.h"
 #include "engine/core/char_slots.h"
+#include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
@@ -175,14 +176,7 @@ void ComposeProcessScreen() {
               ViewOf(std::as_const(gFreePartsMask), w, h));
   }
   DrawCharSlots();
-  if (gFadeKind != 0) {
-    if (gLayers[LayerFade].image != 0)
-      BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), gFadeAlpha);
-    else
-      BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
-  } else if (gLayers[LayerQuickSave].flags & LayerEffectLoad) {
-    BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), gFadeAlpha);
-  }
+  DrawFade();
 }
 
 bool ProcessScreenMouseMove(int x, int y) {
