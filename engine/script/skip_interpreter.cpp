@@ -768,7 +768,9 @@ SkipHandler FindSkipCommand(std::string_view name) {
   return it == kByName.end() ? nullptr : it->second;
 }
 
-constexpr int64_t kEndSkipScanLimit = 1'000'000;
+// A scene's run to its EndSkip is a few hundred statements; a scan this long is a LoadScript loop
+// without one, given up after a tenth of a second rather than a whole one.
+constexpr int64_t kEndSkipScanLimit = 100'000;
 
 // Statements that neither read nor write the background picture: a pending background waits past
 // them. Every other command of the subset gets the picture decoded first.
