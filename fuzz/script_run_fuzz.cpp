@@ -7,6 +7,7 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/tick_budget.h"
 #include "fuzz/script_fuzz_support.h"
 
 namespace {
@@ -30,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SelectScriptBank(ScriptBankSystem);
   gGameMode = GameModeText;
   ResetStatementBudget();
-  for (int i = 0; i < kStatements && gScriptCursor != gScriptBankEnd && StatementBudgetLeft(); ++i) {
+  // Bounded as the skip-mode loop of a tick is, by time as well as by statements.
+  const TickTimeBudget time;
+  for (int i = 0; i < kStatements && gScriptCursor != gScriptBankEnd && StatementBudgetLeft() && !time.Spent(); ++i) {
     gScriptReady = 1;
     RunScriptCommand();
     fuzz::CheckCursorInBank();

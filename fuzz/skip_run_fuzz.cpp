@@ -13,8 +13,9 @@
 namespace {
 
 // Skip loops as the frame ticks would run them, one after another (each ends at a stop, the bank's
-// end or its budget).
-constexpr int kSkipLoops = 4;
+// end or its budget). Two show the second tick going on where the first stopped; more only repeat
+// a looping script's work (a page of text rendered per statement) and slow the search.
+constexpr int kSkipLoops = 2;
 
 }  // namespace
 

@@ -38,6 +38,7 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/skip_interpreter.h"
 #include "engine/script/temp_movie_commands.h"
+#include "engine/script/tick_budget.h"
 #include "engine/script/variables.h"
 #include "engine/script/viewer_mode.h"
 #include "engine/resources/engine_icon.h"
@@ -325,6 +326,7 @@ void RunScriptStep() {
     return;
   }
   if (!IsCurrentPageRead() && gOptSkipReadOnly == 1 && ctrl && gClickWait != 0) return;
+  const TickTimeBudget time;
   for (;;) {
     switch (RunScriptCommand()) {
       case CommandResultContinue:
@@ -344,6 +346,7 @@ void RunScriptStep() {
     }
     // Skipping is for text play: a statement that opened a screen or a menu ends the loop.
     if (gGameMode > 1) return;
+    if (time.Spent()) return;
   }
 }
 

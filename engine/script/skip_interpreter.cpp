@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "engine/core/char_slots.h"
 #include "engine/core/frame_buffers.h"
@@ -33,6 +34,7 @@
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/telop_commands.h"
+#include "engine/script/tick_budget.h"
 #include "engine/script/variables.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -59,8 +61,27 @@ void ShowAtOnce(LayerState& layer) {
 
 void Hide(LayerState& layer) { layer.alpha = layer.image = layer.flags = 0; }
 
-void ShowBackground(int32_t picture) {
+// Inside the fast-forward loop a background is decoded only once a statement that may use the picture
+// comes, or the loop stops: a run of background changes (a script that sets them in a loop) then
+// decodes the last one alone instead of one picture per statement.
+struct PendingBackground {
+  bool deferring = false;
+  std::optional<int32_t> picture;
+};
+PendingBackground gPendingBackground;
+
+void DecodePendingBackground() {
+  if (!gPendingBackground.picture) return;
+  const int32_t picture = *gPendingBackground.picture;
+  gPendingBackground.picture.reset();
   LoadPicture(gBackgroundImage, picture);
+}
+
+void ShowBackground(int32_t picture) {
+  if (gPendingBackground.deferring)
+    gPendingBackground.picture = picture;
+  else
+    LoadPicture(gBackgroundImage, picture);
   gCurrentBackground = picture;
   ShowAtOnce(gLayers[LayerBackground]);
 }
@@ -747,7 +768,29 @@ SkipHandler FindSkipCommand(std::string_view name) {
   return it == kByName.end() ? nullptr : it->second;
 }
 
-constexpr int64_t kEndSkipScanLimit = 1'000'000;
+// A scene's run to its EndSkip is a few hundred statements; a scan this long is a LoadScript loop
+// without one, given up after a tenth of a second rather than a whole one.
+constexpr int64_t kEndSkipScanLimit = 100'000;
+
+// Statements that neither read nor write the background picture: a pending background waits past
+// them. Every other command of the subset gets the picture decoded first.
+bool LeavesBackgroundPending(std::string_view name) {
+  static const std::unordered_set<std::string_view> kNames = {
+      "SetBackGround", "ChangeBackGround", "EffectBackGround", "ScrollBackGround", "SetBGRandam",
+      "LoadScript", "SkipScript", "ReleaseScript", "SetTitle", "SetFlag", "EraseFlag", "SetOmake",
+      "EraseOmake", "SetCount", "AddCount", "SumCount", "RandCount", "SubCount", "GetFlag", "CheckFlag",
+      "GetOmake", "GetCount", "CheckCount", "ComCount", "GetMultiFlag"};
+  return kNames.contains(name);
+}
+
+// Restores the loop's state however it ends.
+struct DeferBackgroundsInLoop {
+  DeferBackgroundsInLoop() { gPendingBackground.deferring = true; }
+  ~DeferBackgroundsInLoop() {
+    DecodePendingBackground();
+    gPendingBackground.deferring = false;
+  }
+};
 
 }  // namespace
 
@@ -758,14 +801,19 @@ int RunSkipCommand(int) {
   if (!ParseScriptStatement(command, StatementSigns::None)) return SkipStepStop;
   gStatementCount = WrapAdd(gStatementCount, 1);
   const SkipHandler run = command.NameCut() ? nullptr : FindSkipCommand(command.Name());
-  return run != nullptr ? run(command) : kGoOn;
+  if (run == nullptr) return kGoOn;
+  if (!LeavesBackgroundPending(command.Name())) DecodePendingBackground();
+  return run(command);
 }
 
 void RunSkipLoop() {
   Lock lock(gEngineLock);
   gSkipMode = 0;
+  const DeferBackgroundsInLoop defer;
+  const TickTimeBudget time;
+  // The first statement always runs, so a slow one still moves the skip on.
   for (int32_t i = 0; i < kStatementBudget; ++i)
-    if (RunSkipCommand(0) == SkipStepStop) return;
+    if (RunSkipCommand(0) == SkipStepStop || time.Spent()) return;
 }
 
 bool SkipToEndSkip() {

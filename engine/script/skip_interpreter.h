@@ -14,8 +14,10 @@ inline constexpr int32_t SkipStepStop = 16;
 int RunSkipCommand(int unused);
 
 // The frame tick's fast-forward: under gEngineLock, skip mode off, RunSkipCommand until it stops or
-// the tick's statement budget (kStatementBudget, as the main interpreter's) is spent: a script that
-// jumps to itself with no stop in between goes on in the next tick, so the window keeps answering.
+// the tick's time (kTickTimeBudgetMs) or statement budget (kStatementBudget, as the main
+// interpreter's) is spent: a script that jumps to itself with no stop in between, or one whose
+// statements each take long, goes on in the next tick, so the window keeps answering. A background
+// that a later statement of the same loop replaces is never decoded.
 void RunSkipLoop();
 
 // Runs the script forward to the ';' of the next EndSkip, applying only SetTitle, SetFlag, SetOmake,

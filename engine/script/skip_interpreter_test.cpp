@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -18,7 +20,9 @@
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"
+#include "engine/script/tick_budget.h"
 #include "engine/script/variables.h"
+#include "platform/headless_disc.h"
 #include "platform/input.h"
 #include "engine/screens/confirm_box.h"
 #include "platform/text.h"
@@ -332,6 +336,76 @@ TEST_F(SkipInterpreterTest, AScriptThatLoopsForEverGivesTheTickUp) {
   Scenario("@script 0\n%SetFlag(2);\n");
   RunSkipLoop();
   EXPECT_EQ(gScriptCursor, gScriptBankEnd);
+}
+
+// On a slow disc each picture costs time; the fast-forward of either interpreter then never holds a
+// tick past its time budget (beyond the one statement that spent it), and still ends where it ends at
+// once. A loop of background changes decodes only the picture that stays.
+TEST_F(SkipInterpreterTest, APageOfSlowPicturesIsSpreadOverTicksAndEndsWhereItWould) {
+  constexpr uint32_t kOpenCostMs = 5;
+  struct Case {
+    const char* what;
+    const char* statement;  // %d: picture 1 to 5 in turn
+    int count;
+    bool skipInterpreter;
+    int ticksAtMost;  // a replaced background is never decoded, so the loop costs one picture a tick
+  };
+  const Case kCases[] = {
+      {"background loop, skip interpreter", "%%SetBackGround(%d);\n", 2000, true, 2},
+      {"characters, skip interpreter", "%%SetCharactor(%d,60,36,0,0,320,560,2,0);\n", 60, true, 500},
+      {"backgrounds, skip-mode interpreter", "%%SetBackGround(%d);\n", 60, false, 500},
+  };
+  struct End {
+    ptrdiff_t cursor;
+    int32_t background, character, statements;
+    uint8_t backgroundTone, characterTone;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string source = "@script 0\n";
+    char line[80];
+    for (int i = 0; i < c.count; ++i) {
+      std::snprintf(line, sizeof line, c.statement, 1 + i % 5);
+      source += line;
+    }
+    source += "%SetFlag(9);\n";
+    const auto play = [&](uint32_t cost, uint32_t* longestTick, int* ticks) {
+      ResetGameVariables();
+      Scenario(source);
+      gStatementCount = 0;
+      gCurrentBackground = 0;
+      gGameMode = GameModeText;
+      gScriptReady = 1;
+      gClickWait = 0;
+      gSkipMode = c.skipInterpreter ? 0 : 1;
+      platform::SetHeadlessDiscOpenCost(cost);
+      for (*ticks = 0; *ticks < 500 && !FlagSet(9); ++*ticks) {
+        const uint32_t start = platform::TimeMs();
+        if (c.skipInterpreter)
+          RunSkipLoop();
+        else
+          RunScriptStep();
+        *longestTick = std::max(*longestTick, platform::TimeMs() - start);
+        h_->Advance(16);
+      }
+      platform::SetHeadlessDiscOpenCost(0);
+      EXPECT_TRUE(FlagSet(9)) << "the skip never reached the end";
+      return End{gScriptCursor - gScriptBankBase, gCurrentBackground, gLayers[LayerChar0].image, gStatementCount,
+                 gBackgroundImage[0], gCharImage0[0]};
+    };
+    uint32_t atOnce = 0, slow = 0;
+    int ticks = 0;
+    const End expected = play(0, &atOnce, &ticks);
+    const End got = play(kOpenCostMs, &slow, &ticks);
+    EXPECT_LE(slow, kTickTimeBudgetMs + kOpenCostMs);
+    EXPECT_LE(ticks, c.ticksAtMost);
+    EXPECT_EQ(got.cursor, expected.cursor);
+    EXPECT_EQ(got.background, expected.background);
+    EXPECT_EQ(got.character, expected.character);
+    EXPECT_EQ(got.statements, expected.statements);
+    EXPECT_EQ(got.backgroundTone, expected.backgroundTone);
+    EXPECT_EQ(got.characterTone, expected.characterTone);
+  }
 }
 
 TEST_F(SkipInterpreterTest, MusicAlreadyPlayingIsNotRestarted) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/game_file_opens.h"
 #include "platform/text.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +105,7 @@ std::FILE* OpenRegularFile(const fs::path& path, const char* mode, bool creates)
 }
 
 std::atomic<uint32_t> gTempSerial{0};
+std::atomic<void (*)()> gGameFileOpenObserver{nullptr};
 
 void ReportWriteFailure(std::string_view name, const char* why, int error) {
   std::fprintf(stderr, "Pim0738: %s could not be written: %s (%s)\n", SjisToUtf8(name).c_str(), why,
@@ -199,8 +201,12 @@ std::FILE* OpenGameFile(std::string_view name, const char* mode) {
   bool creates = m.find('w') != std::string_view::npos || m.find('a') != std::string_view::npos;
   std::optional<fs::path> path = creates ? ResolveGamePathForCreate(name) : ResolveGamePath(name);
   if (!path) return nullptr;
-  return OpenRegularFile(*path, mode, creates);
+  std::FILE* file = OpenRegularFile(*path, mode, creates);
+  if (void (*const observer)() = gGameFileOpenObserver.load(); file != nullptr && observer != nullptr) observer();
+  return file;
 }
+
+void SetGameFileOpenObserver(void (*observer)()) { gGameFileOpenObserver.store(observer); }
 
 bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes) {
   const std::optional<fs::path> target = ResolveGamePathForCreate(name);

@@ -3,17 +3,27 @@
 #include <png.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
+#include "platform/game_file_opens.h"
 #include "platform/headless/headless_audio.h"
+#include "platform/headless_disc.h"
 #include "platform/headless_movie.h"
 #include "platform/key_filter.h"
 
 namespace platform {
 namespace {
 std::thread::id gMainThread;
+std::atomic<uint32_t> gDiscOpenCostMs{0};
+
+// Loader threads open files too; only the main thread's opens count, as only it moves the clock.
+void ChargeDiscOpen() {
+  const uint32_t cost = gDiscOpenCostMs.load();
+  if (cost != 0 && std::this_thread::get_id() == gMainThread) CurrentBackend().Sleep(cost);
+}
 const char* ShowName(ShowCommand c) {
   switch (c) {
     case ShowCommand::Hide: return "Hide";
@@ -27,6 +37,7 @@ const char* ShowName(ShowCommand c) {
 
 HeadlessBackend::HeadlessBackend() : now_(0) {
   gMainThread = std::this_thread::get_id();
+  gDiscOpenCostMs = 0;
   ResetHeadlessAudio();
   ResetHeadlessMovies();
 }
@@ -56,6 +67,11 @@ std::vector<std::string> HeadlessBackend::trace() const {
 void HeadlessBackend::ClearTrace() {
   std::lock_guard lock(mutex_);
   trace_.clear();
+}
+
+void SetHeadlessDiscOpenCost(uint32_t ms) {
+  gDiscOpenCostMs = ms;
+  SetGameFileOpenObserver(ms != 0 ? ChargeDiscOpen : nullptr);
 }
 
 // ---- clock ----------------------------------------------------------------------------------
