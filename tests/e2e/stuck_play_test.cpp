@@ -1,14 +1,12 @@
-// Screens a player must never be left in, played headless on the sample game: the save screen
-// asked for before it is set up.
+// States a player must never be left in, played headless on the sample game: the save screen asked
+// for before it is set up, and skip mode left on behind the title.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 
 #include "engine/core/layers.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_screens.h"
-#include "engine/screens/window_layout.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/state/shell_state.h"
@@ -22,6 +20,9 @@ using e2e::SamplePlay;
 constexpr int kPageX = 400, kPageY = 300;
 constexpr uint32_t kLook = 300;
 constexpr int kNoX = 503, kNoY = 317;
+// The message window's SAVE and SKIP buttons, where the built-in window layout puts them.
+constexpr int kSaveX = 528, kSaveY = 584;
+constexpr int kSkipX = 767, kSkipY = 561;
 
 bool PageWaits(int script, int page) {
   return gActiveBank == ScriptBankScenario && gScriptIndex == script && gMessageIndex == page && gClickWait > 0 &&
@@ -38,11 +39,8 @@ TEST(StuckPlay, SaveBeforeTheSaveScreenIsSetUpLeavesThePageAsItWas) {
   play.Step("the title: START", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
   play.Step("Mina's page", [] { return PageWaits(0, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
   play.Step("Sora's page: SAVE", [] { return PageWaits(0, 1); }, kLook, [&] {
-    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
-    // The window's own button layout is not built yet: its SAVE record is put where it would be.
-    gWindowLayout[2] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
     testing::internal::CaptureStderr();
-    play.Click(620, 570);
+    play.Click(kSaveX, kSaveY);
   });
   play.Step("the button did nothing", [] { return true; }, 1000, [&] {
     said = testing::internal::GetCapturedStderr();
@@ -58,6 +56,27 @@ TEST(StuckPlay, SaveBeforeTheSaveScreenIsSetUpLeavesThePageAsItWas) {
   EXPECT_EQ(play.Run(60'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
   EXPECT_NE(said.find("not set up"), std::string::npos) << "stderr said: " << said;
+}
+
+// The window's SKIP runs the rest of the story to the title; there the skip is over: START plays the
+// scene again page by page instead of flashing it by back to the title.
+TEST(StuckPlay, SkipEndsAtTheTitle) {
+  SamplePlay play("skip-to-title");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  play.Step("the title: START", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
+  play.Step("Mina's page", [] { return PageWaits(0, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page: SKIP", [] { return PageWaits(0, 1); }, kLook, [&] { play.Click(kSkipX, kSkipY); });
+  play.Step("skipping", [] { return gSkipMode != 0; }, 0, [] {});
+  play.Step("the title again: START", e2e::TitleMenuWaits, kLook, [&] {
+    EXPECT_EQ(gSkipMode, 0);
+    play.ClickTitleButton(0);
+  });
+  play.Step("Mina's page waits for its click", [] { return PageWaits(0, 0); }, 2000, [] {
+    EXPECT_TRUE(PageWaits(0, 0)) << "the page went by without a click";
+    EXPECT_EQ(gSkipMode, 0);
+  });
+  EXPECT_EQ(play.Run(300'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
 }  // namespace
