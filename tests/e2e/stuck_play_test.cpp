@@ -1,8 +1,13 @@
 // States a player must never be left in, played headless on the sample game: the save screen asked
-// for before it is set up, and skip mode left on behind the title.
+// for before it is set up, skip mode left on behind the title, and what a loaded game leaves behind.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/core/layers.h"
 #include "engine/screens/confirm_box.h"
@@ -12,6 +17,8 @@
 #include "engine/state/shell_state.h"
 #include "platform/window.h"
 #include "tests/e2e/sample_play.h"
+#include "tools/odnkit/file_io.h"
+#include "tools/odnkit/script_bank_writer.h"
 
 namespace {
 
@@ -77,6 +84,61 @@ TEST(StuckPlay, SkipEndsAtTheTitle) {
   });
   EXPECT_EQ(play.Run(300'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// Scene 18 saved on its second page and played to the title, then loaded from the title's load menu
+// and played to the title again: the title shows the same characters both times, so whatever stands
+// over it comes from the scene's own statements and nothing from the loaded state.
+TEST(StuckPlay, ALoadedSceneEndsAtTheTitleAsThePlayedOneDoes) {
+  SamplePlay play("load-to-title");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  // The sample's own system scripts, but for the start, which goes straight into scene 18.
+  std::ifstream in(std::string(PIM_SAMPLE_SOURCE_DIR) + "/scripts/system.txt");
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string source = all.str();
+  const std::string toTitle = "%LoadSysScript(1);";
+  source.replace(source.find(toTitle), toTitle.size(), "%LoadAdvScript(18);");
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(source);
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  constexpr int kScene = 18, kSlotX = 160, kSlotY = 250, kYesX = 295, kYesY = 317;
+  using Characters = std::array<LayerState, 2>;
+  const auto characters = [] { return Characters{gLayers[LayerChar0], gLayers[LayerChar1]}; };
+  Characters played{}, loaded{};
+  const auto clickPage = [&](int page) {
+    play.Step("page " + std::to_string(page), [page] { return PageWaits(kScene, page); }, kLook,
+              [&] { play.Click(kPageX, kPageY); });
+  };
+
+  clickPage(0);
+  play.Step("Sora's page: SAVE", [] { return PageWaits(kScene, 1); }, kLook, [&] { play.Click(kSaveX, kSaveY); });
+  play.Step("the save screen: slot 3", [] { return gGameMode == GameModeSaveScreen; }, kLook,
+            [&] { play.Click(kSlotX, kSlotY); });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("saved: close the screen", [] { return gGameMode == GameModeSaveScreen && gConfirmAction == 0; }, kLook,
+            [&] { play.Click(100, 500, 0, true); });
+  clickPage(1);
+  clickPage(2);
+  play.Step("the title after the played scene: LOAD", e2e::TitleMenuWaits, kLook, [&] {
+    played = characters();
+    play.ClickTitleButton(1);
+  });
+  play.Step("the load menu: slot 3", [] { return gGameMode == GameModeLoadMenu; }, kLook,
+            [&] { play.Click(kSlotX, kSlotY); });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  clickPage(1);
+  clickPage(2);
+  play.Step("the title after the loaded scene", e2e::TitleMenuWaits, kLook, [&] { loaded = characters(); });
+  EXPECT_EQ(play.Run(180'000), 0);
+  ASSERT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+  for (size_t i = 0; i < played.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loaded[i].flags, played[i].flags);
+    EXPECT_EQ(loaded[i].image, played[i].image);
+    EXPECT_EQ(loaded[i].alpha, played[i].alpha);
+    EXPECT_EQ(loaded[i].value0, played[i].value0);
+  }
 }
 
 }  // namespace
