@@ -446,14 +446,17 @@ void DrawRollAnimation() {
   const int32_t flags = roll.flags;
   if (flags == 0) return;
   const LayerState r = roll;
-  // Frames per row and frame counts come from the screen scripts; without them nothing plays.
-  if (r.image <= 0 || r.speed <= 0) return;
-  const int64_t cycle = 2 * int64_t(r.speed);
-  const int64_t g = (flags & (0x20 | 0x40)) ? 0 : std::max<int32_t>(r.alpha, 0) / 2;
-  DrawPart(r.value0, r.value1, r.value4, r.value5, r.value2 + (g % r.image) * r.value4,
-           r.value3 + (g / r.image) * r.value5, 255);
+  // Frames per row and frame counts come from the screen scripts. Without them there is nothing to
+  // draw, but the animation still runs its course: a play-once animation must release the script
+  // that waits for it, or the menu freezes.
+  const int64_t cycle = 2 * int64_t(std::max<int32_t>(r.speed, 0));
+  if (r.image > 0 && r.speed > 0) {
+    const int64_t g = (flags & (0x20 | 0x40)) ? 0 : std::max<int32_t>(r.alpha, 0) / 2;
+    DrawPart(r.value0, r.value1, r.value4, r.value5, r.value2 + (g % r.image) * r.value4,
+             r.value3 + (g / r.image) * r.value5, 255);
+  }
   if (flags & 0x1) {
-    roll.alpha = int32_t((std::max<int64_t>(r.alpha, 0) + 1) % cycle);
+    roll.alpha = cycle > 0 ? int32_t((std::max<int64_t>(r.alpha, 0) + 1) % cycle) : 0;
   } else if (flags & 0x10) {
     if (r.alpha < cycle - 1) {
       roll.alpha = Next(r.alpha);

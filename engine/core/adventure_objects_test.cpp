@@ -325,13 +325,36 @@ TEST_F(AdventureObjectsTest, RollAnimationLoopsOrPlaysOnceAndReleasesTheScript) 
   Highlights();
   EXPECT_EQ(roll.flags, 0x40);
   EXPECT_EQ(gScriptReady, 1);
-  // No frames per row: nothing plays.
-  roll.flags = 0x1;
-  roll.image = 0;
-  roll.alpha = 2;
-  Highlights();
-  EXPECT_EQ(roll.alpha, 2);
-  EXPECT_EQ(At(403, 303), 0);
+}
+
+TEST_F(AdventureObjectsTest, RollAnimationWithoutFramesDrawsNothingAndStillReleasesTheScript) {
+  gGameMode = GameModeMenu;
+  gLayers[LayerMenuHighlight].flags = LayerEffectShown;
+  gLayers[LayerMenuHighlight].speed = -1;
+  struct Case {
+    int32_t perRow, frames;
+    int framesToEnd;  // composed frames until the play-once run reaches its end
+  };
+  for (const Case c : {Case{2, 0, 1}, Case{0, 0, 1}, Case{0, 3, 6}}) {
+    SCOPED_TRACE(testing::Message() << c.perRow << " a row, " << c.frames << " frames");
+    LayerState& roll = gLayers[LayerAnimeHover];
+    SetLayerRect(roll, 400, 300, 0, 400, 8, 8);
+    roll.image = c.perRow;
+    roll.speed = c.frames;
+    roll.alpha = 0;
+    roll.flags = 0x10;
+    gScriptReady = 0;
+    for (int i = 0; i < c.framesToEnd; ++i) Highlights();
+    EXPECT_EQ(roll.flags, 0x20);
+    EXPECT_EQ(gScriptReady, 0);
+    Highlights();
+    EXPECT_EQ(roll.flags, 0x40);
+    EXPECT_EQ(gScriptReady, 1) << "the script waiting for the animation goes on";
+    EXPECT_EQ(At(403, 303), 0);
+    roll.flags = 0x1;
+    Highlights();
+    EXPECT_EQ(At(403, 303), 0);
+  }
 }
 
 TEST_F(AdventureObjectsTest, ExtraMenuShowsLockedItemsInTheirLockedLook) {

@@ -179,6 +179,7 @@ void LeaveByExitLink(bool withSound) {
 }
 
 void OpenSaveOrLoad(bool save) {
+  if (!SaveScreenCanOpen()) return;
   // Back from that screen the preview picture holds a slot thumbnail: the next hover loads it again.
   gChartHoverIndex = kChartHoverNone;
   const int32_t from = gGameMode;

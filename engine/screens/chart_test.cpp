@@ -15,6 +15,7 @@
 #include "engine/core/scene_fades.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/confirm_box.h"
+#include "engine/screens/save_screens.h"
 #include "engine/core/settings_files.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/system_commands.h"
@@ -151,6 +152,7 @@ TEST_F(ChartTest, ClicksOfTheTwoModes) {
     const char* name;
     int mode, x, y, flag, clickWait;
     std::function<void()> check;
+    bool saveScreenSetUp = true;
   };
   const Case kCases[] = {
       {"select mode: a box jumps to its scene", GameModeChartSelect, 310, 110, 0, 1,
@@ -178,12 +180,18 @@ TEST_F(ChartTest, ClicksOfTheTwoModes) {
          EXPECT_EQ(gChartHoverIndex, kChartHoverNone);
        }},
       {"no click awaited: nothing", GameModeChartSelect, 310, 110, 0, 0, [] { EXPECT_EQ(gFadeKind, 0); }},
+      {"main mode: no save screen before it is set up", GameModeChartMain, 50, 510, 1, 1,
+       [] { EXPECT_EQ(gGameMode, GameModeChartMain); }, false},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     ResetEngineForRun();
     ASSERT_TRUE(InitFrameBuffers(1));
     InitConfirmBox();
+    if (c.saveScreenSetUp)
+      SetupSaveSystem(0, 1);
+    else
+      FreeSaveSystem();
     LoadChart();
     gGameMode = c.mode;
     gClickWait = 1;

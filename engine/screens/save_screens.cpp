@@ -278,16 +278,25 @@ void FreeSaveSystem() {
 int GetSaveScreenEntry() { return gSaveScreenEntries[0]; }
 int GetLoadScreenEntry() { return gSaveScreenEntries[1]; }
 
+bool SaveScreenCanOpen() {
+  if (gSaveSystemReady) return true;
+  // Opened anyway, it would run whatever entry 0 holds: a screen without a close button, a game
+  // stuck in it.
+  std::fputs("Pim0738: the save and load screens are not set up yet (no SetSaveSysSetup has run); "
+             "they do not open\n",
+             stderr);
+  return false;
+}
+
 bool OpenSaveScreen(int entry, int mode) {
   Lock lock(gEngineLock);
+  if (!SaveScreenCanOpen()) return false;
   if (mode == GameModeChartMain || mode == GameModeCustomChoice || mode < 50) gSaveScreenReturnMode = mode;
   std::vector<uint8_t> bytes;
   if (!ReadScreenScriptArchive(bytes)) {
     ReportMissingArchive(kSaveScreenMissingError);
     return false;
   }
-  // Without SetSaveSysSetup the screen has no buffers; it makes them rather than draw into none.
-  if (!gSaveSystemReady) SetupSaveSystem(gSaveScreenEntries[0], gSaveScreenEntries[1]);
   const std::optional<uint64_t> start = FindOdnEntryStart(bytes, entry, odnkit::OdnOffsetMode::kRelative);
   if (start && *start < bytes.size()) RunEntry(std::span<const uint8_t>(bytes).subspan(size_t(*start)));
   return true;

@@ -43,7 +43,11 @@ void FreeSaveSystem();
 // The data06.odn entries of the save and the load screen (SetSaveSysSetup).
 int GetSaveScreenEntry();
 int GetLoadScreenEntry();
-// Runs screen entry `entry`, opened from game mode `mode`; false when data06.odn cannot be read.
+// True once SetSaveSysSetup has run. Before that the screen has no entries to show and must not open:
+// a caller asks first and leaves the game as it is; the refusal is said on stderr.
+bool SaveScreenCanOpen();
+// Runs screen entry `entry`, opened from game mode `mode`; false when data06.odn cannot be read or
+// the screen is not set up.
 bool OpenSaveScreen(int entry, int mode);
 // The render thread's compositor of modes 51, 52 and every unnamed mode above 50.
 void ComposeSaveScreen();

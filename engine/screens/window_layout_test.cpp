@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "engine/screens/save_screens.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/script/message_fixture_for_tests.h"
 #include "engine/script/mouse.h"
@@ -58,6 +59,8 @@ class WindowLayoutTest : public MessageTest {
   // Text play waiting for two clicks, the window shown with the icons and a style with saves.
   static void TextPlayWaits() {
     Clean();
+    // As after a scene's SetSaveSysSetup: SAVE and LOAD may open their screen.
+    SetupSaveSystem(0, 1);
     gGameMode = GameModeText;
     gWindowState = 1;
     gLayers[LayerWindowIcons].flags = LayerEffectShown;

@@ -82,6 +82,8 @@ bool EnoughItems(std::string_view command, int items) {
 }
 
 void CommonEnd() {
+  // Every choice ends skipping, not only the sliding boxes: the player chooses with the story stopped.
+  gSkipMode = 0;
   gClickWait = 0;
   gScriptReady = 0;
   if (CtrlHeld()) gKeyReleased = 0;

@@ -116,6 +116,7 @@ TEST_F(ChoiceCommandTest, SetSelectShowsTheRowsAndWaitsInItsMode) {
     ResetPlayState();
     gGameMode = c.from;
     gClickWait = 2;
+    gSkipMode = 1;
     gAutoAdvanceFrom = 77;
     gChoiceKeyCursor = 1;
     gBacklog[0].voice = 5;
@@ -138,6 +139,7 @@ TEST_F(ChoiceCommandTest, SetSelectShowsTheRowsAndWaitsInItsMode) {
     EXPECT_EQ(gScriptReady, 0);
     EXPECT_EQ(gAutoAdvanceFrom, 0);
     EXPECT_EQ(gChoiceKeyCursor, -1);
+    EXPECT_EQ(gSkipMode, 0) << "a choice ends skipping";
   }
 }
 
@@ -394,6 +396,7 @@ TEST_F(ChoiceCommandTest, SingleBoxUnrollsFromTheMiddleRow) {
 TEST_F(ChoiceCommandTest, CustomChoiceScreenGetsItsTexts) {
   ResetPlayState();
   gGameMode = GameModeTextReplay;
+  gSkipMode = 1;
   EXPECT_EQ(RunStatementText("%SetSelectCst(3,40,2,1,11,12,13,14" + Quoted(kItems, 3) + ");"), CommandResultYield);
   EXPECT_EQ(std::string(gChoiceTexts[1].data()), kItemA);
   EXPECT_EQ(std::string(gChoiceTexts[2].data()), kItemI);
@@ -406,6 +409,7 @@ TEST_F(ChoiceCommandTest, CustomChoiceScreenGetsItsTexts) {
   EXPECT_EQ(gReturnMode, GameModeTextReplay);
   EXPECT_GT(gLayers[LayerChoice].value5, 0);
   EXPECT_EQ(gBacklogIndex, 1);
+  EXPECT_EQ(gSkipMode, 0) << "a choice ends skipping";
 
   RunStatementText("%SetSelectCst(3,40,7,10,11,12,13,14" + Quoted(kItems, 2) + ");");
   EXPECT_EQ(std::string(gChoiceTexts[3].data()), "");

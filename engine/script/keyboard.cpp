@@ -334,7 +334,7 @@ bool OpenSaveOrLoadScreen(bool save) {
   const bool opens = (mode == GameModeText && ClickAwaited()) || (mode >= GameModeChoice2 && mode <= GameModeChoice4) ||
                      mode == GameModeSingleChoice || mode == GameModeCustomChoice ||
                      (mode == GameModeTempMovie && gBackgroundMode != 1);
-  if (!opens) return true;
+  if (!opens || !SaveScreenCanOpen()) return true;
   gAutoMode = 0;
   gLayers[LayerWindowHighlight].flags &= ~LayerEffectShown;
   Lock lock(gEngineLock);

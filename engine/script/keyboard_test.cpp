@@ -15,6 +15,7 @@
 #include "engine/screens/backlog_screen.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/recording_screen_for_tests.h"
+#include "engine/screens/save_screens.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/movie_commands.h"
@@ -673,6 +674,12 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
       {"save from a waiting page", MenuCommandSaveScreen, [] { gClickWait = 1; },
        {"StopAllSoundLines"}, GameModeSaveScreen},
       {"save not from a page that does not wait", MenuCommandSaveScreen, [] {}, {}, GameModeText},
+      {"save not before the save screen is set up", MenuCommandSaveScreen,
+       [] {
+         gClickWait = 1;
+         FreeSaveSystem();
+       },
+       {}, GameModeText},
       {"save not while saving is closed", MenuCommandSaveScreen,
        [] {
          gClickWait = 1;
@@ -726,6 +733,7 @@ TEST_F(KeyboardTest, MenuCommandsOpenTheirScreens) {
       ++callsSeen;
       return result;
     };
+    SetupSaveSystem(0, 1);
     c.setup();
     HandleMenuCommand(gMainWindow, c.id);
     observe(0);

@@ -17,6 +17,7 @@
 #include "engine/core/shell.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/recording_screen_for_tests.h"
+#include "engine/screens/save_screens.h"
 #include "engine/script/message_fixture_for_tests.h"
 #include "platform/files.h"
 #include "tools/odnkit/archive_writer.h"
@@ -76,6 +77,8 @@ class MouseTest : public MessageTest {
     click = std::make_shared<CountingBuffer>();
     gHoverSoundBuffer = hover;
     gClickSoundBuffer = click;
+    // As after a scene's SetSaveSysSetup: the window's SAVE and LOAD may open their screen.
+    SetupSaveSystem(0, 1);
     // Replays open no archive: music counts as playing and every voice is switched off. A replay
     // still shows as the last voice asked for.
     gCurrentBgm = 1;

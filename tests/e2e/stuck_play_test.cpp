@@ -1,0 +1,144 @@
+// States a player must never be left in, played headless on the sample game: the save screen asked
+// for before it is set up, skip mode left on behind the title, and what a loaded game leaves behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/core/layers.h"
+#include "engine/screens/confirm_box.h"
+#include "engine/screens/save_screens.h"
+#include "engine/script/play_state.h"
+#include "engine/script/script_bank.h"
+#include "engine/state/shell_state.h"
+#include "platform/window.h"
+#include "tests/e2e/sample_play.h"
+#include "tools/odnkit/file_io.h"
+#include "tools/odnkit/script_bank_writer.h"
+
+namespace {
+
+using e2e::SamplePlay;
+
+constexpr int kPageX = 400, kPageY = 300;
+constexpr uint32_t kLook = 300;
+constexpr int kNoX = 503, kNoY = 317;
+// The message window's SAVE and SKIP buttons, where the built-in window layout puts them.
+constexpr int kSaveX = 528, kSaveY = 584;
+constexpr int kSkipX = 767, kSkipY = 561;
+
+bool PageWaits(int script, int page) {
+  return gActiveBank == ScriptBankScenario && gScriptIndex == script && gMessageIndex == page && gClickWait > 0 &&
+         !gScriptReady && gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown;
+}
+
+// The message window's SAVE button before any scene has set the save screen up: the button does
+// nothing but say why, the page still waits for its click, and the close box's question answers both
+// ways (no: back to the page; the play goes on).
+TEST(StuckPlay, SaveBeforeTheSaveScreenIsSetUpLeavesThePageAsItWas) {
+  SamplePlay play("save-before-setup");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  std::string said;
+  play.Step("the title: START", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
+  play.Step("Mina's page", [] { return PageWaits(0, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page: SAVE", [] { return PageWaits(0, 1); }, kLook, [&] {
+    testing::internal::CaptureStderr();
+    play.Click(kSaveX, kSaveY);
+  });
+  play.Step("the button did nothing", [] { return true; }, 1000, [&] {
+    said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(gGameMode, GameModeText);
+    EXPECT_TRUE(PageWaits(0, 1));
+    play.backend().Post(platform::kMsgSysCommand, platform::kScClose);
+  });
+  play.Step("the quit question: no", [] { return gGameMode == GameModeConfirm; }, kLook,
+            [&] { play.Click(kNoX, kNoY); });
+  play.Step("the page again, and on", [] { return gGameMode == GameModeText && PageWaits(0, 1); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("the next page", [] { return PageWaits(0, 2); }, kLook, [] {});
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+  EXPECT_NE(said.find("not set up"), std::string::npos) << "stderr said: " << said;
+}
+
+// The window's SKIP runs the rest of the story to the title; there the skip is over: START plays the
+// scene again page by page instead of flashing it by back to the title.
+TEST(StuckPlay, SkipEndsAtTheTitle) {
+  SamplePlay play("skip-to-title");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  play.Step("the title: START", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
+  play.Step("Mina's page", [] { return PageWaits(0, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page: SKIP", [] { return PageWaits(0, 1); }, kLook, [&] { play.Click(kSkipX, kSkipY); });
+  play.Step("skipping", [] { return gSkipMode != 0; }, 0, [] {});
+  play.Step("the title again: START", e2e::TitleMenuWaits, kLook, [&] {
+    EXPECT_EQ(gSkipMode, 0);
+    play.ClickTitleButton(0);
+  });
+  play.Step("Mina's page waits for its click", [] { return PageWaits(0, 0); }, 2000, [] {
+    EXPECT_TRUE(PageWaits(0, 0)) << "the page went by without a click";
+    EXPECT_EQ(gSkipMode, 0);
+  });
+  EXPECT_EQ(play.Run(300'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// Scene 18 saved on its second page and played to the title, then loaded from the title's load menu
+// and played to the title again: the title shows the same characters both times, so whatever stands
+// over it comes from the scene's own statements and nothing from the loaded state.
+TEST(StuckPlay, ALoadedSceneEndsAtTheTitleAsThePlayedOneDoes) {
+  SamplePlay play("load-to-title");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  // The sample's own system scripts, but for the start, which goes straight into scene 18.
+  std::ifstream in(std::string(PIM_SAMPLE_SOURCE_DIR) + "/scripts/system.txt");
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string source = all.str();
+  const std::string toTitle = "%LoadSysScript(1);";
+  source.replace(source.find(toTitle), toTitle.size(), "%LoadAdvScript(18);");
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(source);
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  constexpr int kScene = 18, kSlotX = 160, kSlotY = 250, kYesX = 295, kYesY = 317;
+  using Characters = std::array<LayerState, 2>;
+  const auto characters = [] { return Characters{gLayers[LayerChar0], gLayers[LayerChar1]}; };
+  Characters played{}, loaded{};
+  const auto clickPage = [&](int page) {
+    play.Step("page " + std::to_string(page), [page] { return PageWaits(kScene, page); }, kLook,
+              [&] { play.Click(kPageX, kPageY); });
+  };
+
+  clickPage(0);
+  play.Step("Sora's page: SAVE", [] { return PageWaits(kScene, 1); }, kLook, [&] { play.Click(kSaveX, kSaveY); });
+  play.Step("the save screen: slot 3", [] { return gGameMode == GameModeSaveScreen; }, kLook,
+            [&] { play.Click(kSlotX, kSlotY); });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("saved: close the screen", [] { return gGameMode == GameModeSaveScreen && gConfirmAction == 0; }, kLook,
+            [&] { play.Click(100, 500, 0, true); });
+  clickPage(1);
+  clickPage(2);
+  play.Step("the title after the played scene: LOAD", e2e::TitleMenuWaits, kLook, [&] {
+    played = characters();
+    play.ClickTitleButton(1);
+  });
+  play.Step("the load menu: slot 3", [] { return gGameMode == GameModeLoadMenu; }, kLook,
+            [&] { play.Click(kSlotX, kSlotY); });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  clickPage(1);
+  clickPage(2);
+  play.Step("the title after the loaded scene", e2e::TitleMenuWaits, kLook, [&] { loaded = characters(); });
+  EXPECT_EQ(play.Run(180'000), 0);
+  ASSERT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+  for (size_t i = 0; i < played.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(loaded[i].flags, played[i].flags);
+    EXPECT_EQ(loaded[i].image, played[i].image);
+    EXPECT_EQ(loaded[i].alpha, played[i].alpha);
+    EXPECT_EQ(loaded[i].value0, played[i].value0);
+  }
+}
+
+}  // namespace
