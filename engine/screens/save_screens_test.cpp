@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -247,20 +248,27 @@ TEST_F(SaveScreensTest, DigitsLabelsAndPreviewStandWhereTheLayoutPutsThem) {
   }
   EXPECT_FALSE(picture_probe::SourceAt(gFrameBuffer, 16, 104)) << "no tens digit for slot 4";
 
-  // Glyph coverage c drawn in white over black shows about c. Label cells of 32 pixels stand every
-  // 24 from the record's x, from y - 1; the date's every 19 from x 540, from y 337. The columns of
-  // a cell that the next one does not cover are compared.
+  // The expected picture of a row of glyph cells drawn in white over black: 32-pixel cells taken
+  // every 32 pixels of the glyph buffer, placed every `pitch` pixels, each over the one before
+  // (label cells every 24 from the record's x, from y - 1; the date's every 19 from (540, 337)).
   const auto expectGlyphs = [&](const PixelBuffer& glyphs, int left, int top, int pitch, int cells, int rows) {
-    int lit = 0;
+    const int width = pitch * (cells - 1) + 32;
+    std::vector<double> expected(size_t(width) * size_t(rows), 0.0);
     for (int cell = 0; cell < cells; ++cell)
-      for (int c = 32 - pitch; c < pitch; ++c)
+      for (int c = 0; c < 32; ++c)
         for (int r = 0; r < rows; ++r) {
-          const int coverage = glyphs[(size_t(r) * 880 + size_t(32 * cell + c)) * 3];
-          const picture_probe::Rgb shown = At(gFrameBuffer, left + pitch * cell + c, top + r);
-          lit += coverage > 128;
-          ASSERT_NEAR(shown.g, coverage, 3) << "cell " << cell << " column " << c << " row " << r;
+          double& e = expected[size_t(r) * size_t(width) + size_t(pitch * cell + c)];
+          e += (255.0 - e) * glyphs[(size_t(r) * 880 + size_t(32 * cell + c)) * 3] / 255.0;
         }
+    int lit = 0, wrong = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int x = 0; x < width; ++x) {
+        const double e = expected[size_t(r) * size_t(width) + size_t(x)];
+        lit += e > 128;
+        wrong += std::abs(At(gFrameBuffer, left + x, top + r).g - e) > 4;
+      }
     EXPECT_GT(lit, 20) << "the text is drawn";
+    EXPECT_EQ(wrong, 0) << "pixels that differ from the expected text";
   };
   expectGlyphs(label, 100, 99, 24, 18, 32);
   const int dateGlyphs = std::clamp(int(gLayers[LayerText].value5), 0, 26);
