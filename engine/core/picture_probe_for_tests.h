@@ -1,5 +1,5 @@
 // Test support for the compositors' pictures: a sheet whose every pixel names its own place, so that a
-// pixel of a composed frame tells which source pixel was drawn there, and reads of screen pixels in
+// pixel of a frame composed over black tells which source pixel was drawn there, and reads of screen pixels in
 // the top-down convention. Tests only.
 #pragma once
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
+#include "engine/core/shell.h"
 
 namespace picture_probe {
 
@@ -58,6 +59,7 @@ inline Rgb Named(int x, int y) {
 // so that the probe does not depend on how the blenders round.
 inline const std::array<int, 256>& Unblend() {
   static const std::array<int, 256> table = [] {
+    ProbeCpuFeatures();  // the blenders draw nothing before the processor is known
     std::array<int, 256> t;
     t.fill(-1);
     PixelBuffer colour(256 * 3 + 8), mask(256 * 3 + 8, 255), out(256 * 3 + 8, 0);
