@@ -414,6 +414,80 @@ TEST_F(AdventureObjectsTest, LoadMenuPreviewsOnlyHoveredSlots) {
   EXPECT_EQ(gTransitionImage[0], 0xff);
 }
 
+// The load menu's pieces come from their fixed places of the parts sheet: the hovered slot's
+// highlight, each slot's caption coloured from (416, 552) and its number from the digits at row 584.
+TEST_F(AdventureObjectsTest, LoadMenuCaptionsNumbersAndHighlightFromTheirSheetPlaces) {
+  gGameMode = GameModeLoadMenu;
+  gLayers[LayerObjects].flags = LayerEffectShown;
+  LayerState& highlight = gLayers[LayerMenuHighlight];
+  SetLayerRect(highlight, 300, 400, 48, 96, 16, 8);
+  highlight.flags = LayerEffectShown;
+  highlight.speed = 14;  // no preview
+  gMenuButtons[0] = {.x = 100, .y = 200, .width = 400, .height = 32, .target = 11};  // slot 12
+  gMenuButtons[1] = {.x = 100, .y = 300, .width = 400, .height = 32, .target = 4};   // slot 5
+  // Button 0's caption: its strip segment (rows 0-31, 880 pixels a row) fully covered.
+  std::fill_n(gTransitionMask.begin(), size_t(880) * 32 * 3, uint8_t(255));
+  Objects();
+  EXPECT_EQ(At(303, 402), FromSheet(51, 98)) << "highlight";
+  EXPECT_EQ(At(103, 201), FromSheet(419, 554)) << "caption colour";
+  EXPECT_EQ(At(103, 301), 0) << "an empty caption";
+  struct Digit {
+    int x, y, digit;
+  };
+  // Rows y + 4 to y + 19; two digits at x 16 and 30 (the ones digit covers the tens' last two
+  // columns), one digit at x 25.
+  const Digit kDigits[] = {{16, 200, 1}, {30, 200, 2}, {25, 300, 5}};
+  for (const Digit& d : kDigits) {
+    SCOPED_TRACE(std::to_string(d.x) + "," + std::to_string(d.y));
+    EXPECT_EQ(At(d.x, d.y + 4), FromSheet(640 + 16 * d.digit, 584));
+    EXPECT_EQ(At(d.x + 13, d.y + 19), FromSheet(640 + 16 * d.digit + 13, 599));
+    EXPECT_EQ(At(d.x, d.y + 3), 0);
+    EXPECT_EQ(At(d.x + 13, d.y + 20), 0);
+  }
+  EXPECT_EQ(At(16, 305), 0) << "no tens digit for slot 5";
+}
+
+// Choice boxes show their texts from the caption strip at x 182 + 24 k, rows y + 12 on, coloured from
+// (W - 32, 127), only for the boxes below the count; a timed choice shows its blinking picture on odd
+// steps and one mark per step left, right to left from x 627.
+TEST_F(AdventureObjectsTest, ChoiceTextsAndCountDownMarksAtTheirPlaces) {
+  gGameMode = GameModeChoice2;
+  LayerState& choice = gLayers[LayerChoice];
+  choice.flags = 1;
+  choice.image = 0;  // two boxes
+  choice.speed = 1;  // the first has its text
+  // The boxes' own picture is transparent, so that their texts stand over black.
+  for (int y = 400; y < 456; ++y) std::fill_n(&gPartsMask[(size_t(599 - y) * 800) * 3], 560 * 3, uint8_t(0));
+  for (int i = 0; i < 2; ++i)
+    gScreenObjects[size_t(i)] = {.x = 150, .y = 100 + 100 * i, .width = 560, .height = 56, .sourceX = 0,
+                                 .sourceY = 400, .state = 1};
+  std::fill_n(gTransitionMask.begin(), size_t(880) * 64 * 3, uint8_t(255));  // both segments covered
+  struct CountCase {
+    int steps, marks;
+    bool blink;
+  } kCases[] = {{3, 3, true}, {2, 2, false}, {0, 0, false}};
+  for (const CountCase& c : kCases) {
+    SCOPED_TRACE("steps " + std::to_string(c.steps));
+    gScreenObjects[4] = {.x = 100, .y = 360, .width = 16, .height = 8, .sourceX = 200, .sourceY = 200,
+                         .kindValue1 = c.steps, .state = 1, .number = 255};
+    Objects();
+    EXPECT_EQ(At(182, 112), FromSheet(768, 127));
+    EXPECT_EQ(At(181, 112), 0);
+    EXPECT_EQ(At(182, 111), 0);
+    EXPECT_EQ(At(182, 212), 0) << "the second box has no text";
+    EXPECT_EQ(At(103, 363), FromSheet(203, 203)) << "the count-down's own rectangle";
+    EXPECT_EQ(At(643, 360), c.blink ? FromSheet(643, 168) : 0);
+    EXPECT_EQ(At(754, 391), c.blink ? FromSheet(754, 199) : 0);
+    for (int i = 0; i < 4; ++i) {
+      const int x = 627 - 16 * i;
+      EXPECT_EQ(At(x, 406), i < c.marks ? FromSheet(400, 300) : 0) << "mark " << i;
+      EXPECT_EQ(At(x + 15, 425), i < c.marks ? FromSheet(415, 319) : 0) << "mark " << i;
+      EXPECT_EQ(At(x, 405), 0);
+      EXPECT_EQ(At(x, 426), 0);
+    }
+  }
+}
+
 // Records from a damaged save or script: every pass draws what lies inside the pictures, or nothing,
 // in every mode that has passes, and nothing is read or written outside a buffer.
 TEST_F(AdventureObjectsTest, ExtremeRecordsDrawNothingOutside) {

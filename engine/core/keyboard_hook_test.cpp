@@ -225,6 +225,21 @@ TEST_F(KeyboardHookTest, AltTabIsSwallowedOnlyInFullScreenAndPlainKeysPass) {
   }
 }
 
+// Win+D in full screen leaves full screen and minimises, and the key goes on to show the desktop.
+TEST_F(KeyboardHookTest, WinDLeavesFullScreenMinimisedAndReachesTheDesktop) {
+  ASSERT_TRUE(InstallKeyboardHook(gMainWindow));
+  h_->SetKey(kVkLWin, true);  // down while windowed, so the filter let it through
+  GoFullScreen();
+  Chord({}, 'D');
+  h_->SetKey(kVkLWin, false);
+  EXPECT_TRUE(keyWasDown_);
+  EXPECT_EQ(gFullScreen, 0);
+  EXPECT_EQ(gAppActive, 0);
+  EXPECT_EQ(gRenderEnabled, 0);
+  EXPECT_TRUE(h_->windowMinimized());
+  EXPECT_TRUE(h_->displaySettings().windowed);
+}
+
 // Win+E with the lock on leaves full screen without minimising: the window keeps the focus, and the
 // game stays without frames until the player switches away and back. A Windows key pressed in full
 // screen with the lock on is swallowed, so it went down while the game was windowed.

@@ -6,11 +6,17 @@
 #include <string>
 
 #include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
+#include "engine/core/picture_probe_for_tests.h"
+#include "engine/core/settings_files.h"
+#include "engine/core/shell.h"
+#include "engine/core/text_raster.h"
 #include "engine/core/reset.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
 #include "engine/state/backlog_screen_state.h"
 #include "engine/state/message_log.h"
+#include "engine/state/window_layout.h"
 #include "platform/headless.h"
 
 namespace {
@@ -157,6 +163,102 @@ TEST_F(BacklogScreenTest, MadeOnceAndNamePlatesOutsideTheAtlasAreSkipped) {
     EXPECT_EQ(gFrameBuffer[(row * 800 + 100) * 3], 0x33) << "name " << name;
     CloseBacklogScreen();
   }
+}
+
+// The log's pictures: four pages in distinct colours over a black screen, their name plates from a
+// sheet whose every pixel names its place.
+class BacklogPictureTest : public BacklogScreenTest {
+ public:
+  void SetUp() override {
+    BacklogScreenTest::SetUp();
+    ProbeCpuFeatures();
+    CreateMessageFont(1);
+    History(4);
+    for (int r = 1; r <= 4; ++r) {
+      MessageRecord& m = gBacklog[size_t(r)];
+      m.text.fill(0);
+      const std::string text = "\x82\xa0\x82\xa0";  // two wide characters
+      std::copy(text.begin(), text.end(), m.text.begin());
+      const auto& c = kColours[size_t(r - 1)];
+      m.colour = {c.b, c.g, c.r};
+    }
+    picture_probe::NameSheet(gNamePlateImage, gNamePlateMask);
+    gLayers[LayerNamePlate].value4 = 136;
+    gOptTextShadow = 0;
+    Open();
+  }
+  struct Colour {
+    uint8_t r, g, b;
+  };
+  static constexpr std::array<Colour, 4> kColours{{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}}};
+  // The bounds of the pixels that match in the text of slot position k (lowest glyph row 507 - 146k).
+  struct Box {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  };
+  template <typename Pred>
+  static Box BoxOf(int k, Pred pred) {
+    Box b;
+    for (int y = 476 - 146 * k; y <= 509 - 146 * k; ++y)  // below the plate
+      for (int x = 8; x < 120; ++x)
+        if (pred(picture_probe::At(gFrameBuffer, x, y))) {
+          b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+          b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+        }
+    return b;
+  }
+};
+
+// Newest page at the bottom: slot position k shows record k + 1's text in its colour, and its plate.
+TEST_F(BacklogPictureTest, PagesStandNewestAtTheBottomWithTheirPlates) {
+  ComposeBacklogScreen();
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE("slot position " + std::to_string(k));
+    const Colour c = kColours[size_t(k)];
+    const Box text = BoxOf(k, [&](picture_probe::Rgb p) {
+      return p.r + p.g + p.b > 200 && (p.r > 0) == (c.r > 0) && (p.g > 0) == (c.g > 0) && (p.b > 0) == (c.b > 0);
+    });
+    ASSERT_GE(text.right, 0) << "no text of record " << k + 1;
+    EXPECT_GE(text.left, 10);
+    EXPECT_LE(text.bottom, 507 - 146 * k);
+    EXPECT_GT(text.bottom, 507 - 146 * k - gGlyphRows);
+    // Record n's plate: the cell at x 256 ((n - 1) mod 3), y 32 + 32 ((n - 1) div 3), 34 rows.
+    const picture_probe::Point cell{256 * (k % 3), 32 + 32 * (k / 3)};
+    const int y = 442 - 146 * k;
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, 1, y), cell);
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, 1, y + 33), (picture_probe::Point{cell.x, cell.y + 33}));
+    EXPECT_FALSE(picture_probe::SourceAt(gFrameBuffer, 1, y + 34));
+  }
+}
+
+// A plate is as wide as the window's name plate, or 256 while the layout's name position is shown.
+TEST_F(BacklogPictureTest, NamePlateIsAsWideAsTheWindowsPlate) {
+  for (int positioned : {0, 1}) {
+    gWindowLayout[16].shown = positioned;
+    const int width = positioned ? 256 : 136;
+    ComposeBacklogScreen();
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, width, 442), (picture_probe::Point{width - 1, 32})) << positioned;
+    EXPECT_FALSE(picture_probe::SourceAt(gFrameBuffer, width + 1, 442)) << positioned;
+  }
+  gWindowLayout[16].shown = 0;
+}
+
+// The shadow, in the colour of the parts sheet at (736, 31), stands one pixel right and one row
+// below the text.
+TEST_F(BacklogPictureTest, TextShadowFallsOnePixelRightAndBelow) {
+  const picture_probe::Rgb shadow{10, 20, 200};
+  for (int x = 736; x < 800; ++x) picture_probe::Put(gPartsImage, x, 31, shadow);
+  const auto isText = [](picture_probe::Rgb p) { return p.r > 60 && p.b < p.r; };  // record 1 is red
+  const auto isShadow = [](picture_probe::Rgb p) { return p.b > 60 && p.r < p.b && p.g < p.b; };
+  ComposeBacklogScreen();
+  const Box text = BoxOf(0, isText);
+  ASSERT_GE(text.right, 0);
+  EXPECT_LT(BoxOf(0, isShadow).right, 0) << "a shadow while the setting is off";
+  gOptTextShadow = 1;
+  ComposeBacklogScreen();
+  const Box shade = BoxOf(0, isShadow);
+  EXPECT_EQ(shade.right, text.right + 1);
+  EXPECT_EQ(shade.bottom, text.bottom + 1);
+  EXPECT_EQ(BoxOf(0, isText).right, text.right) << "the text itself stays";
 }
 
 }  // namespace

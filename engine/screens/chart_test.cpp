@@ -10,6 +10,8 @@
 
 #include "engine/core/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
+#include "engine/core/picture_probe_for_tests.h"
+#include "engine/core/shell.h"
 #include "engine/core/layers.h"
 #include "engine/core/reset.h"
 #include "engine/core/scene_fades.h"
@@ -242,6 +244,35 @@ TEST_F(ChartTest, SetChartModeOpensWithAFadeFromBlack) {
     EXPECT_EQ(gChartLinks[1], 32) << "the chart's entry was built";
   }
   gOptEffectsOff = 0;
+}
+
+// The value display's digits, each `width` wide from the digit-0 source: ones at x + width + 12, tens
+// at x + width / 2 + 6, hundreds at x.
+TEST_F(ChartTest, ValueDigitsStandAtTheirPlaces) {
+  ProbeCpuFeatures();
+  picture_probe::NameSheet(gPartsImage, gPartsMask);
+  gGameMode = GameModeChartMain;
+  struct Case {
+    int value;
+    int hundreds, tens, ones;  // -1: not drawn
+  } kCases[] = {{7, -1, -1, 7}, {42, -1, 4, 2}, {305, 3, 0, 5}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.value);
+    gChartParts[ChartPartValue] = ChartPart{100, 200, 16, 16, 0, 500, c.value, 1};
+    ComposeChartScreen();
+    // Column 2 and row 2 of each digit: the next digit to the right covers a digit's last columns.
+    const std::pair<int, int> places[] = {{100, c.hundreds}, {114, c.tens}, {128, c.ones}};
+    for (auto [x, digit] : places) {
+      const std::optional<picture_probe::Point> shown = picture_probe::SourceAt(gFrameBuffer, x + 2, 202);
+      if (digit < 0)
+        EXPECT_FALSE(shown) << "at x " << x;
+      else
+        EXPECT_EQ(shown, (picture_probe::Point{16 * digit + 2, 502})) << "at x " << x;
+    }
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, 143, 215), (picture_probe::Point{16 * c.ones + 15, 515}));
+    EXPECT_FALSE(picture_probe::SourceAt(gFrameBuffer, 144, 202));
+    EXPECT_FALSE(picture_probe::SourceAt(gFrameBuffer, 130, 216));
+  }
 }
 
 }  // namespace

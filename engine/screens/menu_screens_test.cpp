@@ -224,8 +224,9 @@ TEST_F(MenuScreensTest, AnimationsAndLinkItems) {
   EXPECT_EQ(gLinkItems[8].kind, 2);
   EXPECT_EQ(gLinkItems[8].x, 50);
   EXPECT_EQ(gLinkItems[8].value, 3);
-  EXPECT_EQ(gLinkItems[9].kind, 32);
-  EXPECT_EQ(gLinkItems[9].width, 5);
+  // LinkPopUp(i, x, y, sx, sy, w, h): the rectangle (x, y, w, h) shows the sheet at (sx, sy).
+  const LinkItem& p = gLinkItems[9];
+  EXPECT_EQ((F{p.x, p.y, p.width, p.height, p.sourceX, p.sourceY, 0, 0, p.kind}), (F{1, 2, 5, 6, 3, 4, 0, 0, 32}));
 
   // Title animations: the step count stays inside the 32-step table.
   Run("%SetTitleAnime(2,40,3,5,64,0);\n%ObjectFrame(1,2,3,4,5,6,7,8,9,31,2);\n%ObjectFrame(1,2,3,4,5,6,7,8,9,32,2);\n"

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/core/archive_reader.h"
+#include "engine/core/picture_probe_for_tests.h"
+#include "engine/core/text_raster.h"
 #include "engine/core/scene_fades.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/slot_snapshot.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "format/odn_format.h"
+#include "platform/text.h"
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
 
@@ -193,6 +197,88 @@ TEST_F(SaveScreensTest, SwitchPagesAndCloseKeepTheReturnMode) {
   EXPECT_EQ(gGameMode, GameModeText);
   EXPECT_EQ(gLayers[LayerMenuHighlight].value5, 32);
   EXPECT_EQ(gLayers[LayerMenuHighlight].flags, 1);
+}
+
+// The screen's pictures over black, with a button sheet whose every pixel names its place: the slot
+// numbers from the digit cells at (640 + 16 d, 584), the labels and the hovered slot's date as their
+// glyphs lay them out, and its thumbnail copied to (518, 128).
+TEST_F(SaveScreensTest, DigitsLabelsAndPreviewStandWhereTheLayoutPutsThem) {
+  using picture_probe::At;
+  h_->SetLocalTime({2026, 5, 1, 6, 7, 8, 9, 0});
+  ASSERT_TRUE(SaveGameToSlot(9));  // record 2 (slot 9, y 140) used, record 1 (slot 3, y 100) empty
+  odnkit::RgbaImage named{800, 600, {}};
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      // Only the digits are named: a sheet without runs would not fit the sprite reader's buffer.
+      const picture_probe::Rgb c = x >= 640 && y >= 584 ? picture_probe::Named(x, y) : picture_probe::Rgb{};
+      named.pixels.insert(named.pixels.end(), {uint8_t(c.r), uint8_t(c.g), uint8_t(c.b), uint8_t(255)});
+    }
+  odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kAbsolute);
+  for (int i = 0; i < 3; ++i)
+    writer.AddEntry(odnkit::EncodeOdnPicture(i == 2 ? named : Flat(800, 600, i), odnkit::OdnPictureKind::kSprite).value());
+  ASSERT_TRUE(writer.WriteFile(folder_ / "data01.odn"));
+  Open(false);
+  SaveScreenMouseMove(105, 145);
+  ASSERT_NE(gLayers[LayerMenuHighlight].image, 0) << "the used slot shows its preview";
+  // What the hover rendered, again: the date's glyphs and the empty slot's label.
+  PixelBuffer white(size_t(880) * 256 * 3 + 8, 255), date(size_t(880) * 256 * 3 + 8, 0), label(size_t(880) * 32 * 3, 0);
+  ASSERT_TRUE(PreviewSlotInfo(9, white, date));
+  std::string dashes = platform::Utf8ToSjis("－－－－－－－－－－－－－－－－－－");
+  std::vector<char> text(dashes.begin(), dashes.end());
+  text.push_back(0);
+  RenderMessageText(text, label, false);
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 256; ++x) picture_probe::Put(gScreenPartsImage, x, y, {x, y, 7}, 256, 192);
+  std::fill(gTransitionImage.begin(), gTransitionImage.end(), uint8_t(0));
+  std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), uint8_t(0));
+  ComposeSaveScreen();
+
+  // Slot numbers 4 and 10 at y + 4: one digit at x 25, two at x 16 and 30.
+  struct Digit {
+    int x, y, digit;
+  } kDigits[] = {{25, 104, 4}, {16, 144, 1}, {30, 144, 0}};
+  for (const Digit& d : kDigits) {
+    SCOPED_TRACE(std::to_string(d.x) + "," + std::to_string(d.y));
+    // Column 2 on: the ones digit covers the tens digit's last two columns.
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, d.x + 2, d.y), (picture_probe::Point{640 + 16 * d.digit + 2, 584}));
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, d.x + 13, d.y + 15),
+              (picture_probe::Point{640 + 16 * d.digit + 13, 599}));
+    EXPECT_FALSE(picture_probe::SourceAt(gFrameBuffer, d.x + 2, d.y - 1));
+    EXPECT_FALSE(picture_probe::SourceAt(gFrameBuffer, d.x + 2, d.y + 16));
+  }
+  EXPECT_FALSE(picture_probe::SourceAt(gFrameBuffer, 16, 104)) << "no tens digit for slot 4";
+
+  // The expected picture of a row of glyph cells drawn in white over black: 32-pixel cells taken
+  // every 32 pixels of the glyph buffer, placed every `pitch` pixels, each over the one before
+  // (label cells every 24 from the record's x, from y - 1; the date's every 19 from (540, 337)).
+  const auto expectGlyphs = [&](const PixelBuffer& glyphs, int left, int top, int pitch, int cells, int rows) {
+    const int width = pitch * (cells - 1) + 32;
+    std::vector<double> expected(size_t(width) * size_t(rows), 0.0);
+    for (int cell = 0; cell < cells; ++cell)
+      for (int c = 0; c < 32; ++c)
+        for (int r = 0; r < rows; ++r) {
+          double& e = expected[size_t(r) * size_t(width) + size_t(pitch * cell + c)];
+          e += (255.0 - e) * glyphs[(size_t(r) * 880 + size_t(32 * cell + c)) * 3] / 255.0;
+        }
+    int lit = 0, wrong = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int x = 0; x < width; ++x) {
+        const double e = expected[size_t(r) * size_t(width) + size_t(x)];
+        lit += e > 128;
+        wrong += std::abs(At(gFrameBuffer, left + x, top + r).g - e) > 4;
+      }
+    EXPECT_GT(lit, 20) << "the text is drawn";
+    EXPECT_EQ(wrong, 0) << "pixels that differ from the expected text";
+  };
+  expectGlyphs(label, 100, 99, 24, 18, 32);
+  const int dateGlyphs = std::clamp(int(gLayers[LayerText].value5), 0, 26);
+  ASSERT_GT(dateGlyphs, 8);
+  expectGlyphs(date, 540, 337, 19, dateGlyphs - 1, 33);  // the last cell is wider
+
+  EXPECT_EQ(At(gFrameBuffer, 518, 128), (picture_probe::Rgb{0, 0, 7}));
+  EXPECT_EQ(At(gFrameBuffer, 773, 319), (picture_probe::Rgb{255, 191, 7}));
+  EXPECT_EQ(At(gFrameBuffer, 517, 200), picture_probe::Rgb{});
+  EXPECT_EQ(At(gFrameBuffer, 774, 200), picture_probe::Rgb{});
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 
 #include "engine/core/blit.h"
 #include "engine/core/shell.h"
+#include "engine/media/audio.h"
+#include "engine/media/sound_lines.h"
 #include "engine/media/window_movie.h"
 #include "engine/screens/settings_drawing.h"
 #include "engine/screens/window_color.h"
@@ -28,6 +30,7 @@
 #include "platform/window.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/screen_script_writer.h"
+#include "tools/odnkit/sound_pack_writer.h"
 
 namespace {
 
@@ -272,6 +275,36 @@ TEST_F(SettingsScreenTest, StepsShowTheLevel) {
   gSoundOn[1] = 0;
   RenderOptionScreen();
   for (int k = 0; k <= 20; ++k) EXPECT_FALSE(lit(k)) << k;
+}
+
+// An SE step previews the sound effect only when it changes the level, and always sets the SE sound
+// line's volume to (level - 20) x 150.
+TEST_F(SettingsScreenTest, SoundEffectStepsPreviewAChangedLevelAndSetTheLineVolume) {
+  odnkit::SoundPackWriter pack;
+  for (int i = 0; i < 4; ++i) {
+    const odnkit::Tone tones[] = {{440.0 + 20 * i, 0.3}};
+    ASSERT_TRUE(pack.AddSound(odnkit::SynthesiseTones(tones, 200, 1)).has_value());
+  }
+  ASSERT_TRUE(pack.WriteFile(folder_ / "data04.odn"));
+  ASSERT_TRUE(InitAudio(gMainWindow));
+  gSoundOn[2] = 1;
+  gSoundLevel[2] = 10;
+  const platform::SoundBufferPtr line = gSoundLines[0].buffer = platform::CreateSoundBuffer(8'820, 1);
+  ASSERT_TRUE(line);
+  struct Step {
+    int level;
+    bool preview;
+  } kSteps[] = {{10, false}, {14, true}, {14, false}, {0, true}, {20, true}};
+  for (const Step& s : kSteps) {
+    SCOPED_TRACE("level " + std::to_string(s.level));
+    if (gSeExtraBuffer) gSeExtraBuffer->Stop();
+    line->SetVolume(1);
+    OptionScreenClick(MusicStepX(s.level), 205);
+    EXPECT_EQ(gSoundLevel[2], s.level);
+    EXPECT_EQ(gSeExtraBuffer && gSeExtraBuffer->IsPlaying(), s.preview);
+    EXPECT_EQ(line->Volume(), (s.level - 20) * 150);
+  }
+  gSoundLines[0].buffer.reset();
 }
 
 }  // namespace

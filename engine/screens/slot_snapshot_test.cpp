@@ -42,7 +42,7 @@ TEST(ShrinkToThumbnail, EachPixelIsTheMeanOfItsNineSamples) {
   struct Case {
     int w, h;
   };
-  for (const Case c : {Case{800, 600}, Case{640, 480}}) {
+  for (const Case c : {Case{800, 600}}) {
     SCOPED_TRACE(c.w);
     std::vector<uint8_t> screen(size_t(c.w) * size_t(c.h) * 3);
     for (int r = 0; r < c.h; ++r)
@@ -58,13 +58,8 @@ TEST(ShrinkToThumbnail, EachPixelIsTheMeanOfItsNineSamples) {
       for (int j = 0; j < 256; ++j) {
         int rows[3], cols[3];
         for (int k = 0; k < 3; ++k) {
-          if (c.w == 800) {
-            rows[k] = 3 * i + 3 * k;
-            cols[k] = 3 * j + 16 + k;
-          } else {
-            rows[k] = 5 * (i / 2) + 2 * (i % 2) + k;
-            cols[k] = 5 * (j / 2) + 2 * (j % 2) + k;
-          }
+          rows[k] = 3 * i + 3 * k;
+          cols[k] = 3 * j + 16 + k;
         }
         for (int ch = 0; ch < 3; ++ch) {
           unsigned sum = 0;
@@ -101,6 +96,44 @@ class SlotSnapshotTest : public FrameTest {
 
 // A slot save carries the time and the screen; the table and the thumbnail read them back, and the
 // kit's own reader of the file finds the fields the engine wrote.
+// On the 640 x 480 screen each 5 x 5 cell gives 2 x 2 thumbnail pixels whose 3 x 3 samples share the
+// cell's middle row and column: one lit screen pixel reaches one, two or four of them, a ninth of it
+// each.
+TEST(ShrinkToThumbnail, NarrowScreenCellsShareTheirMiddleRowAndColumn) {
+  struct Point {
+    int row, column;  // bottom-up, as the screen's rows
+    bool operator==(const Point&) const = default;
+  };
+  struct Case {
+    Point lit;
+    std::vector<Point> reached;
+  };
+  const Case kCases[] = {
+      {{7, 12}, {{2, 4}, {2, 5}, {3, 4}, {3, 5}}},  // the middle of cell (1, 2)
+      {{5, 10}, {{2, 4}}},                          // its first row and column
+      {{9, 14}, {{3, 5}}},                          // its last
+      {{7, 10}, {{2, 4}, {3, 4}}},                  // the middle row, first column
+      {{0, 639}, {{0, 255}}},                       // the corners of the screen
+      {{479, 0}, {{191, 0}}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.lit.row) + "," + std::to_string(c.lit.column));
+    std::vector<uint8_t> screen(640 * 480 * 3, 0), thumb(256 * 192 * 3, 0xEE);
+    std::fill_n(&screen[(size_t(c.lit.row) * 640 + size_t(c.lit.column)) * 3], 3, uint8_t(90));
+    ASSERT_TRUE(ShrinkToThumbnail(screen, 640, 480, thumb));
+    std::vector<Point> reached;
+    for (int i = 0; i < 192; ++i)
+      for (int j = 0; j < 256; ++j) {
+        const uint8_t v = thumb[(size_t(i) * 256 + size_t(j)) * 3];
+        if (v != 0) {
+          EXPECT_EQ(v, 10) << i << "," << j;
+          reached.push_back({i, j});
+        }
+      }
+    EXPECT_EQ(reached, c.reached);
+  }
+}
+
 TEST_F(SlotSnapshotTest, ASlotSaveCarriesItsTimeAndThumbnail) {
   h_->SetLocalTime({2026, 3, 1, 14, 21, 8, 9, 5});
   std::fill(gBackgroundImage.begin(), gBackgroundImage.end(), uint8_t(0x60));

@@ -10,6 +10,7 @@
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/layers.h"
 #include "engine/core/reset.h"
+#include "engine/core/shell.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
@@ -238,10 +239,8 @@ TEST_F(TempMovieCommandsTest, ScriptStepsReturnToTheLoopPointEveryInterval) {
     EXPECT_EQ(gTempMovie.active, 1);
     gScriptReady = 1;
     log.marks.clear();
-    for (int step = 0; step < 10; ++step) {
-      if (gTempMovie.active && (gBackgroundMode & (0x800 | 0x1000))) TickJpegMovieCounters();
-      RunScriptCommand();
-    }
+    // The frame tick's script step, which counts the movie's steps before it runs one.
+    for (int step = 0; step < 10; ++step) RunScriptStep();
     EXPECT_EQ(log.marks, c.marks);
     EXPECT_EQ(gTempMovie.active, c.activeAfter);
   }
