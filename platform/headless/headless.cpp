@@ -10,6 +10,7 @@
 #include "platform/headless/headless_audio.h"
 #include "platform/headless_movie.h"
 #include "platform/key_filter.h"
+#include "platform/key_presses.h"
 
 namespace platform {
 namespace {
@@ -140,6 +141,7 @@ void HeadlessBackend::SetKey(int vk, bool down) {
   std::unique_lock<std::mutex> lock(keysMutex_);
   if (down) {
     keysDown_.insert(vk);
+    NoteKeyWentDown(vk);
   } else if (keysDown_.erase(vk)) {
     lock.unlock();
     Post(kMsgKeyUp, static_cast<uintptr_t>(vk));
