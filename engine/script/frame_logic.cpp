@@ -499,6 +499,10 @@ void StepCharExPartsChange() {
 
 // ---- movies, parts effect, auto mode, timed choice ------------------------------------------------
 
+// The press that ended the page before a skippable movie may still be held when the movie starts;
+// only a press that began after the start skips it. True once the button was up since then.
+bool gMovieSkipPressArmed = false;
+
 void EndSkippableMovie(bool focusFirst) {
   Lock lock(gEngineLock);
   if (focusFirst) platform::SetFocus(gMainWindow);
@@ -588,6 +592,8 @@ int ChoiceBoxCount(int mode) { return IsBoxChoiceMode(mode) ? ChoiceItemCount(mo
 
 bool UpdateFrameLogic() {
   UpdateBgmFade();
+  platform::PollKeys();
+  if (gGameMode != GameModeMovieSkippable) gMovieSkipPressArmed = !KeyDown(platform::kVkLButton);
   PollKeyboard();
   UpdateMouseHover();
   if (gGameMode == GameModeConfirm) return false;
@@ -600,10 +606,13 @@ bool UpdateFrameLogic() {
   RestartSlot0PartTimer();
   if (gGameMode == GameModeTempMovie && gTempMovie.active) PollSoundLines();
   if (gGameMode == GameModeMovieSkippable) {
-    if (KeyDown(platform::kVkLButton))
+    const bool pressed = KeyDown(platform::kVkLButton);
+    if (pressed && gMovieSkipPressArmed) {
       EndSkippableMovie(true);
-    else if (IsTextureMovieFinished())
-      EndSkippableMovie(false);
+    } else {
+      if (!pressed) gMovieSkipPressArmed = true;
+      if (IsTextureMovieFinished()) EndSkippableMovie(false);
+    }
   }
   if (gGameMode == GameModePartsEffect && StepPartsEffect()) return false;
   TickFrameAnimations();
@@ -733,4 +742,5 @@ void ResetFrameLogicState() {
   gTimedChoice.digit = 0;
   gTimedChoice.flags = 0;
   gLastCountdownTick = 0;
+  gMovieSkipPressArmed = false;
 }

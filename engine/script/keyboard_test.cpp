@@ -22,6 +22,7 @@
 #include "engine/state/backlog_screen_state.h"
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/key_presses.h"
 #include "platform/window.h"
 
 namespace {
@@ -257,30 +258,55 @@ TEST_F(KeyboardTest, FirstKeyDownDecides) {
          EXPECT_EQ(gEnterRepeatDelay, 0);
        }},
   };
-  for (const KeyCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    ShowWindow(gMainWindow, ShowCommand::Restore);
-    ResetPlayState();
-    ResetPresentationModuleState();
-    ResetKeyboardState();
-    ResetConfirmBox();
-    gLayers.fill(LayerState{});
-    gWindowLayout.fill(WindowLayoutItem{});
-    gFullScreen = 0;
-    gMouseX = 30;
-    gMouseY = 40;
-    gKeyReleaseLatch = 1;
-    gKeyReleased = 1;
-    gWindowState = 1;
-    c.setup();
-    const RecordingScreen screen(GameModeBacklog);
-    for (int vk : down_) h_->SetKey(vk, false);
-    down_ = c.keys;
-    for (int vk : down_) h_->SetKey(vk, true);
-    PollKeyboard();
-    EXPECT_EQ(screen.Calls(), c.want);
-    c.check();
+  // Each key held at the poll, and tapped: down and up again between two polls, as a key typed
+  // quickly or a touchpad tap is. The tap counts as down once.
+  for (const bool tapped : {false, true}) {
+    for (const KeyCase& c : kCases) {
+      SCOPED_TRACE(std::string(c.name) + (tapped ? ", tapped" : ", held"));
+      ShowWindow(gMainWindow, ShowCommand::Restore);
+      ResetPlayState();
+      ResetPresentationModuleState();
+      ResetKeyboardState();
+      ResetConfirmBox();
+      gLayers.fill(LayerState{});
+      gWindowLayout.fill(WindowLayoutItem{});
+      gFullScreen = 0;
+      gMouseX = 30;
+      gMouseY = 40;
+      gKeyReleaseLatch = 1;
+      gKeyReleased = 1;
+      gWindowState = 1;
+      c.setup();
+      const RecordingScreen screen(GameModeBacklog);
+      for (int vk : down_) h_->SetKey(vk, false);
+      ClearKeyPresses();
+      down_ = c.keys;
+      for (int vk : down_) h_->SetKey(vk, true);
+      if (tapped) {
+        for (int vk : down_) h_->SetKey(vk, false);
+        down_.clear();
+      }
+      PollKeys();
+      PollKeyboard();
+      EXPECT_EQ(screen.Calls(), c.want);
+      c.check();
+    }
   }
+  ClearKeyPresses();
+}
+
+// A tap counts for the poll after it only: the poll after that sees the key up.
+TEST_F(KeyboardTest, ATapCountsForOnePollOnly) {
+  gClickWait = 1;
+  gWindowState = 1;
+  gKeyReleaseLatch = 1;
+  h_->SetKey(kVkSpace, true);
+  h_->SetKey(kVkSpace, false);
+  PollKeys();
+  PollKeys();
+  PollKeyboard();
+  EXPECT_EQ(gGameMode, GameModeText) << "a tap before the last poll still counted";
+  EXPECT_EQ(gKeyReleaseLatch, 1);
 }
 
 TEST_F(KeyboardTest, CtrlStopsOnUnreadScenarioPagesOnlyWhenAsked) {

@@ -403,6 +403,31 @@ int SkipEraseFreeParts(const ScriptCommand&) {
   return kGoOnShown;
 }
 
+// Not in the original's subset, which passes over the object-parts overlay: one put up before Ctrl was
+// held then stayed over the rest of the scene, the title and its menu, and one put up while it was held
+// never showed. Each runs with its speed 0, which needs no wait.
+template <CommandHandler run, size_t speed>
+int ObjPartsAtOnce(const ScriptCommand& c) {
+  ScriptCommand atOnce = c;
+  atOnce.n[speed] = 0;
+  run(atOnce);
+  return kGoOn;
+}
+
+// The move ends where its step would leave it: the overlay on its target.
+int SkipMoveObjParts(const ScriptCommand& c) {
+  Lock lock(gEngineLock);
+  CmdMoveObjParts(c);
+  LayerState& motion = gLayers[LayerObjPartsMotion];
+  gLayers[LayerObjParts].value0 = motion.value0;
+  gLayers[LayerObjParts].value1 = motion.value1;
+  motion.alpha = 0;
+  motion.flags = 0;
+  gActiveLayer = 0;
+  gScriptReady = 1;
+  return kGoOn;
+}
+
 // ---- sound ------------------------------------------------------------------------------------------
 
 constexpr int32_t kBgmFadeBits = 1 | 2;
@@ -552,7 +577,8 @@ int SkipLoadMovieEx(const ScriptCommand& c) {
     std::fprintf(stderr, "Pim0738: LoadMovieEx: the movie name \"%s\" leaves the game folder\n", c.s[0].data());
     return kStop;
   }
-  // Into a window movie: at (a0, a1) with its size when a height is given, else the full screen.
+  // Into a new window movie: at (a0, a1) with its size when a height is given, else the full screen.
+  CreateWindowMovieGraph();
   if (c.n[3] != 0) {
     LoadWindowMovieAt(path, c.n[0], c.n[1], c.n[2], c.n[3]);
   } else {
@@ -689,6 +715,12 @@ constexpr SkipEntry kSkipCommands[] = {
     {"EraseMessage", SkipEraseMessage},
     {"SetFreeParts", SkipSetFreeParts},
     {"EraseFreeParts", SkipEraseFreeParts},
+    {"SetObjParts", ObjPartsAtOnce<CmdSetObjParts, 7>},
+    {"SetObjPartsLst", ObjPartsAtOnce<CmdSetObjPartsLst, 6>},
+    {"EraseObjParts", ObjPartsAtOnce<CmdEraseObjParts, 0>},
+    {"MoveObjParts", SkipMoveObjParts},
+    // Without it a skip that starts before the free space is made leaves no buffers for the free part.
+    {"CreateFreeSpace", Plain<CmdCreateFreeSpace>},
 
     {"SetBGM", SkipSetBGM},
     {"StopBGM", SkipStopBGM},

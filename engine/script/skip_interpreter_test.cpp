@@ -13,7 +13,9 @@
 #include "engine/core/char_slots.h"
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
+#include "engine/core/presentation.h"
 #include "engine/media/audio.h"
+#include "engine/media/window_movie.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/movie_commands.h"
@@ -21,8 +23,10 @@
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"
 #include "engine/script/tick_budget.h"
+#include "engine/state/object_parts.h"
 #include "engine/script/variables.h"
 #include "platform/headless_disc.h"
+#include "platform/headless_movie.h"
 #include "platform/input.h"
 #include "engine/screens/confirm_box.h"
 #include "platform/text.h"
@@ -534,6 +538,84 @@ TEST_F(SkipInterpreterTest, MovieNamesStayInTheGameFolder) {
   EXPECT_EQ(gMoviePath[0], 0);
   RunSkipText("%LoadMovieEx(0,0,0,0,\"op.mpg\");");
   EXPECT_EQ(std::string(gMoviePath.data()), "snd\\op.mpg");
+}
+
+// The overlays of a page skipped with Ctrl end as their effects would leave them: the sign shown, moved
+// to its target and erased, the free part shown in the free space made while skipping.
+TEST_F(SkipInterpreterTest, ObjectAndFreePartsEndAtOnce) {
+  struct Pictures {
+    const char* archive;
+    int w, h;
+  };
+  for (const Pictures p : {Pictures{"data05.odn", 64, 32}, Pictures{"data08.odn", 200, 60}}) {
+    odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kAbsolute);
+    for (int i = 0; i < 2; ++i)
+      writer.AddEntry(odnkit::EncodeOdnPicture(Flat(p.w, p.h, i), odnkit::OdnPictureKind::kSprite).value());
+    ASSERT_TRUE(writer.WriteFile(folder_ / p.archive));
+  }
+  gFreePartsImage = PixelBuffer();
+  gFreePartsMask = PixelBuffer();
+  Scenario(
+      "@script 0\n"
+      "%SetObjParts(1,600,80,64,32,0,0,2,0,1);\n"
+      "%CreateFreeSpace(200,60);\n"
+      "%SetFreeParts(0,40,40,200,60,0,0,2);\n"
+      "%MoveAll(1);\n"
+      "%MoveObjParts(340,90,10,0);\n"
+      "%MoveAll(1);\n"
+      "%EraseObjParts(2);\n"
+      "%MoveAll(1);\n");
+  const LayerState& sign = gLayers[LayerObjParts];
+  const LayerState& motion = gLayers[LayerObjPartsMotion];
+  RunSkipLoop();
+  EXPECT_EQ(sign.flags, LayerEffectShown | 0x2000000);
+  EXPECT_EQ(sign.alpha, 255);
+  EXPECT_EQ(sign.value0, 600);
+  EXPECT_EQ(gFreeParts.flags, LayerEffectShown);
+  EXPECT_EQ(gFreeParts.alpha, 255);
+  EXPECT_EQ(gFreeParts.value4, 200);
+  EXPECT_EQ(gFreePartsImage.size(), size_t(200) * 60 * 3);
+  gClickWait = 0;
+  RunSkipLoop();
+  EXPECT_EQ(sign.value0, 340);
+  EXPECT_EQ(sign.value1, 90);
+  EXPECT_EQ(sign.alpha, 255);
+  gClickWait = 0;
+  RunSkipLoop();
+  EXPECT_EQ(sign.flags, 0);
+  EXPECT_EQ(sign.alpha, 0);
+  for (const LayerState* layer : {&sign, &motion}) EXPECT_EQ(layer->image, 0);
+  EXPECT_EQ(motion.flags, 0);
+  EXPECT_NE(gActiveLayer, LayerObjPartsMotion);
+}
+
+// LoadMovieEx opens the named movie in a window movie of its own, at the place it names or over the
+// whole screen, ready for StartMovieEx to run.
+TEST_F(SkipInterpreterTest, LoadMovieExOpensTheMovieInAWindowMovie) {
+  ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "snd" / "op.mpg", std::vector<uint8_t>{0}));
+  struct Case {
+    const char* statement;
+    int x, y, width, height;
+  };
+  const Case kCases[] = {
+      {"%LoadMovieEx(0,0,0,0,\"op.mpg\");", 0, 0, 800, 600},
+      {"%LoadMovieEx(40,30,320,240,\"op.mpg\");", 40, 30, 320, 240},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.statement);
+    StopWindowMovie();
+    platform::ResetHeadlessMovies();
+    EXPECT_EQ(RunSkipText(c.statement), SkipStepStop);
+    EXPECT_EQ(platform::HeadlessMoviesOpened(), std::vector<std::string>{"op.mpg"});
+    EXPECT_EQ(platform::HeadlessMoviesAlive(), 1);
+    const WindowMovieView view = gWindowMovieView;
+    EXPECT_TRUE(view.shown);
+    EXPECT_EQ(view.x, c.x);
+    EXPECT_EQ(view.y, c.y);
+    EXPECT_EQ(view.width, c.width);
+    EXPECT_EQ(view.height, c.height);
+  }
+  StopWindowMovie();
 }
 
 // The staged change of an extended slot stays in the change record whatever the slot; the record

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/instance.h"
 #include "platform/key_filter.h"
+#include "platform/key_presses.h"
 #include "platform/shell.h"
 #include "platform/text.h"
 
@@ -30,6 +31,7 @@ WindowProc gWindowProc = nullptr;  // procedure of the created game window
 void InstallBackend(std::unique_ptr<Backend> backend) {
   gBackend = std::move(backend);
   ClearKeyFilters();
+  ClearKeyPresses();
   gClasses.clear();
   gWindowProc = nullptr;
 }
@@ -124,7 +126,9 @@ intptr_t DefWindowProc(WindowHandle window, uint32_t id, uintptr_t wParam, intpt
 }
 
 // input
-int16_t GetKeyState(int vk) { return CurrentBackend().IsKeyDown(vk) ? int16_t(0xFF80) : int16_t(0); }
+int16_t GetKeyState(int vk) {
+  return CurrentBackend().IsKeyDown(vk) || KeyWentDownBeforePoll(vk) ? int16_t(0xFF80) : int16_t(0);
+}
 int16_t GetAsyncKeyState(int vk) { return CurrentBackend().IsKeyDown(vk) ? int16_t(0x8000) : int16_t(0); }
 void GetKeyboardState(std::array<uint8_t, 256>& keys) {
   Backend& b = CurrentBackend();

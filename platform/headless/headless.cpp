@@ -13,6 +13,7 @@
 #include "platform/headless_disc.h"
 #include "platform/headless_movie.h"
 #include "platform/key_filter.h"
+#include "platform/key_presses.h"
 
 namespace platform {
 namespace {
@@ -156,6 +157,7 @@ void HeadlessBackend::SetKey(int vk, bool down) {
   std::unique_lock<std::mutex> lock(keysMutex_);
   if (down) {
     keysDown_.insert(vk);
+    NoteKeyWentDown(vk);
   } else if (keysDown_.erase(vk)) {
     lock.unlock();
     Post(kMsgKeyUp, static_cast<uintptr_t>(vk));

@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "platform/key_filter.h"
+#include "platform/key_presses.h"
 #include "platform/text.h"
 #include "sdl_backend_class.h"
 #include "sdl_drives.h"
@@ -268,6 +269,7 @@ void SdlBackend::TranslateEvent(const SDL_Event& event) {
       if (vk <= 0 || vk > 255) break;
       pressedVk_[size_t(event.key.keysym.scancode)] = uint8_t(vk);
       keyDown_[size_t(vk)].store(true, std::memory_order_relaxed);
+      if (!event.key.repeat) NoteKeyWentDown(vk);
       break;
     }
     case SDL_KEYUP: {
@@ -291,6 +293,7 @@ void SdlBackend::TranslateEvent(const SDL_Event& event) {
                                                           : 0;
       if (!vk) break;
       keyDown_[size_t(vk)].store(down, std::memory_order_relaxed);
+      if (down) NoteKeyWentDown(vk);
       if (down && vk != 0x04) {
         int x = 0, y = 0;
         WindowToBackBuffer(event.button.x, event.button.y, x, y);

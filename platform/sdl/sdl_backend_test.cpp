@@ -147,6 +147,34 @@ TEST_F(SdlBackendNoDisplay, KeyStateFollowsTheEvents) {
   EXPECT_FALSE(Down(256));
 }
 
+// A key or button that goes down and up between two polls reads as down for the poll after it, and
+// only that one; the state at this moment never had it.
+TEST_F(SdlBackendNoDisplay, ATapBetweenTwoPollsCountsForOnePoll) {
+  struct Case {
+    const char* what;
+    SDL_Event down, up;
+    int vk;
+  };
+  const Case kCases[] = {
+      {"left Ctrl", Key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL), Key(false, SDL_SCANCODE_LCTRL, SDLK_LCTRL), kVkControl},
+      {"Esc", Key(true, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), Key(false, SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), kVkEscape},
+      {"PageUp", Key(true, SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), Key(false, SDL_SCANCODE_PAGEUP, SDLK_PAGEUP), kVkPrior},
+      {"left button", Button(true, SDL_BUTTON_LEFT, 1, 1), Button(false, SDL_BUTTON_LEFT, 1, 1), kVkLButton},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    PollKeys();
+    Push(c.down);
+    Push(c.up);
+    Drain();
+    EXPECT_FALSE(Down(c.vk));
+    PollKeys();
+    EXPECT_EQ(GetKeyState(c.vk), int16_t(0xFF80));
+    PollKeys();
+    EXPECT_EQ(GetKeyState(c.vk), 0);
+  }
+}
+
 // The key filter sees each key event first, with Alt as the event's flag; what it swallows leaves no
 // key state and no message, and a held key let go while it swallows is no longer held.
 std::vector<KeyEvent> gFiltered;

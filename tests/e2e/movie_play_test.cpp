@@ -105,6 +105,37 @@ TEST_P(MovieScene, PlaysTheMoviesAndGoesOn) {
   EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
 }
 
+// The press that ends the page before the full-screen movie, held a quarter of a second or tapped in
+// less than a frame, does not skip the movie; a tap of 10 ms a second into the movie does.
+TEST(MoviePress, OnlyAPressAfterTheStartSkipsTheFullScreenMovie) {
+  for (const uint32_t pageEndPress : {250u, 10u}) {
+    SCOPED_TRACE(pageEndPress);
+    SamplePlay play("movie-press-" + std::to_string(pageEndPress));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kScene));
+    platform::SetHeadlessMovie({kFakeLength, 320, 240, kFakeColour, true});
+    constexpr uint32_t kTapAt = 1000;
+    uint32_t fullStart = 0;
+    play.Step("the page before the movies", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+    play.Step("the small movie's wait", [] { return gMovieFlags == (1 | 8) && !gScriptReady; }, kLook,
+              [&] { play.HoldKey(platform::kVkReturn, 100); });
+    play.Step("the page between the movies", [] { return PageWaits(1); }, kLook,
+              [&] { play.Press(kPageX, kPageY, pageEndPress); });
+    play.Step("the full-screen movie starts", [] { return gGameMode == GameModeMovieSkippable; }, 0, [&] {
+      fullStart = play.Elapsed();
+      play.Press(kPageX, kPageY, 10, kTapAt);
+    });
+    play.Step("the movie ends", [] { return gGameMode != GameModeMovieSkippable; }, 0, [&] {
+      const uint32_t shown = play.Elapsed() - fullStart;
+      EXPECT_GE(shown, kTapAt) << "the press that ended the page skipped the movie";
+      EXPECT_LT(shown, kTapAt + 500) << "the tap did not skip the movie";
+    });
+    play.Step("the last page", [] { return PageWaits(2); }, 0, [] {});
+    EXPECT_EQ(play.Run(60000), 0);
+    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(SamplePlay, MovieScene,
                          ::testing::Values(MovieRun{"to_the_deadline_and_the_end", false, false},
                                            MovieRun{"ended_by_enter_and_the_button", true, true}),

@@ -12,6 +12,7 @@
 #include "engine/state/menu_records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "tests/e2e/golden_frames.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/script_bank_writer.h"
@@ -148,6 +149,16 @@ void SamplePlay::HoldKey(int vk, uint32_t forMs, uint32_t delayMs) {
   platform::HeadlessBackend* h = h_;
   h->After(delayMs, [h, vk] { h->SetKey(vk, true); });
   h->After(delayMs + forMs, [h, vk] { h->SetKey(vk, false); });
+}
+
+void SamplePlay::Press(int x, int y, uint32_t forMs, uint32_t delayMs) {
+  platform::HeadlessBackend* h = h_;
+  h->After(delayMs, [h, x, y] { h->SetCursor(x, y); });
+  h->After(delayMs + 40, [h, x, y] {
+    h->SetKey(platform::kVkLButton, true);
+    h->PostClick(x, y);
+  });
+  h->After(delayMs + 40 + forMs, [h] { h->SetKey(platform::kVkLButton, false); });
 }
 
 void SamplePlay::Wheel(int delta, uint32_t delayMs) {

@@ -67,6 +67,9 @@ class SamplePlay {
   // 4 quit), where the sample's screen script puts it.
   void ClickTitleButton(int button, uint32_t delayMs = 0);
   void HoldKey(int vk, uint32_t forMs, uint32_t delayMs = 0);
+  // A press of the left button at (x, y) held `forMs`: its click and the button's state, as a
+  // player's press has both.
+  void Press(int x, int y, uint32_t forMs, uint32_t delayMs = 0);
   void Wheel(int delta, uint32_t delayMs = 0);
 
   // Keeps the digest of every presented frame, in order, for frameDigests().

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "engine/core/compositor.h"
@@ -226,6 +227,63 @@ TEST(SkipPlay, TheTownShowsAnObjectPartAndAFreePart) {
   });
   EXPECT_EQ(play.Run(60'000), 0);
   EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+}
+
+// The town scene skipped with Ctrl from its start leaves the sign and the hour as the scene played
+// page by page leaves them: at its first page, at its second, and on the way back to the title after
+// its end (the system bank, which here starts the scene again).
+TEST(SkipPlay, CtrlThroughTheTownLeavesItsPartsAsPlayed) {
+  struct Parts {
+    LayerState sign{}, motion{}, hour{};
+    static Parts Now() { return {gLayers[LayerObjParts], gLayers[LayerObjPartsMotion], gFreeParts}; }
+  };
+  constexpr int kTown = 10, kPages = 2;
+  // Where the played run stands after `read` pages: on the next page, or back in the system bank.
+  auto stop = [](int read) {
+    return read < kPages ? std::function<bool()>([read] { return PageWaits(ScriptBankScenario, kTown, read); })
+                         : std::function<bool()>([] { return gActiveBank == ScriptBankSystem; });
+  };
+  // A page is looked at once its fades are over; the system bank at once, before it starts the scene again.
+  auto settle = [](int read) { return read < kPages ? kLook : 0u; };
+  std::array<Parts, kPages + 1> played;
+  {
+    SamplePlay play("town-played");
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kTown));
+    for (int read = 0; read <= kPages; ++read)
+      play.Step("after " + std::to_string(read) + " pages", stop(read), settle(read), [&, read] {
+        played[size_t(read)] = Parts::Now();
+        if (read < kPages) play.Click(kPageX, kPageY);
+      });
+    EXPECT_EQ(play.Run(60'000), 0);
+    ASSERT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+  EXPECT_EQ(played[kPages].sign.flags, 0) << "the played scene leaves its sign behind";
+
+  for (int read = 0; read <= kPages; ++read) {
+    SCOPED_TRACE(read);
+    SamplePlay play("town-skipped-" + std::to_string(read));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kTown));
+    play.Step("the scene begins", [] { return gActiveBank == ScriptBankScenario && gScriptIndex == kTown; }, 0,
+              [&, read] {
+                for (int page = 0; page < read; ++page) SetReadMark(kTown, page);
+                gOptSkipReadOnly = 1;
+                play.HoldKey(platform::kVkControl, 3000);
+              });
+    play.Step("the skip stops", stop(read), settle(read), [&, read] {
+      const Parts skipped = Parts::Now(), &want = played[size_t(read)];
+      ExpectSameLayer(skipped.sign, want.sign, "the sign");
+      EXPECT_EQ(skipped.sign.value2, want.sign.value2) << "the sign";
+      EXPECT_EQ(skipped.sign.value4, want.sign.value4) << "the sign";
+      ExpectSameLayer(skipped.motion, want.motion, "the sign's motion");
+      // An unread page runs in the main interpreter with Ctrl held, which leaves the hour's fade where
+      // it stands; the hour is compared where the skip ran the whole scene.
+      if (read == kPages) ExpectSameLayer(skipped.hour, want.hour, "the hour");
+    });
+    EXPECT_EQ(play.Run(60'000), 0);
+    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
 }
 
 }  // namespace

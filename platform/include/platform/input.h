@@ -38,8 +38,12 @@ enum VirtualKey : int {
 // Letters and digits are their ASCII upper-case codes ('A' .. 'Z', '0' .. '9').
 
 // Key state as the message thread sees it: a key that is down reads with the high bits set
-// (0xFF80, so both bit 0x8000 and bit 0x80 test as down).
+// (0xFF80, so both bit 0x8000 and bit 0x80 test as down). A key that went down between the last two
+// polls reads as down too, until the next poll, even when it is up again.
 int16_t GetKeyState(int vk);
+// Polls the keys, once a frame before the frame reads them: the presses since the previous poll,
+// however short, count as down once, for this frame's reads of GetKeyState.
+void PollKeys();
 // Key state at this moment: 0x8000 while down.
 int16_t GetAsyncKeyState(int vk);
 // 256 bytes, bit 0x80 set for every key that is down.
