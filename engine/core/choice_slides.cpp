@@ -4,7 +4,7 @@
 #include <mutex>
 
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/play_state.h"

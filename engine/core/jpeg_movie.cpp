@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/temp_movie_commands.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "platform/movie.h"
 
 MovieClearSize gMovieClearSize;

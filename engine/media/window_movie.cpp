@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "engine/core/presentation.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/texture_movie.h"
 #include "platform/movie.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/core/frame_buffers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
 #include "engine/state/backlog_screen_state.h"

@@ -1,4 +1,4 @@
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 
 #include <mutex>
 
@@ -14,7 +14,7 @@
 #include "engine/core/scene_fades.h"
 #include "engine/core/screen_effects.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"

@@ -1,4 +1,4 @@
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,7 +16,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/play_modes.h"
 #include "engine/core/presentation.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/screen_registry.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"

@@ -1,6 +1,6 @@
 #include "engine/core/char_slots.h"
-#include "engine/core/reset.h"
-#include "engine/core/shell.h"
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/script/viewer_mode.h"
 
 #include <gtest/gtest.h>
