@@ -12,7 +12,7 @@
 #include "engine/core/char_slots.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/jpeg_movie.h"
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/play_modes.h"
 #include "engine/core/presentation.h"

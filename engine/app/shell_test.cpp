@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
 #include "engine/app/shell.h"

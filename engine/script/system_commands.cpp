@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
