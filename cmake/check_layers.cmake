@@ -24,11 +24,9 @@ set(violations "")
 # "<file>|<header>": includes that call above the core and wait to be moved down or made hooks.
 set(known_upward_includes
     engine/core/adventure_objects.cpp|engine/script/frame_logic.h
-    engine/core/adventure_objects.cpp|engine/script/variables.h
     engine/core/animations.cpp|engine/screens/screen_script.h
     engine/core/char_slots.cpp|engine/screens/screen_script.h
     engine/core/choice_slides.cpp|engine/media/audio.h
-    engine/core/choice_slides.cpp|engine/script/frame_logic.h
     engine/core/jpeg_movie.cpp|engine/script/interpreter.h
     engine/core/jpeg_movie.cpp|engine/script/temp_movie_commands.h
     engine/core/layers.cpp|engine/media/sound_lines.h
@@ -46,8 +44,7 @@ set(known_upward_includes
     engine/core/scene_fades.cpp|engine/script/sound_commands.h
     engine/core/scene_fades.cpp|engine/script/variables.h
     engine/core/settings_files.cpp|engine/media/audio.h
-    engine/core/settings_files.cpp|engine/screens/window_color.h
-    engine/core/settings_files.cpp|engine/script/variables.h)
+    engine/core/settings_files.cpp|engine/screens/window_color.h)
 set(known_seen "")
 
 # check_file(<path relative to SOURCE_DIR> <STRICT|LISTED> <allowed quoted prefixes...>): follows

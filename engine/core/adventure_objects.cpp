@@ -12,9 +12,9 @@
 #include "engine/core/layers.h"
 #include "engine/core/settings_files.h"
 #include "engine/script/frame_logic.h"
-#include "engine/script/variables.h"
 #include "engine/state/menu_records.h"
 #include "engine/state/play_state.h"
+#include "engine/state/unlock_flags.h"
 #include "engine/state/window_layout.h"
 #include "platform/clock.h"
 
