@@ -12,7 +12,7 @@
 #include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "platform/files.h"
 #include "platform/headless.h"

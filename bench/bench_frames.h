@@ -11,7 +11,7 @@
 
 #include "bench/frame_timing.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/state/shell_state.h"
 #include "platform/headless.h"

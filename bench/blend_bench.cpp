@@ -7,7 +7,7 @@
 
 #include "bench/frame_timing.h"
 #include "engine/core/blend.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 
 namespace {
 

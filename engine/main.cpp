@@ -1,7 +1,7 @@
 // The program: installs the real backend and runs the engine.
 #include <cstdio>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "platform/sdl_backend.h"
 
 int main() {

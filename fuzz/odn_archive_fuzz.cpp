@@ -7,7 +7,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "fuzz/fuzz_support.h"
 

@@ -10,7 +10,7 @@
 
 #include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
 #include "engine/screens/chart.h"

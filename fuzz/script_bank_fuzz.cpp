@@ -1,6 +1,6 @@
 // The script-bank loader and the cursor moves over a damaged bank: every script the index names,
 // the skips, CP_Start searches and the one-level call, with the cursor always inside the active bank.
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/script_bank.h"
 #include "fuzz/fuzz_support.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reset.h"
-#include "engine/core/shell.h"
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "fuzz/fuzz_support.h"
 #include "tools/odnkit/system_ini_writer.h"

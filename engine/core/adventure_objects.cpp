@@ -11,11 +11,11 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/settings_files.h"
-#include "engine/screens/window_layout.h"
 #include "engine/script/frame_logic.h"
-#include "engine/script/play_state.h"
-#include "engine/script/variables.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/play_state.h"
+#include "engine/state/unlock_flags.h"
+#include "engine/state/window_layout.h"
 #include "platform/clock.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 
 namespace {
 

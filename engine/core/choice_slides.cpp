@@ -4,11 +4,11 @@
 #include <mutex>
 
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
 #include "engine/media/audio.h"
-#include "engine/script/frame_logic.h"
-#include "engine/script/play_state.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/play_state.h"
+#include "engine/state/shell_state.h"
+#include "engine/state/timed_choice.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "engine/core/frame_buffers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/system_ini.h"
 #include "platform/files.h"
 #include "platform/headless.h"

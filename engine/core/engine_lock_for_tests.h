@@ -3,7 +3,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 
 // The lock is recursive, so only another thread can tell whether the caller holds it.
 inline bool AnotherThreadCanTakeEngineLock() {

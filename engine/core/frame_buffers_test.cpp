@@ -1,6 +1,6 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/screens/save_screens.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/screens/confirm_box.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
 #include "engine/state/backlog_screen_state.h"

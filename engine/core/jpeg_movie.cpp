@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
 #include "engine/script/interpreter.h"
-#include "engine/script/play_state.h"
 #include "engine/script/temp_movie_commands.h"
+#include "engine/state/play_state.h"
+#include "engine/state/shell_state.h"
 #include "format/odn_format.h"
 #include "platform/files.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "format/odn_format.h"
 #include "platform/files.h"
 #include "platform/headless.h"

@@ -13,10 +13,10 @@
 
 #include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/sound_lines.h"

@@ -12,8 +12,8 @@
 
 #include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/core/reset.h"
-#include "engine/core/shell.h"
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"

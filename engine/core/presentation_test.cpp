@@ -11,9 +11,9 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "platform/headless.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"

@@ -8,7 +8,7 @@
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
 #include "engine/screens/window_color.h"
-#include "engine/script/variables.h"
+#include "engine/state/unlock_flags.h"
 #include "platform/files.h"
 
 uint8_t gOptAutoSpeed = 0;

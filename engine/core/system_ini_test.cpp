@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reset.h"
-#include "engine/core/shell.h"
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "patcher/installer_files.h"
 #include "patcher/names.h"
 #include "platform/files.h"

@@ -9,7 +9,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"

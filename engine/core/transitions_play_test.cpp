@@ -16,7 +16,7 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/game_run_fixture_for_tests.h"

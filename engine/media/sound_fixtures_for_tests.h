@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_archive.h"
 #include "engine/script/message_commands.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <mutex>
 
-#include "engine/core/shell.h"
+#include "engine/state/shell_state.h"
 #include "platform/movie.h"
 
 MovieClearSize gMovieClearSize;

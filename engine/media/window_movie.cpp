@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "engine/core/presentation.h"
-#include "engine/core/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/texture_movie.h"
+#include "engine/state/shell_state.h"
 #include "platform/movie.h"
 
 namespace {

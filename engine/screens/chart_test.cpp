@@ -13,7 +13,7 @@
 #include "engine/core/picture_probe_for_tests.h"
 #include "engine/core/shell.h"
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/confirm_box.h"

@@ -10,7 +10,7 @@
 #include "engine/core/blit.h"
 #include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"

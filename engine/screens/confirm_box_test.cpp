@@ -6,8 +6,8 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
-#include "engine/core/shell.h"
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"

@@ -11,7 +11,7 @@
 #include "engine/core/play_modes.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
 #include "engine/screens/confirm_box.h"

@@ -12,7 +12,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"

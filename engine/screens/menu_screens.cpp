@@ -15,7 +15,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/screens/screen_script.h"

@@ -11,7 +11,7 @@
 #include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/screen_script.h"

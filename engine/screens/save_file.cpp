@@ -15,7 +15,7 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/screens/chart.h"

@@ -5,7 +5,7 @@
 #include "engine/core/archive_reader.h"
 #include "engine/core/fatal_error.h"
 #include "engine/screens/menu_screens.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/variables.h"
 
 namespace {

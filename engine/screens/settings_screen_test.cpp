@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/blit.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
 #include "engine/media/window_movie.h"

@@ -5,7 +5,7 @@
 
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/text_raster.h"
 #include "engine/screens/chart.h"
 #include "engine/screens/custom_choice.h"

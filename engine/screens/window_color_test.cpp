@@ -7,7 +7,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/message_commands.h"

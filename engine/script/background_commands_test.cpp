@@ -18,7 +18,7 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"

@@ -10,7 +10,7 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/play_modes.h"
 #include "engine/core/scene_fades.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/screens/custom_choice.h"

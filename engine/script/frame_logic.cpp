@@ -33,7 +33,6 @@
 #include "platform/input.h"
 #include "platform/random.h"
 
-TimedChoice gTimedChoice;
 int32_t gLastCountdownTick = 0;
 
 namespace {

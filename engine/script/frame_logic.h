@@ -5,16 +5,8 @@
 #include <cstdint>
 
 #include "engine/core/layers.h"
+#include "engine/state/timed_choice.h"
 
-// The time-limited choice of SetSelect++. The compositor draws its marker from it while the main
-// thread changes it, so the fields are shared.
-struct TimedChoice {
-  SharedInt32 start = 0;  // TimeMs() stamp
-  SharedInt32 limit = 0;  // ms
-  SharedInt32 digit = 0;  // the digit shown
-  SharedInt32 flags = 0;  // 1 counting, 2 digit phase
-};
-extern TimedChoice gTimedChoice;
 // The steps-left value of the count-down at which its tick sound last played.
 extern int32_t gLastCountdownTick;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "platform/headless.h"
 

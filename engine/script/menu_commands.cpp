@@ -3,7 +3,7 @@
 #include <mutex>
 
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/screen_script.h"
 #include "engine/script/interpreter.h"

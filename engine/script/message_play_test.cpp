@@ -12,7 +12,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/settings_files.h"
 #include "engine/media/audio.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"

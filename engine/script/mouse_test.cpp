@@ -14,7 +14,7 @@
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/scene_fades.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/recording_screen_for_tests.h"
 #include "engine/screens/save_screens.h"

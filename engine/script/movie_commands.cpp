@@ -4,10 +4,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/texture_movie.h"
 #include "engine/media/window_movie.h"

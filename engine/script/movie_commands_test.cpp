@@ -6,7 +6,7 @@
 #include <string>
 #include <tuple>
 
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
 #include "engine/media/sound_fixtures_for_tests.h"

@@ -11,7 +11,7 @@
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/sound_lines.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"

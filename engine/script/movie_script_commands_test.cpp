@@ -9,7 +9,7 @@
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/media/sound_lines.h"
 #include "engine/script/interpreter.h"

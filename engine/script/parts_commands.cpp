@@ -10,7 +10,7 @@
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/screens/screen_script.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "platform/files.h"
 #include "platform/headless.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/engine_lock_for_tests.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "platform/headless.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/core/layers.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_fixtures_for_tests.h"
 #include "engine/script/game_run_fixture_for_tests.h"

@@ -5,15 +5,15 @@
 #include <cstdio>
 #include <mutex>
 
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/system_ini.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/screens/chart.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_file.h"

@@ -6,7 +6,7 @@
 
 #include "engine/screens/confirm_box.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/system_commands.h"

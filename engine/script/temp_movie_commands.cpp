@@ -10,7 +10,7 @@
 
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/movie_script_commands.h"
 #include "engine/script/play_state.h"

@@ -11,8 +11,6 @@
 std::array<uint8_t, kFlagCount> gFlags{};
 std::array<uint8_t, kCounterCount> gCounters{};
 std::array<int32_t, kLongCounterCount> gLongCounters{};
-std::array<std::array<uint8_t, kOmakeFlagsPerPage>, kOmakePages> gOmakeFlags{};
-std::array<uint8_t, kReadMarkScripts * kReadMarkPages> gReadMarks{};
 
 namespace {
 

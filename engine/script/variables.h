@@ -4,24 +4,18 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/state/unlock_flags.h"
+
 struct ScriptCommand;
 
 inline constexpr int kFlagCount = 100;
 inline constexpr int kCounterCount = 100;
 inline constexpr int kLongCounterCount = 10;
-inline constexpr int kOmakePages = 3;
-inline constexpr int kOmakeFlagsPerPage = 1024;
-inline constexpr int kReadMarkScripts = 512;
-inline constexpr int kReadMarkPages = 1024;
 
 // A flag, unlock flag or read mark counts as set only when its byte is exactly 1.
 extern std::array<uint8_t, kFlagCount> gFlags;
 extern std::array<uint8_t, kCounterCount> gCounters;
 extern std::array<int32_t, kLongCounterCount> gLongCounters;  // live only while the engine runs
-// Pages A, B and C of unlock flags, kept in the flag file.
-extern std::array<std::array<uint8_t, kOmakeFlagsPerPage>, kOmakePages> gOmakeFlags;
-// 512 scripts x 1024 pages, entry script x 1024 + page; kept in the flag file.
-extern std::array<uint8_t, kReadMarkScripts * kReadMarkPages> gReadMarks;
 
 // Bounded access: a write outside a table is ignored, a read outside it gives 0 (clear).
 bool FlagSet(int i);

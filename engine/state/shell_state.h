@@ -1,6 +1,6 @@
 // The engine's one lock, its window and the flags of the message loop and the render thread, which
 // nearly every module reads. State only: the start-up, the loop and their reset are in
-// engine/core/shell.h.
+// engine/app/shell.h.
 #pragma once
 #include <array>
 #include <atomic>

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "fuzz/soak/soak_game.h"

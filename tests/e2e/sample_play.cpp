@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/state/menu_records.h"

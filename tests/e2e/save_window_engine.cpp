@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/state/shell_state.h"

@@ -9,7 +9,7 @@
 #include "engine/core/animations.h"
 #include "engine/core/char_slots.h"
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/script/play_state.h"
 #include "engine/state/menu_records.h"
 #include "tests/e2e/golden_frames.h"

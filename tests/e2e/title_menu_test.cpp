@@ -14,7 +14,7 @@
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/script/play_state.h"

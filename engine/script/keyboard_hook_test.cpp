@@ -1,4 +1,4 @@
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,9 +12,9 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/script/movie_commands.h"

@@ -1,6 +1,6 @@
 #include "engine/core/char_slots.h"
-#include "engine/core/reset.h"
-#include "engine/core/shell.h"
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/script/viewer_mode.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"

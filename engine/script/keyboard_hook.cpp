@@ -1,4 +1,4 @@
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 
 #include <array>
 #include <cstdio>

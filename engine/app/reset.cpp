@@ -1,4 +1,4 @@
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 
 #include <mutex>
 
@@ -7,14 +7,14 @@
 #include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/jpeg_movie.h"
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/screen_effects.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"

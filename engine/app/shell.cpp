@@ -1,4 +1,4 @@
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,11 +12,11 @@
 #include "engine/core/char_slots.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/jpeg_movie.h"
-#include "engine/core/keyboard_hook.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/play_modes.h"
 #include "engine/core/presentation.h"
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 #include "engine/core/screen_registry.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"

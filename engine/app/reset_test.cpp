@@ -1,4 +1,4 @@
-#include "engine/core/reset.h"
+#include "engine/app/reset.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
 #include "engine/screens/menu_screens.h"
