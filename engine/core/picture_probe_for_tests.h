@@ -12,7 +12,7 @@
 
 #include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 
 namespace picture_probe {
 

@@ -7,7 +7,7 @@
 #include "engine/core/picture_probe_for_tests.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
-#include "engine/core/shell.h"
+#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/script/message_fixture_for_tests.h"
