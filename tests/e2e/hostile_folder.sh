@@ -264,6 +264,23 @@ case "$name" in
     rm -f "$game/data/save06.odn.tmp"  # planted before the run, not one of its leftovers
     ;;
 
+  # A screen-script archive with a 1 GiB tail, under an address-space limit below it: refused with
+  # the missing-file box, and the engine ends by itself.
+  huge-data06)
+    truncate -s +1G "$game/data06.odn"
+    # The sanitizer's shadow memory needs more address space than any limit that shows the fault.
+    if [ -z "${ASAN_OPTIONS-}" ]; then
+      (cd "$game" && ulimit -v 524288 && exec "$engine") >"$root/stdout" 2>"$root/stderr" &
+      pid=$!
+    else
+      start
+    fi
+    finish
+    expect_status 0
+    expect_stderr "data06.odn is larger than"
+    expect_stderr "0x17854606"
+    ;;
+
   *)
     echo "no such case: $name"
     exit 2
