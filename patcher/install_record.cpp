@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/odnkit/file_io.h"
+#include "platform/files.h"
 
 std::optional<InstallRecord> ReadInstallRecord(const std::filesystem::path& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -20,7 +20,7 @@ std::optional<InstallRecord> ReadInstallRecord(const std::filesystem::path& path
 }
 
 bool WriteInstallRecord(const std::filesystem::path& path, const InstallRecord& record) {
-  return odnkit::WriteFileBytes(path, record.bytes);
+  return platform::WriteFileWhole(path, record.bytes);
 }
 
 std::string InstallFolderOf(const InstallRecord& record) {

@@ -19,7 +19,7 @@ fs::path FileInFolder(const fs::path& folder, std::string_view name) {
 
 bool WriteMainIni(const fs::path& folder) {
   std::optional<std::vector<uint8_t>> head = odnkit::EncodeSystemIniHead(kShortTitle, kShortTitle, 1);
-  return head && odnkit::WriteFileBytes(FileInFolder(folder, "main.ini"), *head);
+  return head && platform::WriteFileWhole(FileInFolder(folder, "main.ini"), *head);
 }
 
 bool ConvertMainIniToSystemIni(const fs::path& folder) {
@@ -30,7 +30,7 @@ bool ConvertMainIniToSystemIni(const fs::path& folder) {
   std::optional<std::vector<uint8_t>> tail = odnkit::EncodeSystemIniTail(0, {});
   if (!tail) return false;
   bytes->insert(bytes->end(), tail->begin(), tail->end());
-  if (!odnkit::WriteFileBytes(FileInFolder(folder, "system.ini"), *bytes)) return false;
+  if (!platform::WriteFileWhole(FileInFolder(folder, "system.ini"), *bytes)) return false;
   std::error_code ec;
   fs::remove(mainIni, ec);
   return true;
@@ -55,7 +55,7 @@ std::vector<uint8_t> UninstallDatBytes(Edition edition) {
 }
 
 bool WriteUninstallDat(const fs::path& folder, Edition edition) {
-  return odnkit::WriteFileBytes(FileInFolder(folder, "Uninstall.dat"), UninstallDatBytes(edition));
+  return platform::WriteFileWhole(FileInFolder(folder, "Uninstall.dat"), UninstallDatBytes(edition));
 }
 
 SaveMove MoveSaveFile(const fs::path& destination, std::string_view name, const fs::path& source) {

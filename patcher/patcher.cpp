@@ -213,25 +213,9 @@ Outcome UpgradeDownload(const InstallRecord& record, std::span<const uint8_t> en
 
 bool WriteEngineFile(const fs::path& target, std::span<const uint8_t> engine) {
   if (engine.empty()) return false;
-  fs::path temp = target;
-  temp += ".tmp";
-  std::error_code ec;
-  std::FILE* file = std::fopen(temp.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(engine.data(), 1, engine.size(), file) == engine.size();
-  ok = std::fclose(file) == 0 && ok;
-  ok = ok && fs::file_size(temp, ec) == engine.size() && !ec;
-  if (ok) {
-    fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec, ec);
-    fs::rename(temp, target, ec);
-    ok = !ec;
-  }
-  if (!ok) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-  }
-  return ok;
+  // Written as the engine writes its own files: a new file of a unique name, never through a link
+  // planted beside the target, made executable before it takes the target's place.
+  return platform::WriteFileWhole(target, engine, 0755);
 }
 
 int RunPatcher(std::span<const uint8_t> engine) {

@@ -391,6 +391,45 @@ TEST_F(PatcherTest, DecisionTable) {
   }
 }
 
+// Links planted at the names a careless writer would use for its temporary files: every file outside
+// the install stays as it was, and every file of the install is a file of its own.
+TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
+  Reset();
+  WriteText(RecordFile(kLong), RecordBytes("C:\\Games\\" + kLong + "\\"));
+  MakeInstall(games_ / kLong, kLong + ".exe", "F");
+  WriteText(RecordFile(kDl), RecordBytes("C:\\Games\\" + kDl + "\\"));
+  MakeInstall(games_ / kDl, kDl + ".exe", "G");
+  const fs::path outside = root_ / "outside";
+  const std::vector<std::pair<fs::path, std::string>> planted = {
+      {games_ / kLong / "PIM0738.exe.tmp", "victim-engine"},
+      {games_ / kLong / "Uninstall.dat.tmp", "victim-list"},
+      {games_ / kLong / "main.ini.tmp", "victim-main"},
+      {games_ / kLong / "system.ini.tmp", "victim-system"},
+      {games_ / kDl / "PIM0738(DL版).exe.tmp", "victim-dl-engine"},
+      {games_ / kDl / "Uninstall.dat.tmp", "victim-dl-list"},
+      {docs_ / "KORVELIN" / (kShort + ".ini.tmp"), "victim-record"},
+  };
+  for (const auto& [link, victim] : planted) {
+    WriteText(outside / victim, "keep " + victim);
+    fs::permissions(outside / victim, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(outside / victim, link);
+  }
+  const Snapshot before = Take(outside);
+
+  EXPECT_EQ(Run(platform::kIdYes), (std::vector<std::string>{kAsk, kDone}));
+
+  EXPECT_EQ(Take(outside), before);
+  for (const auto& [link, victim] : planted)
+    EXPECT_EQ(fs::status(outside / victim).permissions() & fs::perms::owner_exec, fs::perms::none) << victim;
+  const fs::path n = games_ / kShort;
+  for (const fs::path& f : {n / "PIM0738.exe", n / "Uninstall.dat", n / "System.ini", games_ / kDl / "PIM0738(DL版).exe",
+                            games_ / kDl / "Uninstall.dat", RecordFile(kShort)})
+    EXPECT_FALSE(fs::is_symlink(f)) << f;
+  EXPECT_EQ(ReadFileText(n / "PIM0738.exe"), std::string(engine_.begin(), engine_.end()));
+  EXPECT_EQ(ReadFileText(games_ / kDl / "PIM0738(DL版).exe"), std::string(engine_.begin(), engine_.end()));
+  EXPECT_EQ(ReadFileText(n / "System.ini").size(), 178u);
+}
+
 TEST_F(PatcherTest, AnotherPatcherRunningEndsAtOnce) {
   Reset();
   WriteText(RecordFile(kLong), RecordBytes("C:\\Games\\" + kLong + "\\"));

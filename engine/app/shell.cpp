@@ -192,12 +192,16 @@ int RunEngine() {
   gQuitRequested = 0;
 
   platform::SetCursorShape(platform::CursorShape::Engine);
-  if (!platform::AcquireSingleInstance(gWindowTitle.data())) {
+  // The instance lock lives in the user's runtime folder; the lock in data\ also keeps out an engine
+  // started with another runtime folder, which would write its read marks over this one's.
+  if (!platform::AcquireSingleInstance(gWindowTitle.data()) || !platform::LockGameData("data", "Pim0738.lock")) {
     // The running copy's window may open or be raised after this box: the box stays above it.
     platform::MessageBox(platform::kNoWindow, kAlreadyRunningText, kAlreadyRunningCaption,
                          platform::kMbOk | platform::kMbTopMost);
     return -1;
   }
+  // Left by a kill during a write; no other engine writes here now.
+  platform::RemoveStaleTempFiles("data");
   platform::RegisterWindowClass(gWindowTitle.data(), MainWindowProc);
 
   const int width = GetScreenWidth() + 2 * platform::GetSystemMetric(platform::SystemMetric::DialogFrameX);

@@ -181,7 +181,17 @@ bool ReadScreenScriptArchive(std::vector<uint8_t>& bytes) {
   bytes.clear();
   uint8_t chunk[4096];
   size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+  // Bounded also when the file grows while it is read.
+  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+    if (bytes.size() + got > kArchiveReadLimit) {
+      std::fclose(f);
+      bytes.clear();
+      std::fprintf(stderr, "Pim0738: data06.odn is larger than %llu bytes; it is not a game's file\n",
+                   static_cast<unsigned long long>(kArchiveReadLimit));
+      return false;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
   std::fclose(f);
   uint8_t key = odnkit::kScreenScriptXorStart;
   for (uint8_t& b : bytes) b ^= key--;

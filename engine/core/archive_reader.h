@@ -63,6 +63,11 @@ struct OdnIndex {
 };
 std::optional<OdnIndex> ReadOdnIndex(std::span<const uint8_t> archive, OdnDigits digits = OdnDigits::kLowerHex);
 
+// The most the engine reads of one archive or entry into memory: far above any real game's file, far
+// below what would exhaust the memory of the machine the game runs on.
+inline constexpr uint64_t kArchiveReadLimit = 64u << 20;
+
 // The screen scripts "data06.odn", read whole and descrambled (a byte falling by one per byte from
-// kScreenScriptXorStart) into `bytes`; false when the file cannot be opened.
+// kScreenScriptXorStart) into `bytes`; false when the file cannot be opened or is larger than
+// kArchiveReadLimit (stderr then says so).
 bool ReadScreenScriptArchive(std::vector<uint8_t>& bytes);

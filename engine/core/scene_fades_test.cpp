@@ -284,7 +284,7 @@ TEST_F(SceneFadesTest, LoadOfASlotFadesInAgainAsTheSavedModeAsks) {
     std::function<void()> check;
   };
   const Case kCases[] = {
-      {"plain", GameModeScript, false, [] {
+      {"plain", GameModeText, false, [] {
          EXPECT_EQ(gFadeKind, LayerEffectFadeOutReturn);
          EXPECT_EQ(gFadeSpeed, 3000);
          EXPECT_EQ(gFadeAlpha, 255);
@@ -373,7 +373,7 @@ TEST_F(SceneFadesTest, ALoadWhoseFileHasGoneFadesBackWithNothingCleared) {
 
 TEST_F(SceneFadesTest, FadeInAfterALoadTakesAbout850MsAndRestoresTheMode) {
   MakeSaveFolder();
-  WriteSave(GameModeScript, true);
+  WriteSave(GameModeText, true);
   gPendingTarget = 3;
   Start(LayerFade, LayerEffectLoad, 2000);
   h_->Advance(1280);
@@ -385,7 +385,7 @@ TEST_F(SceneFadesTest, FadeInAfterALoadTakesAbout850MsAndRestoresTheMode) {
   h_->Advance(4);  // 854 ms x 0.3 = 256
   UpdateLayerEffect();
   EXPECT_EQ(gActiveLayer, 0);
-  EXPECT_EQ(gGameMode, GameModeScript);
+  EXPECT_EQ(gGameMode, GameModeText);
   EXPECT_EQ(gScriptReady, 1);
 }
 

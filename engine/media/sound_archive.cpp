@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "engine/core/archive_reader.h"
 #include "engine/core/settings_files.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
@@ -56,7 +57,7 @@ bool ReadAt(std::FILE* file, uint64_t at, std::span<uint8_t> out) {
 
 // The entry's bytes once the index has given where they lie.
 bool ReadEntryBytes(std::FILE* file, uint64_t fileSize, uint32_t offset, uint32_t next, std::vector<uint8_t>& data) {
-  if (next < offset || next > fileSize || next == offset) return false;
+  if (next < offset || next > fileSize || next == offset || next - offset > kArchiveReadLimit) return false;
   data.resize(next - offset);
   return ReadAt(file, offset, data);
 }

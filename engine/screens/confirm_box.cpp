@@ -228,11 +228,16 @@ void YesLoadMenuSlot() {
 }
 
 void YesSaveSlot() {
-  Lock lock(gEngineLock);
-  SaveIntoSlot(gConfirmArg);
-  gConfirmAction = 0;
-  gOverlayReturnMode = 0;
-  gLayers[LayerMenuHighlight].flags = 0;
+  bool saved = false;
+  {
+    Lock lock(gEngineLock);
+    saved = SaveIntoSlot(gConfirmArg);
+    gConfirmAction = 0;
+    gOverlayReturnMode = 0;
+    gLayers[LayerMenuHighlight].flags = 0;
+  }
+  // The slot stays empty; the player learns why instead of finding it so later.
+  if (!saved) ShowSaveFailure();
 }
 
 void YesLoadSlot() {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <string_view>
 
 #include "engine/core/animations.h"
@@ -37,7 +38,9 @@
 #include "engine/script/variables.h"
 #include "engine/state/menu_records.h"
 #include "format/odn_format.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -252,6 +255,28 @@ bool SafeRelativeName(std::string_view name) {
 }
 
 bool SizeOnScreen(int32_t w, int32_t h) { return w >= 1 && h >= 1 && w <= gFrameWidth && h <= gFrameHeight; }
+
+// The modes a save is written in: text play and its picture views, the choices, the link menu, the
+// temp movie, the chart and the custom choice (the save screen returns to these, the quick save runs
+// in them). Any other byte is damage, and would load into a screen that takes no input.
+bool ModeASaveHolds(int32_t mode) {
+  switch (mode) {
+    case GameModeText: case GameModeTextReplay: case GameModeChoice2: case GameModeChoice3:
+    case GameModeChoice4: case GameModePictureView: case GameModePictureViewPlain: case GameModeTextAlt:
+    case GameModeSingleChoice: case GameModeSingleChoiceReplay: case GameModeLinkMenu: case GameModeLinkMenuAlt:
+    case GameModeReplayChoice2: case GameModeReplayChoice3: case GameModeReplayChoice4: case GameModeTempMovie:
+    case GameModeChartMain: case GameModeChartSelect: case GameModeCustomChoice:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A text origin from which some of the 880 x 160 text could show; the compositor computes its glyph
+// positions from it in plain int arithmetic.
+bool TextOriginOnScreen(int32_t x, int32_t y) {
+  return x >= -kTextImageWidth && x <= gFrameWidth && y >= -kTextImageHeight && y <= gFrameHeight + kTextImageHeight;
+}
 
 size_t FileBytes(SaveVariant variant) {
   return variant == SaveVariant::Slot ? layout::kSlotBytes : layout::kPlainBytes;
@@ -736,6 +761,14 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
       return std::nullopt;
     }
   }
+  if (!ModeASaveHolds(g.mode)) {
+    Refuse("its game mode is none that a save is written in");
+    return std::nullopt;
+  }
+  if (!TextOriginOnScreen(g.text[0], g.text[1])) {
+    Refuse("its message text lies outside the screen");
+    return std::nullopt;
+  }
   const int32_t script = g.mode == GameModeTempMovie ? g.tempMovie[1] : g.scriptIndex;
   if (!ScriptExistsInBank(ScriptBankScenario, script)) {
     Refuse("it names a script the game does not have");
@@ -784,24 +817,47 @@ std::array<char, 32> SlotSaveName(int slot) {
   return name;
 }
 
+bool IsSaveSlot(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
+
 bool SlotSaveLoadable(int slot) {
-  if (slot < 0 || slot > 99) return false;
+  if (!IsSaveSlot(slot)) {
+    std::fprintf(stderr, "Pim0738: slot %d is not a save slot; nothing is loaded\n", slot);
+    return false;
+  }
   return SaveFileLoadable(SlotSaveName(slot).data(), SaveVariant::Slot);
 }
 
+namespace {
+std::string gSaveFailure;
+}  // namespace
+
 bool SaveGameToSlot(int slot) {
-  if (slot < 0 || slot > 99) return false;
+  if (!IsSaveSlot(slot)) {
+    gSaveFailure = "slot " + std::to_string(slot) + " is not a save slot";
+    std::fprintf(stderr, "Pim0738: %s; nothing is saved\n", gSaveFailure.c_str());
+    return false;
+  }
   const std::vector<uint8_t> bytes = EncodeSaveGame(SaveVariant::Slot);
-  return platform::WriteGameFileWhole(SlotSaveName(slot).data(), bytes);
+  if (platform::WriteGameFileWhole(SlotSaveName(slot).data(), bytes)) return true;
+  gSaveFailure = platform::LastWriteFailure();
+  return false;
 }
 
 bool SaveGameToFile(const char* path) {
   const std::vector<uint8_t> bytes = EncodeSaveGame(SaveVariant::Plain);
-  return platform::WriteGameFileWhole(path, bytes);
+  if (platform::WriteGameFileWhole(path, bytes)) return true;
+  gSaveFailure = platform::LastWriteFailure();
+  return false;
+}
+
+void ShowSaveFailure() {
+  const std::string text = platform::Utf8ToSjis("ゲームをセーブできませんでした。\n") + gSaveFailure;
+  const std::string caption = platform::Utf8ToSjis("確認");
+  platform::MessageBox(GetMainWindow(), text.c_str(), caption.c_str(), platform::kMbOk);
 }
 
 bool LoadGameFromSlot(int slot) {
-  if (slot < 0 || slot > 99) return false;
+  if (!IsSaveSlot(slot)) return false;
   return LoadSave(SlotSaveName(slot).data(), SaveVariant::Slot);
 }
 

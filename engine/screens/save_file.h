@@ -77,16 +77,22 @@ std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVari
 // True when the file can be read and decoded: a load asks this before it clears anything.
 bool SaveFileLoadable(const char* name, SaveVariant variant);
 bool SlotSaveLoadable(int slot);
+// A numbered slot, 0 to 29. Slot 99 would name the quick save's file, which holds the other variant.
+bool IsSaveSlot(int slot);
 
 // "data\save%.2d.odn" of a slot.
 std::array<char, 32> SlotSaveName(int slot);
 
-// Writes the slot variant to "data\save%.2d.odn"; false when the slot is outside 0..99 or the file
-// cannot be written whole (the old file then stays as it was).
+// Writes the slot variant to "data\save%.2d.odn"; false when the slot is not a numbered slot or the
+// file cannot be written whole (the old file then stays as it was).
 bool SaveGameToSlot(int slot);
 // Writes the plain variant to `path` (a Shift-JIS game path such as "data\save99.odn"); false when
 // the file cannot be written whole.
 bool SaveGameToFile(const char* path);
+
+// Tells the player in a box that the game could not be saved, and why (the last failed save's reason).
+// Call it without gEngineLock held: the box waits for the player.
+void ShowSaveFailure();
 
 // Reads the game in save slot `slot` back into the engine; false, with nothing changed, when the
 // file cannot be read or does not hold a sound save.

@@ -293,7 +293,7 @@ TEST_F(SaveFileTest, ThePairHoldsZeroTo65279AndClampsTheRest) {
 // What one state writes, both writers write alike outside the snapshot; and it all comes back.
 TEST_F(SaveFileTest, ARoundTripRestoresTheStateAndBothWritersAgree) {
   const auto setState = [] {
-    gGameMode = 20;
+    gGameMode = GameModeTextReplay;
     gFlags[3] = 1;
     gFlags[99] = 1;
     gCounters[50] = 77;
@@ -335,7 +335,7 @@ TEST_F(SaveFileTest, ARoundTripRestoresTheStateAndBothWritersAgree) {
     gGameMode = GameModeSceneChange;
     ASSERT_TRUE(toSlot ? LoadGameFromSlot(4) : LoadGameFromFile("data\\save99.odn"));
     EXPECT_EQ(gGameMode, GameModeSceneChange);  // the restored mode waits in gReturnMode
-    EXPECT_EQ(gReturnMode, 20);
+    EXPECT_EQ(gReturnMode, GameModeTextReplay);
     EXPECT_EQ(gFlags[3] + gFlags[99] + gFlags[4], 2);
     EXPECT_EQ(gCounters[50], 77);
     EXPECT_EQ(gScriptIndex, 2);
@@ -473,6 +473,18 @@ TEST_F(SaveFileTest, ADamagedFileIsRefusedWithNothingChanged) {
          b[X + 418 + 16] = 0x21 ^ 0x4E;  // 801
          b[X + 418 + 17] = 3;
          b[X + 418 + 20] = 10 ^ 0x4E;
+       }},
+      // Modes no save is written in: a menu without its buttons, the bare script mode.
+      {"mode 2 at a text page", [](std::vector<uint8_t>& b) { b[0] = 2 ^ 0x3B; }},
+      {"mode 3 at a text page", [](std::vector<uint8_t>& b) { b[0] = 3 ^ 0x3B; }},
+      {"mode 7 at a text page", [](std::vector<uint8_t>& b) { b[0] = 7 ^ 0x3B; }},
+      {"message text at x INT_MAX", [X](std::vector<uint8_t>& b) {
+         const int32_t v = INT32_MAX;
+         std::memcpy(&b[X + 378], &v, 4);
+       }},
+      {"message text at y INT_MIN", [X](std::vector<uint8_t>& b) {
+         const int32_t v = INT32_MIN;
+         std::memcpy(&b[X + 378 + 4], &v, 4);
        }},
   };
   for (const Case& c : kCases) {

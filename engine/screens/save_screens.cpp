@@ -22,6 +22,7 @@
 #include "engine/media/sound_lines.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_file.h"
+#include "engine/screens/screen_script.h"
 #include "engine/screens/screen_objects.h"
 #include "engine/screens/slot_snapshot.h"
 #include "engine/script/play_state.h"
@@ -111,7 +112,8 @@ void DefineSlot(const std::array<int32_t, 16>& n) {
   gSlotDefined[size_t(record)] = true;
   std::string label = platform::Utf8ToSjis("－－－－－－－－－－－－－－－－－－");
   const int32_t slot = n[2];
-  std::FILE* f = slot >= 0 && slot <= 99 ? platform::OpenGameFile(SlotSaveName(slot).data(), "rb") : nullptr;
+  // Only a numbered slot shows a file: slot 99 would show, and then be saved over, the quick save.
+  std::FILE* f = IsSaveSlot(slot) ? platform::OpenGameFile(SlotSaveName(slot).data(), "rb") : nullptr;
   if (f) {
     if (std::fseek(f, long(odnkit::save::kSnapshot), SEEK_SET) == 0) ReadSlotTimestamp(f, slot);
     label = SlotTitle(slot, f).value_or("");
@@ -299,6 +301,7 @@ bool OpenSaveScreen(int entry, int mode) {
   }
   const std::optional<uint64_t> start = FindOdnEntryStart(bytes, entry, odnkit::OdnOffsetMode::kRelative);
   if (start && *start < bytes.size()) RunEntry(std::span<const uint8_t>(bytes).subspan(size_t(*start)));
+  else ReportScreenScriptDamage(entry, "is not in the index; the save screen has no slots");
   return true;
 }
 
@@ -401,8 +404,8 @@ bool SaveScreenRightClick(int, int) {
   return SaveScreenClick(close.x + 1, close.y + 1);
 }
 
-void SaveIntoSlot(int record) {
-  if (!IsSlotRecord(record)) return;
+bool SaveIntoSlot(int record) {
+  if (!IsSlotRecord(record)) return false;
   Lock lock(gEngineLock);
   SaveScreenButton& b = gSaveScreenButtons[size_t(record)];
   const int32_t highlight = gLayers[LayerMenuHighlight].flags;
@@ -417,10 +420,9 @@ void SaveIntoSlot(int record) {
     std::array<char, 49> title{};
     std::memcpy(title.data(), gSceneTitle.data(), 47);
     RenderLabel(record, title.data());
-  } else {
-    std::fprintf(stderr, "the game could not be saved into slot %d\n", int(b.value));
   }
   gLayers[LayerMenuHighlight].flags = highlight;
+  return saved;
 }
 
 void LoadFromSlot(int record) {

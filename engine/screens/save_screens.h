@@ -56,7 +56,8 @@ void SaveScreenMouseMove(int x, int y);
 bool SaveScreenClick(int x, int y);
 bool SaveScreenRightClick(int x, int y);
 // The yes of the confirm box's save and load questions: `record` is the slot record.
-void SaveIntoSlot(int record);
+// False, with the slot as it was, when the game could not be saved.
+bool SaveIntoSlot(int record);
 void LoadFromSlot(int record);
 // The state of this module as before a run.
 void ResetSaveScreens();

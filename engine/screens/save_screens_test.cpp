@@ -20,6 +20,7 @@
 #include "platform/text.h"
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/file_io.h"
+#include "tools/odnkit/screen_script_writer.h"
 
 namespace {
 
@@ -138,6 +139,46 @@ TEST_F(SaveScreensTest, SavingIntoASlotLabelsItAndKeepsTheScreen) {
   Yes();
   EXPECT_EQ(gGameMode, GameModeSaveScreen);
   EXPECT_EQ(gSaveScreenButtons[2].kind, SaveKindEmptySlot);
+  // The player is told, with the file and the reason.
+  ASSERT_EQ(h_->dialogs().size(), 1u);
+  const std::string told = h_->dialogs()[0].text;
+  EXPECT_NE(told.find(std::string("ゲームをセーブできませんでした。")), std::string::npos) << told;
+  EXPECT_NE(told.find("data\\save09.odn"), std::string::npos) << told;
+  EXPECT_NE(told.find("Not a directory"), std::string::npos) << told;
+}
+
+// A screen that names slot 99, the quick save's file, neither writes over the quick save nor offers
+// it for loading.
+TEST_F(SaveScreensTest, ASlotOutsideTheNumberedSlotsIsRefused) {
+  gGameMode = GameModeText;
+  gScriptIndex = 0;
+  gStatementCount = 2;
+  ASSERT_TRUE(SaveGameToFile("data\\save99.odn"));
+  const std::vector<uint8_t> quick = odnkit::ReadFileBytes(folder_ / "data" / "save99.odn").value();
+  const std::vector<std::string> entries = {
+      "SetSaveSysState(1,2,0,0,800,600,0,0,0);\nSetLoadMenu(100,100,99,0);\nSetLoadMenu(100,140,30,1);\n"
+      "CloseSaveSystem(700,560,80,32,0,0);\n$",
+  };
+  odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kRelative);
+  for (const std::string& text : entries) writer.AddEntry(std::vector<uint8_t>(text.begin(), text.end()));
+  std::vector<uint8_t> bytes = writer.Build().value();
+  odnkit::ScrambleScreenScripts(bytes);
+  ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "data06.odn", bytes));
+  for (const int record : {1, 2}) {
+    SCOPED_TRACE(record);
+    const size_t shown = h_->dialogs().size();
+    gGameMode = GameModeText;
+    ASSERT_TRUE(OpenSaveScreen(0, GameModeText));
+    gGameMode = GameModeSaveScreen;
+    EXPECT_EQ(gSaveScreenButtons[size_t(record)].kind, SaveKindEmptySlot);
+    ClickRecord(record);
+    Yes();
+    EXPECT_EQ(gSaveScreenButtons[size_t(record)].kind, SaveKindEmptySlot);
+    EXPECT_EQ(odnkit::ReadFileBytes(folder_ / "data" / "save99.odn").value(), quick);
+    EXPECT_FALSE(std::filesystem::exists(folder_ / "data" / "save30.odn"));
+    ASSERT_EQ(h_->dialogs().size(), shown + 1);
+    EXPECT_NE(h_->dialogs().back().text.find(std::string("ゲームをセーブできませんでした。")), std::string::npos);
+  }
 }
 
 // Loading through the question starts the load fade, and the fade's end restores the saved game.

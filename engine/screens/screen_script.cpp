@@ -1,5 +1,6 @@
 #include "engine/screens/screen_script.h"
 
+#include <cstdio>
 #include <mutex>
 
 #include "engine/core/archive_reader.h"
@@ -14,6 +15,19 @@ namespace {
 std::vector<uint8_t> gScreenScriptBuffer;
 size_t gMenuScriptCursor = 0;
 int gMenuIfDepth = 0;
+// What made the running entry's reader stop early, reported once at the entry's end.
+bool gMenuScriptCut = false;     // the file ended before the entry's "$" (or inside a statement)
+bool gMenuScriptTooDeep = false;  // If-blocks nested past the limit were passed over
+bool gMenuScriptEnded = false;    // the reader has met the entry's end
+
+// True when the text's first mark is the entry's "$" rather than a statement cut off by the file's end.
+bool EndsAtDollar(std::span<const uint8_t> text) {
+  for (uint8_t c : text) {
+    if (c == '$') return true;
+    if (c == '%') return false;
+  }
+  return false;
+}
 
 bool IsIfKeyword(std::string_view name) {
   return name == "IfFlag" || name == "IfCounter" || name == "IfLCounter" || name == "IfOmake";
@@ -61,6 +75,9 @@ bool ReadAtCursor(ScreenStatement& s) {
   const std::span<const uint8_t> rest = std::span<const uint8_t>(gScreenScriptBuffer).subspan(gMenuScriptCursor);
   const std::ptrdiff_t used = ParseScreenStatement(rest, s);
   if (used < 0) {
+    // Only the first stop tells: the blocks that enclose it read on from the end afterwards.
+    if (!gMenuScriptEnded && !EndsAtDollar(rest)) gMenuScriptCut = true;
+    gMenuScriptEnded = true;
     gMenuScriptCursor = gScreenScriptBuffer.size();
     return false;
   }
@@ -99,6 +116,7 @@ BlockEnd RunBranch() {
 // The block whose If statement was just read; the cursor ends past its endif.
 void RunIfBlock(bool condition) {
   if (gMenuIfDepth >= kMenuIfDepthLimit) {
+    gMenuScriptTooDeep = true;
     SkipBlock(false);
     return;
   }
@@ -148,7 +166,13 @@ bool LoadScreenScriptEntry(int entry, std::vector<uint8_t>& bytes, size_t& start
   }
   const std::optional<uint64_t> first = FindOdnEntryStart(bytes, entry, odnkit::OdnOffsetMode::kRelative);
   start = first ? size_t(*first) : bytes.size();
+  // The screen stays as empty as the entry leaves it; whoever looks into why is told where.
+  if (!first) ReportScreenScriptDamage(entry, "is not in the index (an empty file, no end record or an offset past the end)");
   return true;
+}
+
+void ReportScreenScriptDamage(int entry, const char* what) {
+  std::fprintf(stderr, "Pim0738: data06.odn entry %d %s\n", entry, what);
 }
 
 bool RunMenuScript(int entry, int animationSlot) {
@@ -159,6 +183,9 @@ bool RunMenuScript(int entry, int animationSlot) {
   gScreenScriptBuffer = std::move(bytes);
   gMenuScriptCursor = start;
   gMenuIfDepth = 0;
+  gMenuScriptCut = false;
+  gMenuScriptTooDeep = false;
+  gMenuScriptEnded = false;
   SetMenuAnimationSlot(animationSlot);
   ScreenStatement s;
   while (ReadAtCursor(s)) {
@@ -168,6 +195,9 @@ bool RunMenuScript(int entry, int animationSlot) {
       RunMenuKeyword(s, false);
     }
   }
+  if (gMenuScriptTooDeep) ReportScreenScriptDamage(entry, "nests If-blocks too deep; the inner blocks were passed over");
+  if (gMenuScriptCut && start < gScreenScriptBuffer.size())
+    ReportScreenScriptDamage(entry, "runs to the end of the file without its \"$\"");
   gScreenScriptBuffer = {};
   gMenuScriptCursor = 0;
   return true;

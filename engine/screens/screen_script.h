@@ -32,9 +32,12 @@ struct ScreenStatement {
 std::ptrdiff_t ParseScreenStatement(std::span<const uint8_t> text, ScreenStatement& statement);
 
 // data06.odn read whole and descrambled, and the first byte of entry `entry` in it. A missing file
-// shows its box, asks to quit and gives false; an entry the index lacks gives true with `start` at
-// the end of the bytes, so that the entry runs nothing.
+// (or one too large to be a game's) shows its box, asks to quit and gives false; an entry the index
+// lacks gives true with `start` at the end of the bytes, so that the entry runs nothing, and is
+// reported on stderr.
 bool LoadScreenScriptEntry(int entry, std::vector<uint8_t>& bytes, size_t& start);
+// Says on stderr that entry `entry` of data06.odn is damaged, and how.
+void ReportScreenScriptDamage(int entry, const char* what);
 
 // Runs `run` on each statement of `text` from byte `start` on, in order, up to the entry's end.
 template <typename Run>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -175,6 +176,64 @@ TEST_F(ScreenScriptTest, EntriesAreFoundByNumberAndEndAtTheirEnd) {
   EXPECT_EQ(gMenuButtons[6].flags, 1);
   EXPECT_EQ(gMenuButtons[2].x, 0);
   EXPECT_TRUE(h_->dialogs().empty());
+}
+
+// A damaged file leaves the screen empty, never a read past it, and stderr names the file and entry.
+TEST_F(ScreenScriptTest, DamagedFilesAreReportedWithTheirEntry) {
+  enum class Damage { None, Empty, OffsetPastEnd, NoEndRecord };
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "%IfFlag(0,0);";
+  struct Case {
+    const char* name;
+    Damage damage;
+    std::string text;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {"empty file", Damage::Empty, Mark(1) + "$", "data06.odn entry 0"},
+      {"offset past the end", Damage::OffsetPastEnd, Mark(1) + "$", "data06.odn entry 0"},
+      {"no end record", Damage::NoEndRecord, Mark(1) + "$", "data06.odn entry 0"},
+      {"100,000 nested If-blocks", Damage::None, deep + Mark(1) + "$", "data06.odn entry 0 nests"},
+      {"no end mark", Damage::None, Mark(1) + "%SetMenu(1,2", "data06.odn entry 0 runs"},
+  };
+  gFlags[0] = 1;  // every IfFlag(0,0) holds, so the blocks nest
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> file;
+    if (c.damage != Damage::Empty) {
+      odnkit::OdnArchiveWriter writer(odnkit::OdnOffsetMode::kRelative);
+      writer.AddEntry(Bytes(c.text));
+      file = writer.Build().value();
+      // Record 0, its closing record and the end record, digits in bytes 8-15 of each.
+      if (c.damage == Damage::OffsetPastEnd) std::memcpy(file.data() + 8, "0fffff00", 8);
+      if (c.damage == Damage::NoEndRecord) std::memcpy(file.data() + 40, "00000000", 8);
+    }
+    odnkit::ScrambleScreenScripts(file);
+    ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "data06.odn", file));
+    gMenuButtons.fill(MenuButton{});
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunMenuScript(0, 0));
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_TRUE(h_->dialogs().empty());
+  }
+  // An undamaged file says nothing.
+  WriteEntries({Mark(1)});
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(RunMenuScript(0, 0));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A file far larger than any game's is refused before it fills the memory, with the missing-file box.
+TEST_F(ScreenScriptTest, AnOversizedFileIsRefusedWithTheBox) {
+  WriteEntries({Mark(1)});
+  fs::resize_file(folder_ / "data06.odn", (64u << 20) + 1);  // sparse: no disk is used
+  gMenuButtons.fill(MenuButton{});
+  EXPECT_FALSE(RunMenuScript(0, 0));
+  ASSERT_EQ(h_->dialogs().size(), 1u);
+  EXPECT_NE(h_->dialogs()[0].text.find("[0x17854606]"), std::string::npos);
+  EXPECT_EQ(gQuitRequested, 1);
+  EXPECT_EQ(gMenuButtons[1].flags, 0);
 }
 
 TEST_F(ScreenScriptTest, AMissingFileShowsOneBoxAndTouchesNoTable) {

@@ -108,7 +108,10 @@ void HideWindow(int32_t mode) {
 
 // The quick save exists, and says so, only once it is written: QLOAD would load nothing otherwise.
 void QuickSave() {
-  if (!SaveGameToFile("data\\save99.odn")) return;
+  if (!SaveGameToFile("data\\save99.odn")) {
+    ShowSaveFailure();
+    return;
+  }
   gLayers[LayerQuickSave].image = 1;
   LayerState& notice = gLayers[LayerQuickSaveNotice];
   notice.alpha = 255;

@@ -76,6 +76,10 @@ bool ReadBankFile(const char* name, ScriptBankId id) {
   std::error_code ec;
   const bool regular = std::filesystem::is_regular_file(*path, ec);
   const uintmax_t size = regular ? std::filesystem::file_size(*path, ec) : 0;
+  if (regular && !ec && size > kArchiveReadLimit) {
+    ShowBankError(name, kUnreadableError, "is larger than any game's script file");
+    return false;
+  }
   std::FILE* f = regular && !ec ? std::fopen(path->c_str(), "rb") : nullptr;
   if (!f) {
     ShowBankError(name, kUnreadableError, regular ? "cannot be opened" : "is not a regular file");

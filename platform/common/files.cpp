@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -107,7 +108,10 @@ std::FILE* OpenRegularFile(const fs::path& path, const char* mode, bool creates)
 std::atomic<uint32_t> gTempSerial{0};
 std::atomic<void (*)()> gGameFileOpenObserver{nullptr};
 
+thread_local std::string gLastWriteFailure;
+
 void ReportWriteFailure(std::string_view name, const char* why, int error) {
+  gLastWriteFailure = std::string(name) + ": " + why + " (" + std::strerror(error) + ")";
   std::fprintf(stderr, "Pim0738: %s could not be written: %s (%s)\n", SjisToUtf8(name).c_str(), why,
                std::strerror(error));
 }
@@ -214,8 +218,14 @@ bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes) {
     ReportWriteFailure(name, "the name leaves the game folder", EINVAL);
     return false;
   }
-  const std::string file = target->filename().string();
-  const int dir = ::open(target->parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return WriteFileWhole(*target, bytes, 0, name);
+}
+
+bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsigned mode, std::string_view name) {
+  const std::string shown = name.empty() ? target.string() : std::string();
+  if (name.empty()) name = shown;
+  const std::string file = target.filename().string();
+  const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {
     ReportWriteFailure(name, "its folder cannot be opened", errno);
     return false;
@@ -230,6 +240,7 @@ bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes) {
   const char* failed = nullptr;
   int error = 0;
   if (!WriteAll(fd, bytes)) failed = "writing the temporary file failed";
+  else if (mode != 0 && ::fchmod(fd, mode_t(mode)) != 0) failed = "setting the file's rights failed";
   else if (::fsync(fd) != 0) failed = "syncing the temporary file failed";
   if (failed) error = errno;
   if (::close(fd) != 0 && !failed) {
@@ -252,6 +263,82 @@ bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes) {
   if (!synced) ReportWriteFailure(name, "syncing its folder failed", errno);
   ::close(dir);
   return synced;
+}
+
+const std::string& LastWriteFailure() { return gLastWriteFailure; }
+
+namespace {
+int gDataLockFd = -1;
+fs::path gDataLockPath;
+}  // namespace
+
+bool LockGameData(std::string_view folder, std::string_view lockName) {
+  std::optional<fs::path> dir = ResolveGamePathForCreate(folder);
+  if (!dir) return true;
+  std::error_code ec;
+  fs::create_directory(*dir, ec);
+  const fs::path path = *dir / SjisToUtf8(lockName);
+  if (gDataLockFd >= 0) {
+    if (path == gDataLockPath) return true;
+    ::close(gDataLockFd);  // a new game folder in the same process (the tests)
+    gDataLockFd = -1;
+  }
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+  if (fd < 0) {
+    // A folder that cannot hold the lock (read only, not a folder) cannot be written by either engine.
+    std::fprintf(stderr, "Pim0738: the lock %s cannot be made (%s)\n", path.c_str(), std::strerror(errno));
+    return true;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return true;
+  }
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held;
+  }
+  gDataLockFd = fd;
+  gDataLockPath = path;
+  return true;
+}
+
+bool IsStaleTempName(std::string_view entry) {
+  // "<file>.<pid>-<serial>.tmp", as CreateTempFile names them.
+  if (!entry.ends_with(".tmp")) return false;
+  std::string_view rest = entry.substr(0, entry.size() - 4);
+  const size_t dash = rest.rfind('-');
+  if (dash == std::string_view::npos) return false;
+  const size_t dot = rest.rfind('.', dash);
+  if (dot == std::string_view::npos || dot == 0) return false;
+  auto digits = [](std::string_view d) {
+    return !d.empty() && d.size() <= 10 && std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  return digits(rest.substr(dot + 1, dash - dot - 1)) && digits(rest.substr(dash + 1));
+}
+
+int RemoveStaleTempFiles(std::string_view folder) {
+  std::optional<fs::path> dir = ResolveGamePath(folder);
+  if (!dir) return 0;
+  const int dirFd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd < 0) return 0;
+  std::vector<std::string> stale;
+  std::error_code ec;
+  for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (IsStaleTempName(entry)) stale.push_back(entry);
+  }
+  int removed = 0;
+  for (const std::string& entry : stale) {
+    // Only regular files of that name: a link or anything else is not one the engine left.
+    struct stat st {};
+    if (::fstatat(dirFd, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (::unlinkat(dirFd, entry.c_str(), 0) == 0) ++removed;
+  }
+  ::close(dirFd);
+  return removed;
 }
 
 bool GameFileExists(std::string_view name) {

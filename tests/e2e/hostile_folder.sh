@@ -221,6 +221,66 @@ case "$name" in
     expect_regular "$game/data/$other" "$size"
     [ -d "$game/data/$blocked" ] || fail "the folder data/$blocked went"
     ;;
+  # A second engine started with its own runtime folder: the folder's lock keeps it out, as the
+  # instance lock would, so that neither writes its read marks over the other's.
+  second-runtime-folder)
+    note_flags
+    start
+    wait_until_up
+    first=$pid
+    mkdir -p "$root/run2"
+    (cd "$game" && XDG_RUNTIME_DIR=$root/run2 exec "$engine") >"$root/stdout2" 2>"$root/stderr2" &
+    pid=$!
+    finish
+    expect_status 255
+    pid=$first
+    running || fail "the first engine ended"
+    end_with TERM
+    expect_status 0
+    expect_settings_files
+    ;;
+
+  # Temporary files of a write that a kill cut short go at the next start; a link of that name, and
+  # files of other names, stay, and what the link points at is not touched.
+  stale-temporaries)
+    mkdir -p "$root/victims"
+    echo "keep" >"$root/victims/save05"
+    head -c 159440 /dev/zero >"$game/data/save04.odn.12345-0.tmp"
+    echo "left" >"$game/data/System.odn.999-12.tmp"
+    ln -s "$root/victims/save05" "$game/data/save05.odn.12345-1.tmp"
+    echo "mine" >"$game/data/notes.12345-0.txt"
+    echo "mine" >"$game/data/save06.odn.tmp"
+    before=$(sha256sum "$root/victims/save05")
+    note_flags
+    start
+    wait_until_up
+    end_with TERM
+    expect_status 0
+    [ ! -e "$game/data/save04.odn.12345-0.tmp" ] || fail "the stale save04 temporary file stayed"
+    [ ! -e "$game/data/System.odn.999-12.tmp" ] || fail "the stale System.odn temporary file stayed"
+    [ -L "$game/data/save05.odn.12345-1.tmp" ] || fail "a link of a temporary name was removed"
+    [ -f "$game/data/notes.12345-0.txt" ] && [ -f "$game/data/save06.odn.tmp" ] || fail "a file of another name went"
+    [ "$(sha256sum "$root/victims/save05")" = "$before" ] || fail "the link's target changed"
+    rm -f "$game/data/save06.odn.tmp"  # planted before the run, not one of its leftovers
+    ;;
+
+  # A screen-script archive with a 1 GiB tail, under an address-space limit below it: refused with
+  # the missing-file box, and the engine ends by itself.
+  huge-data06)
+    truncate -s +1G "$game/data06.odn"
+    # The sanitizer's shadow memory needs more address space than any limit that shows the fault.
+    if [ -z "${ASAN_OPTIONS-}" ]; then
+      (cd "$game" && ulimit -v 524288 && exec "$engine") >"$root/stdout" 2>"$root/stderr" &
+      pid=$!
+    else
+      start
+    fi
+    finish
+    expect_status 0
+    expect_stderr "data06.odn is larger than"
+    expect_stderr "0x17854606"
+    ;;
+
   *)
     echo "no such case: $name"
     exit 2

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -32,6 +33,22 @@ std::FILE* OpenGameFile(std::string_view name, const char* mode);
 // into place, then the folder synced. On failure the temporary file is removed, the old file is
 // left as it was, and stderr says which file and why.
 bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes);
+// The same for a file named by its host path (the patcher's files). `mode` nonzero sets the file's
+// rights before it takes its place; `name` is how stderr names the file (the path when empty).
+bool WriteFileWhole(const std::filesystem::path& target, std::span<const uint8_t> bytes, unsigned mode = 0,
+                    std::string_view name = {});
+// Why the last failed whole-file write of this thread failed, in Shift-JIS: the file's name, the step
+// and the system's reason.
+const std::string& LastWriteFailure();
+// Holds an advisory lock on the file `lockName` in the game folder's `folder` (made when missing) for
+// the rest of the process: false only when another process holds it. A folder where no lock can be
+// made does not keep the player out.
+bool LockGameData(std::string_view folder, std::string_view lockName);
+// Removes the temporary files that WriteGameFileWhole leaves when the process is killed mid-write:
+// regular files of the game folder's `folder` named exactly "<file>.<pid>-<serial>.tmp", never a
+// link. Call it only while this process holds the folder's lock. Returns how many went.
+int RemoveStaleTempFiles(std::string_view folder);
+bool IsStaleTempName(std::string_view entry);
 bool GameFileExists(std::string_view name);
 bool IsGameDirectory(std::string_view name);
 bool CreateGameDirectory(std::string_view name);
