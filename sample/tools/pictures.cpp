@@ -397,6 +397,7 @@ bool WritePictures(const fs::path& folder, std::string* error) {
   screens.push_back(DrawConfirmBox);
   screens.push_back([] { return DrawSaveScreen(false); });  // 30 and 31: the save and load screens
   screens.push_back([] { return DrawSaveScreen(true); });
+  screens.push_back(DrawLoadMenuScreen);  // 32: the title's load menu
   const std::vector<Painter> rules = {DrawSweepRule, DrawCircleRule, DrawBlindsRule};
   std::vector<Painter> sprites(13, DrawEmptySprite);
   sprites[1] = DrawPartsSheet;

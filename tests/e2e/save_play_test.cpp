@@ -29,6 +29,7 @@
 #include "engine/state/menu_records.h"
 #include "format/save_layout.h"
 #include "platform/text.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/script_bank_writer.h"
@@ -176,6 +177,9 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     EXPECT_EQ(gMenuButtons[3].target, 3);
     EXPECT_EQ(gMenuButtons[3].value, 1) << "slot 3 is not shown as saved";
     EXPECT_EQ(gMenuButtons[2].value, 0);
+    EXPECT_EQ(gMenuButtons[6].target, 99) << "the quick save is not offered";
+    // A designed screen: its rows with their labels, and a back button that shows without the pointer.
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "load-menu"));
     play.Click(kSlotX, kSlotY);
   });
   play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
