@@ -281,25 +281,33 @@ Canvas DrawPartsSheet() {
     if (f >= 4) c.PaintText(x + 13, y + 14, "A", 1, ink);
   }
 
-  // The title menu's buttons, 150 x 28: normal looks at x 480, lit looks at x 640, one every 30 rows
-  // from row 172 (start, load, settings, extra, quit).
+  // The title menu's buttons, 150 x 28, one every 30 rows (start, load, settings, extra, quit): lit
+  // looks at x 640 from row 172, normal looks at x 480 from row 286, below the log's arrows.
   const char* const menu[] = {"START", "LOAD", "CONFIG", "EXTRA", "QUIT"};
   for (int k = 0; k < 5; ++k) {
     for (int lit = 0; lit < 2; ++lit) {
-      const int x = 480 + 160 * lit, y = 172 + 30 * k;
+      const int x = 480 + 160 * lit, y = (lit ? 172 : 286) + 30 * k;
       c.FillRoundRect(x, y, 150, 28, 8, lit ? Rgba{255, 236, 180, 255} : Rgba{170, 190, 250, 255});
       c.FillRoundRect(x + 2, y + 2, 146, 24, 6, lit ? Rgba{200, 120, 60, 245} : Rgba{28, 38, 80, 235});
       c.PaintText(x + (150 - Canvas::TextWidth(menu[k], 2)) / 2, y + 7, menu[k], 2, {255, 255, 255, 255});
     }
   }
-  // The title's sparkle: two 32 x 32 cells from (480, 340), a large star and a small one.
+  // The title's sparkle: two 32 x 32 cells from (416, 380), a large star and a small one.
   for (int cell = 0; cell < 2; ++cell) {
-    const int cx = 480 + 32 * cell + 16, cy = 356, r = cell == 0 ? 12 : 7;
+    const int cx = 416 + 32 * cell + 16, cy = 396, r = cell == 0 ? 12 : 7;
     const Rgba ink{255, 250, 210, 255};
     c.PaintTriangle(cx - r, cy, cx + r, cy, cx, cy - r, ink);
     c.PaintTriangle(cx - r, cy, cx + r, cy, cx, cy + r, ink);
     c.PaintDisc(cx, cy, r / 3, {255, 255, 255, 255});
   }
+
+  // The full-screen log's arrows as they light up under the pointer, 64 x 64 from (428, 220) (older
+  // pages) and (492, 220) (newer), each one pixel in from where the log's picture has its arrow.
+  const Rgba litArrow{120, 140, 230, 255}, litInk{255, 255, 255, 255};
+  c.FillRoundRect(429, 221, 62, 42, 8, litArrow);
+  c.PaintTriangle(428 + 32, 228, 428 + 13, 256, 428 + 51, 256, litInk);
+  c.FillRoundRect(493, 221, 62, 62, 8, litArrow);
+  c.PaintTriangle(492 + 13, 235, 492 + 51, 235, 492 + 32, 271, litInk);
 
   DrawChoiceParts(c);
 
@@ -389,6 +397,7 @@ bool WritePictures(const fs::path& folder, std::string* error) {
   screens.push_back(DrawConfirmBox);
   screens.push_back([] { return DrawSaveScreen(false); });  // 30 and 31: the save and load screens
   screens.push_back([] { return DrawSaveScreen(true); });
+  screens.push_back(DrawLoadMenuScreen);  // 32: the title's load menu
   const std::vector<Painter> rules = {DrawSweepRule, DrawCircleRule, DrawBlindsRule};
   std::vector<Painter> sprites(13, DrawEmptySprite);
   sprites[1] = DrawPartsSheet;

@@ -16,11 +16,13 @@ struct Button {
   const char* label;
 };
 // The buttons that show a lit look while their setting holds (text speed, music and sound on,
-// window or full screen), and those that only act (help, default, reset, return).
+// window or full screen, what Ctrl skips), and those that only act (help, default, reset, return).
+// Text speed 0 shows a page at once and 3 types it slowest.
 constexpr Button kChoices[] = {
-    {280, 120, 80, 24, "SLOW"}, {368, 120, 80, 24, "MID"},   {456, 120, 80, 24, "FAST"},
-    {544, 120, 80, 24, "MAX"},  {280, 170, 64, 24, "ON"},    {280, 210, 64, 24, "ON"},
-    {280, 400, 96, 24, "WINDOW"}, {384, 400, 96, 24, "FULL"},
+    {280, 120, 80, 24, "MAX"},  {368, 120, 80, 24, "FAST"},  {456, 120, 80, 24, "MID"},
+    {544, 120, 80, 24, "SLOW"}, {280, 170, 64, 24, "ON"},    {280, 210, 64, 24, "ON"},
+    {280, 400, 96, 24, "WINDOW"}, {384, 400, 96, 24, "FULL"}, {280, 450, 80, 24, "ALL"},
+    {368, 450, 80, 24, "READ"},
 };
 constexpr Button kActions[] = {
     {40, 540, 96, 32, "HELP"}, {152, 540, 96, 32, "DEFAULT"}, {264, 540, 96, 32, "RESET"}, {640, 540, 120, 32, "RETURN"},
@@ -50,7 +52,7 @@ Canvas DrawSettingsBackground() {
   const struct {
     int y;
     const char* text;
-  } labels[] = {{124, "TEXT SPEED"}, {174, "MUSIC"}, {214, "SOUND"}, {262, "WINDOW"}, {404, "SCREEN"}};
+  } labels[] = {{124, "TEXT SPEED"}, {174, "MUSIC"}, {214, "SOUND"}, {262, "WINDOW"}, {404, "SCREEN"}, {454, "SKIP"}};
   for (const auto& l : labels) c.PaintText(40, l.y, l.text, 2, kInk);
   for (const Button& b : kChoices) DrawFace(c, b, kRest, {150, 160, 200, 255});
   for (const Button& b : kActions) DrawFace(c, b, kRest, kInk);

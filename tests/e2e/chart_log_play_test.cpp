@@ -91,9 +91,20 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
               // Only four pages of history: the up arrow does nothing.
               play.Click(767, 40);
             });
+  // Under the pointer each arrow lights up: its lit look, beside the triangle, not the picture's own
+  // colour nor anything else of the parts sheet.
+  constexpr Pixel kLitArrow{120, 140, 230};
   play.Step("up at the oldest page stays", [] { return true; }, 200, [&] {
     EXPECT_EQ(gBacklogTop, 1);
     ASSERT_FALSE(Playing(gVoiceBuffer));
+    EXPECT_TRUE(Near(At(play.LastFrame(), 741, 50), kLitArrow, 12)) << "the up arrow is not lit";
+    play.backend().SetCursor(767, 547);
+  });
+  play.Step("the down arrow lights up", [] { return true; }, 200, [&] {
+    const platform::KeptFrame f = play.LastFrame();
+    EXPECT_TRUE(Near(At(f, 741, 540), kLitArrow, 12)) << "the down arrow is not lit";
+    EXPECT_TRUE(Near(At(f, 741, 50), {60, 70, 120}, 12)) << "the up arrow stays lit";
+    EXPECT_TRUE(Near(At(f, 767, 560), {255, 255, 255}, 12)) << "no triangle in the lit down arrow";
     play.Click(722, 462);
   });
   play.Step("the bottom page's voice icon replays its voice", [] { return Playing(gVoiceBuffer); }, 100, [&] {

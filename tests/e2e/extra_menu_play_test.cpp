@@ -162,6 +162,12 @@ TEST(SamplePlay, ExtraMenuPlaysMusicTheStoryItsReplayTheGalleryAndTheViewer) {
     EXPECT_EQ(gViewList.stepLimit, 1) << "one picture seen";
     EXPECT_EQ(gViewList.steps, 0);
     for (int slot = 0; slot < 3; ++slot) EXPECT_EQ(gViewList.valid[size_t(slot)], 1) << slot;
+    // Its page stands over a picture of its own, not over the gallery it came from: where the shut
+    // frame was, the hill's sky.
+    EXPECT_EQ(gCurrentBackground, 2);
+    const platform::KeptFrame f = play.LastFrame();
+    const uint8_t* sky = &f.bgra[(size_t(275) * size_t(f.width) + 600) * 4];
+    EXPECT_GT(sky[0], 200) << "the gallery shows through";
     play.Wheel(-120);
   });
   play.Step("the wheel pages on to the harbour", [] { return ViewerWaitsAt(1); }, 300, [&] {

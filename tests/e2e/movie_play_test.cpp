@@ -96,7 +96,7 @@ TEST_P(MovieScene, PlaysTheMoviesAndGoesOn) {
                 EXPECT_GE(shown, kFakeLength - 50);
             });
   play.Step("the last page, the movie gone", [] { return PageWaits(2); }, kLook, [&] {
-    EXPECT_EQ(platform::SjisToUtf8(gBacklog[0].text.data()), "おしまい。");
+    EXPECT_EQ(platform::SjisToUtf8(gBacklog[0].text.data()), "映像は、ここまで。");
     EXPECT_EQ(gMovieFlags, 0);
     EXPECT_EQ(platform::HeadlessMoviesAlive(), 0);
     EXPECT_FALSE(play.LastFrame().hasMovie);

@@ -44,6 +44,8 @@ SamplePlay::SamplePlay(const std::string& name) {
   if (const char* log = std::getenv("PIM_E2E_FRAME_LOG")) {
     frameLogPath_ = log;
     recordFrames_ = true;
+    // Each logged frame copies what is kept: only the last one, so that logging a whole story stays quick.
+    h_->SetKeepFrames(1);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -24,14 +25,17 @@
 #include "engine/screens/window_layout.h"
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
+#include "engine/script/movie_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "engine/state/menu_records.h"
 #include "format/odn_format.h"
 #include "platform/headless_audio.h"
 #include "platform/input.h"
 #include "platform/text.h"
+#include "engine/state/menu_records.h"
 #include "format/odn_format.h"
 #include "tests/e2e/golden_frames.h"
 #include "tools/odnkit/archive_writer.h"
@@ -59,6 +63,15 @@ bool PageWaits(ScriptBankId bank, int script, int page) {
   return InBank(bank, script) && gMessageIndex == page && gClickWait > 0 && !gScriptReady && gActiveLayer == 0 &&
          gLayers[LayerText].flags == LayerEffectShown;
 }
+
+// A page of `script` whose text holds `words` waits for its click.
+bool PageWaitsWith(int script, const std::string& words) {
+  return InBank(ScriptBankScenario, script) && gClickWait > 0 && !gScriptReady && gActiveLayer == 0 &&
+         gLayers[LayerText].flags == LayerEffectShown &&
+         platform::SjisToUtf8(gBacklog[0].text.data()).find(words) != std::string::npos;
+}
+// The message window's SAVE button.
+constexpr int kSaveRecord = 2;
 
 std::string PageText(int record) { return platform::SjisToUtf8(gBacklog[size_t(record)].text.data()); }
 bool Read(int script, int page) { return gReadMarks[size_t(script) * 1024 + size_t(page)] == 1; }
@@ -139,7 +152,7 @@ void ExpectVoice(int voice, int character) {
   EXPECT_TRUE(Playing(gVoiceBuffer)) << "the voice does not play";
 }
 
-TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
+TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
   SamplePlay play("scene");
   platform::KeptFrame soraPage;
   if (!play.ready()) GTEST_FAIL() << play.error();
@@ -252,7 +265,68 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-5"));
     play.Click(kPageX, kPageY);
   });
-  play.Step("the last page, the music fading", [] { return PageWaits(ScriptBankScenario, 0, 5); }, kLook, [&] {
+  // The rest of the story, clicked through as a player does: each waypoint a page (clicked on) or a
+  // screen that asks for a click of its own.
+  const auto page = [&](int script, std::string words, std::function<void()> check = {}) {
+    play.Step("the page \"" + words + "\"", [script, words] { return PageWaitsWith(script, words); }, kLook,
+              [&play, check] {
+                if (check) check();
+                play.Click(kPageX, kPageY);
+              });
+  };
+  page(14, "どこへ行こうか");
+  play.Step("the two boxes stand", [] { return InBank(ScriptBankScenario, 14) && gGameMode == GameModeChoice2 &&
+                                               gActiveLayer == 0 && gLayers[LayerChoice].flags == LayerEffectShown; },
+            kLook, [&] {
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "story-choice"));
+              const ScreenObject& box = gScreenObjects[1];
+              play.Click(box.x + box.width / 2, box.y + box.height / 2);  // the bakery
+            });
+  // The save screens were set up as the game started: the window's SAVE button opens one here.
+  play.Step("the bakery's page: its SAVE button", [] { return PageWaitsWith(16, "何を買う"); }, kLook, [&] {
+    const WindowLayoutItem& save = gWindowLayout[kSaveRecord];
+    ASSERT_EQ(save.shown, 1);
+    play.Click(save.x + save.width / 2, save.y + save.height / 2);
+  });
+  play.Step("the save screen opens over the bakery", [] { return gGameMode == GameModeSaveScreen; }, kLook,
+            [&] { play.Click(kPageX, kPageY, 0, true); });  // a right click closes it
+  page(16, "何を買う");
+  play.Step("the timed rows", [] { return InBank(ScriptBankScenario, 16) && gGameMode == GameModeChoice2; }, kLook,
+            [&] { play.Click(400, 489 + 10); });  // the first row, in time
+  page(16, "メロンパン");
+  page(10, "看板が出ている", [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "story-sign")); });
+  page(10, "看板が少し動いた");
+  page(11, "朝の映像");
+  play.Step("the small movie plays over the hill", [] { return gMovieFlags == (1 | 8) && !gScriptReady; }, kLook,
+            [] { EXPECT_TRUE(InBank(ScriptBankScenario, 11)); });
+  page(11, "画面いっぱい");
+  play.Step("the full-screen movie", [] { return gGameMode == GameModeMovieSkippable; }, kLook, [] {});
+  page(11, "ここまで");
+  page(12, "海だ", [] { EXPECT_EQ(gBackgroundMode, 0x800) << "the sea's movie does not play"; });
+  page(12, "もう少し");
+  page(18, "ひと休み", [] {
+    EXPECT_EQ(gBacklog[0].name, 51) << "Mina's plate";
+    EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
+  });
+  page(18, "景色を覚えて", [] { EXPECT_EQ(gBacklog[0].name, 52) << "Sora's plate"; });
+  page(18, "風が");
+  page(20, "設定は", [] {
+    for (int id : {LayerChar0, LayerChar1}) EXPECT_EQ(gLayers[size_t(id)].flags, 0) << "a character stayed on";
+  });
+  page(20, "音や文字");
+  for (const char* words : {"おはよう", "うん。", "見て", "いいにおい"}) page(22, words);
+  play.Step("the last look back; the wheel opens the log", [] { return PageWaitsWith(22, "ふりかえった"); }, kLook,
+            [&] { play.Wheel(120); });
+  play.Step("the full-screen log", [] { return gGameMode == GameModeBacklog; }, kLook,
+            [&] { play.Click(kPageX, kPageY, 0, true); });
+  play.Step("the page again", [] { return gGameMode == GameModeText && PageWaitsWith(22, "ふりかえった"); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("the scene chart", [] { return gGameMode == GameModeChartSelect; }, kLook, [&] {
+    EXPECT_TRUE(MatchesGolden(play.LastFrame(), "story-chart"));
+    play.Click(192, 228);  // its first box
+  });
+  page(23, "チャートから");
+  play.Step("the last page, the music fading", [] { return PageWaitsWith(24, "おわり"); }, kLook, [&] {
     EXPECT_EQ(gCurrentBgm, 0);
     ASSERT_TRUE(gBgmBuffer) << "the music stopped at once instead of fading";
     EXPECT_LT(gBgmBuffer->Volume(), MusicVolume()) << "the music is not fading";
@@ -261,7 +335,7 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   });
   play.Step("the music has faded out", [] { return !gBgmBuffer; }, 500, [&] {
     EXPECT_LT(MixLevel(), 20.0) << "something still sounds after the music";
-    EXPECT_TRUE(PageWaits(ScriptBankScenario, 0, 5));
+    EXPECT_TRUE(PageWaitsWith(24, "おわり"));
     play.Click(kPageX, kPageY);
   });
   play.Step("the town dissolves through the circle mask", [] { return gActiveLayer == LayerRuleWipe; }, 700, [&] {
@@ -276,7 +350,8 @@ TEST(SamplePlay, PlaysTheSceneAndReturnsToTheTitle) {
   play.Step("the screen fades to black", [] { return gActiveLayer == LayerFade; }, 600,
             [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "fade-out")); });
   play.Step("the title menu again", e2e::TitleMenuWaits, kLook, [&] {
-    for (int page = 0; page <= 5; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
+    for (int page = 0; page <= 4; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
+    EXPECT_TRUE(Read(24, 0));
     ExpectMusic(1);
     EXPECT_EQ(gLayers[LayerObjectAnime].flags, 1) << "the sparkle does not run again";
   });
@@ -730,9 +805,9 @@ TEST(SamplePlay, PlaysAJpegMovieBehindAPage) {
     EXPECT_TRUE(OnlyTheIconChanged(still, gFrameBuffer));
     play.Click(kPageX, kPageY);
   });
-  // The title's place is taken by the scene itself: it starts again, and the movie with it.
-  play.Step("the scene starts again with its movie", [] { return PageWaits(ScriptBankScenario, 12, 0); }, kLook,
-            [] { EXPECT_EQ(gBackgroundMode, 0x800); });
+  // The story goes on to the hill, the movie closed for good.
+  play.Step("the story goes on after the sea", [] { return PageWaits(ScriptBankScenario, 18, 0); }, kLook,
+            [] { EXPECT_NE(gBackgroundMode, 0x800); });
   EXPECT_EQ(play.Run(60000), 0);
   EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
 }

@@ -29,6 +29,7 @@
 #include "engine/state/menu_records.h"
 #include "format/save_layout.h"
 #include "platform/text.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/script_bank_writer.h"
@@ -113,9 +114,9 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     ASSERT_TRUE(bytes);
     const std::optional<SavedGame> autoSave = DecodeSaveGame(*bytes, SaveVariant::Plain);
     ASSERT_TRUE(autoSave);
-    // The position of the AutoSave statement itself, the ninth of the scene.
+    // The position of the AutoSave statement itself, the tenth of the scene.
     EXPECT_EQ(autoSave->scriptIndex, kScene);
-    EXPECT_EQ(autoSave->statementCount, 8);
+    EXPECT_EQ(autoSave->statementCount, 9);
     EXPECT_EQ(autoSave->background, 2);
     EXPECT_EQ(autoSave->char0[7], 10);
     play.Click(kPageX, kPageY);
@@ -163,13 +164,22 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     play.Click(100, 500, 0, true);  // a right click closes the screen
   });
   play.Step("the play goes on", [] { return PageWaits(1); }, kLook, [&] { play.Click(kPageX, kPageY); });
-  play.Step("to the last page", [] { return PageWaits(2); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  // The story goes on after this scene; the way back to the title is the confirm box's.
+  play.Step("to the last page", [] { return PageWaits(2); }, kLook, [&] {
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    OpenConfirmBox(ConfirmAction::TitleReturn, 0);
+  });
+  play.Step("the box asks to go back to the title", [] { return gGameMode == GameModeConfirm; }, kLook,
+            [&] { play.Click(kYesX, kYesY); });
   play.Step("the title: its load button", [] { return gActiveBank == ScriptBankSystem && gGameMode == GameModeMenu; },
             kLook, [&] { play.Click(60 + 76, 340 + 14); });
   play.Step("the load menu: slot 3", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {
     EXPECT_EQ(gMenuButtons[3].target, 3);
     EXPECT_EQ(gMenuButtons[3].value, 1) << "slot 3 is not shown as saved";
     EXPECT_EQ(gMenuButtons[2].value, 0);
+    EXPECT_EQ(gMenuButtons[6].target, 99) << "the quick save is not offered";
+    // A designed screen: its rows with their labels, and a back button that shows without the pointer.
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "load-menu"));
     play.Click(kSlotX, kSlotY);
   });
   play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
@@ -183,7 +193,7 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     ExpectCharacter(1, 11, 420);
     EXPECT_EQ(gCurrentBgm, 2);
     EXPECT_TRUE(gBgmBuffer && gBgmBuffer->IsPlaying());
-    EXPECT_EQ(gLayers[LayerNamePlate].image, 2);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, 52) << "Sora's plate";
     EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
     play.Click(kPageX, kPageY);
   });

@@ -48,9 +48,9 @@ TEST(SamplePlay, ScreenScriptsBuildTheTitleMenuAndTheExtendedCharacter) {
                 (std::array<int32_t, 9>{60, 300 + 40 * k, 152, 28, 640, 172 + 30 * k, 1, 2 + k, 0}));
       const ScreenObject& o = gScreenObjects[size_t(k)];
       EXPECT_EQ((std::array<int32_t, 7>{o.x, o.y, o.width, o.height, o.sourceX, o.sourceY, o.state}),
-                (std::array<int32_t, 7>{60, 300 + 40 * k, 152, 28, 480, 172 + 30 * k, 1}));
+                (std::array<int32_t, 7>{60, 300 + 40 * k, 152, 28, 480, 286 + 30 * k, 1}));
     }
-    // The start button's normal look is on the screen (sheet 500,180 at screen 80,308).
+    // The start button's normal look is on the screen (sheet 500,294 at screen 80,308).
     ExpectPixel(play.LastFrame(), 80, 308, 28, 38, 80);
     EXPECT_EQ(gMenuButtons[5].flags, 0);
     EXPECT_EQ(gLayers[LayerObjects].flags, 1);
@@ -67,7 +67,7 @@ TEST(SamplePlay, ScreenScriptsBuildTheTitleMenuAndTheExtendedCharacter) {
     EXPECT_EQ(a.entry, 21);
     EXPECT_EQ(a.lastFrame, 2);
     EXPECT_EQ(a.frames[1].delay, 150);
-    EXPECT_EQ(a.frames[1].extra, (std::array<int32_t, 6>{512, 340, 600, 60, 32, 32}));
+    EXPECT_EQ(a.frames[1].extra, (std::array<int32_t, 6>{448, 380, 600, 60, 32, 32}));
 
     // The extended character stands steady in slot 0 with its eyes sheet; the waits of entry 20.
     const LayerState& body = gLayers[LayerCharEx0];

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/layers.h"
@@ -19,6 +20,7 @@
 #include "engine/screens/window_layout.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/state/menu_records.h"
 #include "tests/e2e/sample_play.h"
 
 namespace {
@@ -60,7 +62,8 @@ std::optional<StoredSettings> ReadSettingsFile(const std::vector<uint8_t>& b, co
 struct Spot {
   int x, y;
 };
-constexpr Spot kSlowText{280 + 40, 132};
+// The text-speed buttons, speed 0 (a page at once, labelled MAX) to 3 (the slowest, SLOW).
+constexpr Spot kTextSpeed[] = {{280 + 40, 132}, {368 + 40, 132}, {456 + 40, 132}, {544 + 40, 132}};
 constexpr Spot kMusicStep5{352 + 18 * 5 + 8, 182};
 constexpr Spot kFull{384 + 48, 412};
 constexpr Spot kReturn{640 + 60, 556};
@@ -84,7 +87,7 @@ TEST(SettingsPlay, ChangesAreStoredAndKeptForTheNextRun) {
       play.Click(option.x + option.width / 2, option.y + option.height / 2);
     });
     play.Step("the settings screen opens", [] { return gGameMode == GameModeSettings; }, kLook, [&] {
-      play.Click(kSlowText.x, kSlowText.y);
+      play.Click(kTextSpeed[0].x, kTextSpeed[0].y);
       play.Click(kMusicStep5.x, kMusicStep5.y, 100);
       play.Click(kRedSliderX + 200, kRedSliderY, 200);
       play.Click(kFull.x, kFull.y, 300);
@@ -135,6 +138,63 @@ TEST(SettingsPlay, ChangesAreStoredAndKeptForTheNextRun) {
   });
   EXPECT_EQ(again.Run(60'000), 0);
   EXPECT_TRUE(again.finished()) << "the run ended while step " << again.waitingStep() << " waited";
+}
+
+// Left with RETURN, the settings screen opened from the title gives the title back with its buttons
+// at once, not after a fade-in with none.
+TEST(SettingsPlay, ReturnGivesTheTitleBackWithItsButtons) {
+  SamplePlay play("settings-title");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  uint32_t returnedAt = 0;
+  play.Step("the title: CONFIG", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(2); });
+  play.Step("the settings screen: RETURN", [] { return gGameMode == GameModeSettings; }, kLook, [&] {
+    returnedAt = play.Elapsed();
+    play.Click(kReturn.x, kReturn.y);
+  });
+  play.Step("the title menu takes clicks",
+            [] {
+              return gActiveBank == ScriptBankSystem && gGameMode == GameModeMenu && !gScriptReady &&
+                     gActiveLayer == 0 && gMenuButtons[0].flags != 0 && gMenuButtons[4].flags != 0;
+            },
+            0, [&] {
+              EXPECT_LT(play.Elapsed() - returnedAt, 300u) << "the title stood without its buttons";
+              EXPECT_EQ(gLayers[LayerObjects].flags, 1) << "the buttons are not drawn";
+            });
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// Each text-speed button, chosen on the settings screen, sets how fast the next page is typed in: speed 0
+// shows it at once, and each one after it is slower.
+TEST(SettingsPlay, EachTextSpeedRevealsTheNextPageAtItsPace) {
+  uint32_t revealMs[4] = {};
+  for (int speed = 0; speed < 4; ++speed) {
+    SCOPED_TRACE(speed);
+    SamplePlay play("text-speed-" + std::to_string(speed));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kSettingsScene));
+    uint32_t clickedAt = 0;
+    play.Step("the first page: OPTION", [] { return PageWaits(0); }, kLook, [&] {
+      const WindowLayoutItem& option = gWindowLayout[6];
+      play.Click(option.x + option.width / 2, option.y + option.height / 2);
+    });
+    play.Step("the settings screen: a text speed", [] { return gGameMode == GameModeSettings; }, kLook, [&, speed] {
+      play.Click(kTextSpeed[speed].x, kTextSpeed[speed].y);
+      play.Click(kReturn.x, kReturn.y, 200);
+    });
+    play.Step("back on the page: on to the next", [] { return gGameMode == GameModeText && PageWaits(0); }, kLook, [&] {
+      EXPECT_EQ(gOptTextSpeed, speed);
+      clickedAt = play.Elapsed();
+      play.Click(400, 300);
+    });
+    play.Step("the next page is all shown", [] { return PageWaits(1); }, 0,
+              [&, speed] { revealMs[speed] = play.Elapsed() - clickedAt; });
+    EXPECT_EQ(play.Run(60'000), 0);
+    EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+  }
+  EXPECT_LT(revealMs[0], 200u) << "speed 0 does not show the page at once";
+  for (int speed = 1; speed < 4; ++speed)
+    EXPECT_GT(revealMs[speed], revealMs[speed - 1] + 200) << "speed " << speed << " is not slower than the one before";
 }
 
 }  // namespace

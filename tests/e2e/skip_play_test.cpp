@@ -31,7 +31,7 @@ using e2e::SamplePlay;
 constexpr int kPageX = 400, kPageY = 300;
 constexpr uint32_t kLook = 300;
 // The main scene's last page, which the skip test leaves unread.
-constexpr int kLastPage = 5;
+constexpr int kLastPage = 4;
 
 bool PageWaits(ScriptBankId bank, int script, int page) {
   return gActiveBank == bank && gScriptIndex == script && gMessageIndex == page && gClickWait > 0 &&
