@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 #include "engine/core/layers.h"
 #include "engine/app/shell.h"
@@ -74,6 +76,18 @@ bool SamplePlay::StartInScene(int script) {
   const std::string load = "%LoadAdvScript(" + std::to_string(script) + ");\n";
   const auto bank = odnkit::CompileScriptBank("@script 0\n" + load + "@script 1\n" + load);
   return bank && odnkit::WriteFileBytes(game_ / "data02.odn", *bank);
+}
+
+bool SamplePlay::ReplaceInBank(const std::string& bank, const std::string& from, const std::string& to) {
+  std::ifstream in(std::string(PIM_SAMPLE_SOURCE_DIR) + "/scripts/" + bank + ".txt");
+  std::stringstream all;
+  all << in.rdbuf();
+  std::string source = all.str();
+  const size_t at = source.find(from);
+  if (at == std::string::npos) return false;
+  source.replace(at, from.size(), to);
+  const auto packed = odnkit::CompileScriptBank(source);
+  return packed && odnkit::WriteFileBytes(game_ / (bank == "system" ? "data02.odn" : "data03.odn"), *packed);
 }
 
 void SamplePlay::Step(std::string name, std::function<bool()> cue, uint32_t settleMs, std::function<void()> action) {

@@ -48,6 +48,10 @@ class SamplePlay {
   // its own keeps a feature's test apart from the main scene and its goldens. False when the bank
   // cannot be written.
   bool StartInScene(int script);
+  // Packs the game's copy of one of the sample's script banks ("system" into data02.odn, "scenario"
+  // into data03.odn) again with the first `from` of its source replaced by `to`: a path through the
+  // story shortened, or a line left out. False when `from` is not there or the bank does not compile.
+  bool ReplaceInBank(const std::string& bank, const std::string& from, const std::string& to);
 
   void Step(std::string name, std::function<bool()> cue, uint32_t settleMs, std::function<void()> action);
 

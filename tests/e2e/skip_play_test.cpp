@@ -230,20 +230,21 @@ TEST(SkipPlay, TheTownShowsAnObjectPartAndAFreePart) {
 }
 
 // The town scene skipped with Ctrl from its start leaves the sign and the hour as the scene played
-// page by page leaves them: at its first page, at its second, and on the way back to the title after
-// its end (the system bank, which here starts the scene again).
+// page by page leaves them: at its first page, at its second, and after its end, as the next scene
+// (the movies) begins.
 TEST(SkipPlay, CtrlThroughTheTownLeavesItsPartsAsPlayed) {
   struct Parts {
     LayerState sign{}, motion{}, hour{};
     static Parts Now() { return {gLayers[LayerObjParts], gLayers[LayerObjPartsMotion], gFreeParts}; }
   };
-  constexpr int kTown = 10, kPages = 2;
-  // Where the played run stands after `read` pages: on the next page, or back in the system bank.
+  constexpr int kTown = 10, kPages = 2, kNext = 11;
+  // Where the played run stands after `read` pages: on the next page, or in the next scene.
   auto stop = [](int read) {
     return read < kPages ? std::function<bool()>([read] { return PageWaits(ScriptBankScenario, kTown, read); })
-                         : std::function<bool()>([] { return gActiveBank == ScriptBankSystem; });
+                         : std::function<bool()>(
+                               [] { return gActiveBank == ScriptBankScenario && gScriptIndex == kNext; });
   };
-  // A page is looked at once its fades are over; the system bank at once, before it starts the scene again.
+  // A page is looked at once its fades are over; the next scene at once, before it changes the picture.
   auto settle = [](int read) { return read < kPages ? kLook : 0u; };
   std::array<Parts, kPages + 1> played;
   {

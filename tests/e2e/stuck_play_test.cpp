@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,8 +14,6 @@
 #include "engine/state/shell_state.h"
 #include "platform/window.h"
 #include "tests/e2e/sample_play.h"
-#include "tools/odnkit/file_io.h"
-#include "tools/odnkit/script_bank_writer.h"
 
 namespace {
 
@@ -36,12 +31,13 @@ bool PageWaits(int script, int page) {
          !gScriptReady && gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown;
 }
 
-// The message window's SAVE button before any scene has set the save screen up: the button does
-// nothing but say why, the page still waits for its click, and the close box's question answers both
-// ways (no: back to the page; the play goes on).
+// The message window's SAVE button in a game that has not set the save screen up (the sample's start
+// without its SetSaveSysSetup): the button does nothing but say why, the page still waits for its
+// click, and the close box's question answers both ways (no: back to the page; the play goes on).
 TEST(StuckPlay, SaveBeforeTheSaveScreenIsSetUpLeavesThePageAsItWas) {
   SamplePlay play("save-before-setup");
   if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.ReplaceInBank("system", "%SetSaveSysSetup(31,32);", ""));
   std::string said;
   play.Step("the title: START", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
   play.Step("Mina's page", [] { return PageWaits(0, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
@@ -65,14 +61,14 @@ TEST(StuckPlay, SaveBeforeTheSaveScreenIsSetUpLeavesThePageAsItWas) {
   EXPECT_NE(said.find("not set up"), std::string::npos) << "stderr said: " << said;
 }
 
-// The window's SKIP runs the rest of the story to the title; there the skip is over: START plays the
-// scene again page by page instead of flashing it by back to the title.
+// The window's SKIP on the story's last scene (where the game starts here) runs it to the title; there
+// the skip is over: START plays the story page by page instead of flashing it by back to the title.
 TEST(StuckPlay, SkipEndsAtTheTitle) {
+  constexpr int kLast = 24;
   SamplePlay play("skip-to-title");
   if (!play.ready()) GTEST_FAIL() << play.error();
-  play.Step("the title: START", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
-  play.Step("Mina's page", [] { return PageWaits(0, 0); }, kLook, [&] { play.Click(kPageX, kPageY); });
-  play.Step("Sora's page: SKIP", [] { return PageWaits(0, 1); }, kLook, [&] { play.Click(kSkipX, kSkipY); });
+  ASSERT_TRUE(play.ReplaceInBank("system", "%LoadSysScript(1);", "%LoadAdvScript(24);"));
+  play.Step("the last page: SKIP", [] { return PageWaits(kLast, 0); }, kLook, [&] { play.Click(kSkipX, kSkipY); });
   play.Step("skipping", [] { return gSkipMode != 0; }, 0, [] {});
   play.Step("the title again: START", e2e::TitleMenuWaits, kLook, [&] {
     EXPECT_EQ(gSkipMode, 0);
@@ -88,20 +84,13 @@ TEST(StuckPlay, SkipEndsAtTheTitle) {
 
 // Scene 18 saved on its second page and played to the title, then loaded from the title's load menu
 // and played to the title again: the title shows the same characters both times, so whatever stands
-// over it comes from the scene's own statements and nothing from the loaded state.
+// over it comes from the scene's own statements and nothing from the loaded state. The story is
+// shortened to that scene: the game starts in it, and it ends at the title.
 TEST(StuckPlay, ALoadedSceneEndsAtTheTitleAsThePlayedOneDoes) {
   SamplePlay play("load-to-title");
   if (!play.ready()) GTEST_FAIL() << play.error();
-  // The sample's own system scripts, but for the start, which goes straight into scene 18.
-  std::ifstream in(std::string(PIM_SAMPLE_SOURCE_DIR) + "/scripts/system.txt");
-  std::stringstream all;
-  all << in.rdbuf();
-  std::string source = all.str();
-  const std::string toTitle = "%LoadSysScript(1);";
-  source.replace(source.find(toTitle), toTitle.size(), "%LoadAdvScript(18);");
-  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(source);
-  ASSERT_TRUE(bank);
-  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  ASSERT_TRUE(play.ReplaceInBank("system", "%LoadSysScript(1);", "%LoadAdvScript(18);"));
+  ASSERT_TRUE(play.ReplaceInBank("scenario", "%LoadScript(20);", "%LoadSysScript(1);"));
   constexpr int kScene = 18, kSlotX = 160, kSlotY = 250, kYesX = 295, kYesY = 317;
   using Characters = std::array<LayerState, 2>;
   const auto characters = [] { return Characters{gLayers[LayerChar0], gLayers[LayerChar1]}; };
@@ -134,6 +123,7 @@ TEST(StuckPlay, ALoadedSceneEndsAtTheTitleAsThePlayedOneDoes) {
   ASSERT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
   for (size_t i = 0; i < played.size(); ++i) {
     SCOPED_TRACE(i);
+    EXPECT_EQ(played[i].flags, 0) << "the scene leaves a character over the title";
     EXPECT_EQ(loaded[i].flags, played[i].flags);
     EXPECT_EQ(loaded[i].image, played[i].image);
     EXPECT_EQ(loaded[i].alpha, played[i].alpha);
