@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  fuzz::WriteGameFile("snd/fuzz.mpg", {data, size});
+  fuzz::WriteGameFile("movie.mpg", {data, size});
   std::atomic<bool> oversized{false};
   platform::MovieSettings settings;
   settings.width = kTextureWidth;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   auto mixer = std::make_shared<platform::AudioMixer>();
   std::unique_ptr<platform::Movie> movie =
-      platform::OpenFfmpegMovie(fuzz::GameFolder() / "snd" / "fuzz.mpg", settings, mixer, false);
+      platform::OpenFfmpegMovie(fuzz::GameFolder() / "movie.mpg", settings, mixer, false);
   if (!movie) return 0;
   movie->Run();
   movie->SetVolume(0);
