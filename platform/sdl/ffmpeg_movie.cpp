@@ -13,8 +13,8 @@ extern "C" {
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
