@@ -120,12 +120,15 @@ TEST_F(MovieOnSdlTest, DamagedFilesEndOrAreRefused) {
 
 // The sample movie with 3,000 random bytes written over it, each copy played by the decoder with a
 // mixer that the test pulls as a sound device would: every one shows what it can and reports its end.
-// (A damaged sound header can change the channel count from one frame to the next.)
+// (A damaged sound header can change the channel count from one frame to the next, and a damaged
+// timestamp can put a frame far ahead of the others.) Unpaced for many copies, paced at twice the
+// sound's speed for a few.
 TEST_F(MovieOnSdlTest, MoviesWithBytesWrittenOverThemEnd) {
   const std::vector<uint8_t> clean = ReadBytes("snd/morning.mpg");
   ASSERT_GT(clean.size(), 20'000u);
-  for (uint32_t seed = 1; seed <= 12; ++seed) {
-    SCOPED_TRACE(seed);
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    const bool paced = seed > 12;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << (paced ? ", paced" : ""));
     std::mt19937 random(seed);
     std::vector<uint8_t> damaged = clean;
     for (int i = 0; i < 3'000; ++i) damaged[random() % damaged.size()] = uint8_t(random());
@@ -137,16 +140,18 @@ TEST_F(MovieOnSdlTest, MoviesWithBytesWrittenOverThemEnd) {
     settings.sink = [](const platform::Picture&) {};
     testing::internal::CaptureStderr();
     std::unique_ptr<platform::Movie> movie =
-        platform::OpenFfmpegMovie(folder_ / "snd" / "damaged.mpg", settings, mixer, false);
+        platform::OpenFfmpegMovie(folder_ / "snd" / "damaged.mpg", settings, mixer, paced);
     if (movie) {
       movie->Run();
-      // Far more than the movie's three seconds of sound, taken a chunk at a time.
-      std::vector<int16_t> chunk(size_t(platform::AudioMixer::kChunkFrames) * 2);
+      // Paced: 20 ms of sound every 10 ms, for at most six times the movie's length of sound.
+      // Unpaced: as fast as the decoder goes, with a pause now and then.
+      std::vector<int16_t> chunk(size_t(platform::kAudioFrequency / 50) * 2);
+      const int pulls = paced ? 800 : 100'000;
       bool ended = false;
-      for (int pull = 0; pull < 100'000 && !ended; ++pull) {
+      for (int pull = 0; pull < pulls && !ended; ++pull) {
         mixer->Mix(chunk);
         ended = movie->TakeEnd();
-        if (!ended && pull % 64 == 63) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (paced || pull % 16 == 15) std::this_thread::sleep_for(std::chrono::milliseconds(paced ? 10 : 1));
       }
       EXPECT_TRUE(ended);
     }

@@ -46,6 +46,8 @@ constexpr size_t kMaxQueuedBytes = size_t(32) << 20;
 // there, so that a damaged file never waits for hours.
 constexpr int64_t kMaxFrameStepMs = 10'000;
 constexpr int64_t kDefaultFrameStepMs = 40;
+// A step of more than this many frames' time is a leap, which the next frame may show to be damage.
+constexpr int64_t kJumpFrames = 4;
 // While sound plays, the clock runs on from the sound's last reading by no more than a few of the
 // device's steps: a device that falls behind holds the picture too. Sound that has not moved for a
 // second is taken as stuck, and the picture goes on by the wall clock.
@@ -259,7 +261,24 @@ class FfmpegMovie final : public Movie {
       return 0;
     }
     int64_t step = 0;
-    if (__builtin_sub_overflow(at, lastFrameAtMs_, &step) || step < 0 || step > kMaxFrameStepMs) step = frameStepMs_;
+    const bool overflow = __builtin_sub_overflow(at, lastFrameAtMs_, &step);
+    int64_t fromJump = 0;
+    if (!overflow && step < 0 && jumpPending_ && !queue_.empty() && queue_.back().seq == jumpSeq_ &&
+        !__builtin_sub_overflow(at, jumpFromAtMs_, &fromJump) && fromJump >= 0 && fromJump <= kMaxFrameStepMs) {
+      // The frame before leapt ahead and this one is back in line: the leap was a damaged timestamp.
+      // That frame is shown one frame's time after the one before it, and this one at its own time.
+      queue_.back().ms = jumpFromMs_ + frameStepMs_;
+      jumpPending_ = false;
+      lastFrameAtMs_ = at;
+      return std::max(queue_.back().ms, jumpFromMs_ + fromJump);
+    }
+    if (overflow || step < 0 || step > kMaxFrameStepMs) step = frameStepMs_;
+    jumpPending_ = step > kJumpFrames * frameStepMs_;
+    if (jumpPending_) {
+      jumpFromAtMs_ = lastFrameAtMs_;
+      jumpFromMs_ = lastFrameMs_;
+      jumpSeq_ = nextSeq_;
+    }
     lastFrameAtMs_ = at;
     return lastFrameMs_ + step;
   }
@@ -351,6 +370,7 @@ class FfmpegMovie final : public Movie {
     entry.width = size.width;
     entry.height = size.height;
     entry.ms = FrameTimeMs();
+    entry.seq = nextSeq_++;
     lastFrameMs_ = entry.ms;
     queuedBytes_ += bytes;
     queue_.push_back(std::move(entry));
@@ -475,6 +495,7 @@ class FfmpegMovie final : public Movie {
     std::vector<uint8_t> bgra;
     int width = 0, height = 0;
     int64_t ms = 0;
+    uint64_t seq = 0;  // the order of decoding
   };
   std::deque<QueuedFrame> queue_;
   std::vector<std::vector<uint8_t>> spare_;  // buffers of shown frames, for the next ones
@@ -486,6 +507,11 @@ class FfmpegMovie final : public Movie {
   int64_t firstFrameAtMs_ = 0, lastFrameAtMs_ = 0, firstSoundAtMs_ = 0;
   int64_t lastFrameMs_ = 0;
   int64_t frameStepMs_ = kDefaultFrameStepMs;
+  // A frame that leapt ahead of the one before (frame jumpSeq_, from the frame at jumpFromAtMs_ in the
+  // stream, shown at jumpFromMs_), until the next frame shows whether the leap was real.
+  bool jumpPending_ = false;
+  int64_t jumpFromAtMs_ = 0, jumpFromMs_ = 0;
+  uint64_t jumpSeq_ = 0, nextSeq_ = 0;
   // The clock: its time at its last reading of the sound, and when that was.
   bool clockStarted_ = false;
   int64_t clockBaseMs_ = 0;
