@@ -32,7 +32,6 @@ namespace {
 constexpr int kBaseWidth = 800, kBaseHeight = 600;
 constexpr int kFallbackTextureSide = 1024;
 constexpr int kMovieTextureWidth = 512, kMovieTextureHeight = 256;
-constexpr int kMovieWidth = 320, kMovieHeight = 240;
 constexpr int32_t kMovieFlagSmall = 0x1;
 constexpr int32_t kMovieFlagFullScreen = 0x1000;
 constexpr size_t kStagingBytes = size_t(kBaseWidth) * kBaseHeight * 4;
@@ -259,8 +258,8 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
   if (gMovieTexture.width > 0 && (movie.flags & (kMovieFlagSmall | kMovieFlagFullScreen))) {
     request.movie = {gMovieTexture.pixels.data(), gMovieTexture.width, gMovieTexture.height, gMovieTexture.width * 4};
     if (movie.flags & kMovieFlagSmall) {
-      request.movieSrcWidth = kMovieWidth;
-      request.movieSrcHeight = kMovieHeight;
+      request.movieSrcWidth = kSmallMoviePictureWidth;
+      request.movieSrcHeight = kSmallMoviePictureHeight;
       request.movieX = float(movie.value0) * gD3DScale + gD3DOffsetX;
       request.movieY = float(movie.value1) * gD3DScale + gD3DOffsetY;
     } else {

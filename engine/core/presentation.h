@@ -24,6 +24,8 @@ extern Texture gScreenTexture;
 // 512 x 256 whose top-left 320 x 240 is the movie picture; the full-screen movie makes it 800 x 600
 // (CreateFullMovieTexture), so the texture the movie fills is always the one that is drawn.
 extern Texture gMovieTexture;
+// The part of the small movie's texture that the presenter draws, from its top-left corner.
+constexpr int kSmallMoviePictureWidth = 320, kSmallMoviePictureHeight = 240;
 // The window movie's picture: its frames as the movie gives them, shown stretched to the placed
 // rectangle (game coordinates) while `shown`. The view is guarded by the texture's mutex.
 struct WindowMovieView {

@@ -3,16 +3,22 @@
 // play it.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "engine/media/audio.h"
 #include "engine/media/sound_fixtures_for_tests.h"
 #include "engine/media/texture_movie.h"
+#include "platform/common/audio_mixer.h"
+#include "platform/sdl/ffmpeg_movie.h"
 #include "platform/sdl_backend.h"
 
 namespace {
@@ -110,6 +116,97 @@ TEST_F(MovieOnSdlTest, DamagedFilesEndOrAreRefused) {
   EXPECT_NE(testing::internal::GetCapturedStderr().find("movie: noise.mpg"), std::string::npos);
   RunTextureMovie();
   EXPECT_TRUE(IsTextureMovieFinished());
+}
+
+// The sample movie with 3,000 random bytes written over it, each copy played by the decoder with a
+// mixer that the test pulls as a sound device would: every one shows what it can and reports its end.
+// (A damaged sound header can change the channel count from one frame to the next, and a damaged
+// timestamp can put a frame far ahead of the others.) Unpaced for many copies, paced at twice the
+// sound's speed for a few.
+TEST_F(MovieOnSdlTest, MoviesWithBytesWrittenOverThemEnd) {
+  const std::vector<uint8_t> clean = ReadBytes("snd/morning.mpg");
+  ASSERT_GT(clean.size(), 20'000u);
+  for (uint32_t seed = 1; seed <= 16; ++seed) {
+    const bool paced = seed > 12;
+    SCOPED_TRACE(testing::Message() << "seed " << seed << (paced ? ", paced" : ""));
+    std::mt19937 random(seed);
+    std::vector<uint8_t> damaged = clean;
+    for (int i = 0; i < 3'000; ++i) damaged[random() % damaged.size()] = uint8_t(random());
+    WriteBytes("snd/damaged.mpg", damaged);
+    auto mixer = std::make_shared<platform::AudioMixer>();
+    platform::MovieSettings settings;
+    settings.width = 512;
+    settings.height = 256;
+    settings.sink = [](const platform::Picture&) {};
+    testing::internal::CaptureStderr();
+    std::unique_ptr<platform::Movie> movie =
+        platform::OpenFfmpegMovie(folder_ / "snd" / "damaged.mpg", settings, mixer, paced);
+    if (movie) {
+      movie->Run();
+      // Paced: 20 ms of sound every 10 ms, for at most six times the movie's length of sound.
+      // Unpaced: as fast as the decoder goes, with a pause now and then.
+      std::vector<int16_t> chunk(size_t(platform::kAudioFrequency / 50) * 2);
+      const int pulls = paced ? 800 : 100'000;
+      bool ended = false;
+      for (int pull = 0; pull < pulls && !ended; ++pull) {
+        mixer->Mix(chunk);
+        ended = movie->TakeEnd();
+        if (paced || pull % 16 == 15) std::this_thread::sleep_for(std::chrono::milliseconds(paced ? 10 : 1));
+      }
+      EXPECT_TRUE(ended);
+    }
+    testing::internal::GetCapturedStderr();
+  }
+}
+
+// The picture keeps to the sound that has been played, not to the wall clock: with the sound taken
+// at twice its speed, and held up for a third of a second part way, the frames shown stay with the
+// sound heard over a movie of the sample's twice over.
+TEST_F(MovieOnSdlTest, ThePictureKeepsToTheSoundPlayed) {
+  const std::vector<uint8_t> once = ReadBytes("snd/morning.mpg");
+  std::vector<uint8_t> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());  // a program stream runs on across the join
+  WriteBytes("snd/twice.mpg", twice);
+  auto mixer = std::make_shared<platform::AudioMixer>();
+  std::atomic<int> shown{0};
+  platform::MovieSettings settings;
+  settings.width = 512;
+  settings.height = 256;
+  settings.sink = [&](const platform::Picture&) { ++shown; };
+  std::unique_ptr<platform::Movie> movie = platform::OpenFfmpegMovie(folder_ / "snd" / "twice.mpg", settings, mixer);
+  ASSERT_NE(movie, nullptr);
+  movie->Run();
+  constexpr int kFrameMs = 40;                                // the sample movie's 25 frames a second
+  constexpr uint32_t kStepFrames = platform::kAudioFrequency / 50;  // 20 ms of sound every 10 ms
+  std::vector<int16_t> chunk(size_t(kStepFrames) * 2);
+  uint64_t heard = 0;
+  std::vector<int64_t> offsets;
+  bool held = false, ended = false;
+  const Clock::time_point start = Clock::now();
+  while (!ended && Clock::now() - start < std::chrono::seconds(20)) {
+    const int64_t heardMs = int64_t(heard * 1000 / platform::kAudioFrequency);
+    if (!held && heardMs >= 2'000) {
+      held = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(330));
+    }
+    mixer->Mix(chunk);
+    heard += kStepFrames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The frame on show is the last one whose time has come: its time against the sound's.
+    if (heardMs >= 500 && heardMs <= 5'000) offsets.push_back(int64_t(shown - 1) * kFrameMs - heardMs);
+    ended = movie->TakeEnd();
+  }
+  ASSERT_GT(offsets.size(), 100u);
+  // Between two of the mixer's steps the picture may run on by a tenth of a second, and a frame lasts 40 ms.
+  constexpr int64_t kTolerance = 200;
+  size_t near = 0;
+  int64_t worst = 0;
+  for (int64_t o : offsets) {
+    near += std::abs(o) <= kTolerance;
+    worst = std::max(worst, std::abs(o));
+  }
+  EXPECT_GE(near * 10, offsets.size() * 9) << "worst offset " << worst << " ms";
+  EXPECT_LE(std::abs(offsets.back()), kTolerance) << "the picture did not come back to the sound";
 }
 
 }  // namespace

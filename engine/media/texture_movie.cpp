@@ -12,6 +12,9 @@ MovieClearSize gMovieClearSize;
 
 namespace {
 
+// The full-screen movie's texture, shown whole.
+constexpr int kFullScreenMovieWidth = 800, kFullScreenMovieHeight = 600;
+
 struct TextureMovieState {
   std::unique_ptr<platform::Movie> movie;
   // A file that could not be played: its run counts as its end, so that a script waiting for it goes on.
@@ -55,6 +58,12 @@ bool BuildTextureMovieGraph(std::string_view path, int clearWidth, int clearHeig
   platform::MovieSettings settings;
   settings.width = clearWidth;
   settings.height = clearHeight;
+  // Only the top-left 320 x 240 of the small movie's texture is shown: a larger picture is fitted to
+  // that, not to the texture, or its right and bottom would be cut off.
+  if (clearWidth < kFullScreenMovieWidth || clearHeight < kFullScreenMovieHeight) {
+    settings.width = std::min(clearWidth, kSmallMoviePictureWidth);
+    settings.height = std::min(clearHeight, kSmallMoviePictureHeight);
+  }
   settings.sink = [](const platform::Picture& frame) { CopyMovieFrame(gMovieTexture, frame); };
   gTextureMovie.movie = platform::OpenMovie(path, std::move(settings));
   gTextureMovie.failed = gTextureMovie.movie == nullptr;

@@ -145,6 +145,37 @@ TEST_F(TextureMovieTest, TheTextureAndItsClearFollowTheSizeAskedFor) {
   EXPECT_FALSE(StopTextureMovie());  // no texture
 }
 
+// A picture larger than what the presenter shows of the texture is fitted whole into that part: the
+// small movie's 320 x 240 corner of its 512 x 256 texture, the full-screen movie's whole texture.
+TEST_F(TextureMovieTest, ALargePictureFillsThePartThatIsShown) {
+  struct Case {
+    const char* name;
+    int movieW, movieH, textureW, textureH;
+    int wantW, wantH;
+  };
+  const Case kCases[] = {
+      {"a 640 x 480 small movie", 640, 480, 512, 256, 320, 240},
+      {"a 320 x 240 small movie", 320, 240, 512, 256, 320, 240},
+      {"a wide small movie keeps its aspect", 640, 240, 512, 256, 320, 120},
+      {"a 1600 x 1200 full-screen movie", 1600, 1200, 800, 600, 800, 600},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    platform::SetHeadlessMovie({1000, c.movieW, c.movieH, 0xFF336699, true});
+    ASSERT_TRUE(BuildTextureMovieGraph("snd\\small.mpg", c.textureW, c.textureH));
+    RunTextureMovie();
+    EXPECT_EQ(PixelAt(gMovieTexture, 0, 0), 0xFF336699u);
+    EXPECT_EQ(PixelAt(gMovieTexture, c.wantW - 1, c.wantH - 1), 0xFF336699u);
+    if (c.wantW < c.textureW) {
+      EXPECT_EQ(PixelAt(gMovieTexture, c.wantW, 0), 0u);
+    }
+    if (c.wantH < c.textureH) {
+      EXPECT_EQ(PixelAt(gMovieTexture, 0, c.wantH), 0u);
+    }
+    StopTextureMovie();
+  }
+}
+
 // A movie that cannot be played is reported and counts as ended once it is run, so a script waiting
 // for it goes on; its other calls do nothing.
 TEST_F(TextureMovieTest, AMovieThatCannotPlayEndsWhenRun) {

@@ -14,6 +14,7 @@ extern "C" {
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,8 +35,26 @@ constexpr uint32_t kFrameBytes = 4;
 constexpr int kMaxBadPackets = 32;
 // How often a wait for the mixer looks again.
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
-// Well inside the second the ring lasts.
-constexpr auto kRingCheckInterval = std::chrono::milliseconds(200);
+// How often a frame's wait reads the sound's clock again: the mixer moves on in the device's steps of
+// a few tens of milliseconds, and no turn of the ring may go uncounted.
+constexpr int64_t kClockCheckMs = 10;
+// Frames decoded ahead: about a second of the picture, within a memory budget (16 full-screen frames).
+constexpr size_t kMaxQueuedFrames = 32;
+constexpr size_t kMaxQueuedBytes = size_t(32) << 20;
+// A frame further than this from the one before has a damaged timestamp (or follows a break in
+// them): it is shown one frame's time after the one before, and the frames after it are timed from
+// there, so that a damaged file never waits for hours.
+constexpr int64_t kMaxFrameStepMs = 10'000;
+constexpr int64_t kDefaultFrameStepMs = 40;
+// A step of more than this many frames' time is a leap, which the next frame may show to be damage.
+constexpr int64_t kJumpFrames = 4;
+// While sound plays, the clock runs on from the sound's last reading by no more than a few of the
+// device's steps: a device that falls behind holds the picture too. Sound that has not moved for a
+// second is taken as stuck, and the picture goes on by the wall clock.
+constexpr int64_t kMaxAheadOfSoundMs = 100;
+constexpr int64_t kSoundStuckMs = 1'000;
+// A sound track that starts further than this from the picture's first frame is timed from it.
+constexpr int64_t kMaxSoundLeadMs = 2'000;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -83,6 +102,7 @@ class FfmpegMovie final : public Movie {
     if (sound_) sound_->Stop();
     sws_freeContext(scaler_);
     swr_free(&resampler_);
+    av_channel_layout_uninit(&inLayout_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avformat_close_input(&format_);
@@ -94,13 +114,19 @@ class FfmpegMovie final : public Movie {
     r = avformat_find_stream_info(format_, nullptr);
     if (r < 0) return Fail("holds no readable streams (" + AvError(r) + ")");
     video_.Open(format_, AVMEDIA_TYPE_VIDEO);
-    if (mixer && audio_.Open(format_, AVMEDIA_TYPE_AUDIO) && OpenResampler())
+    if (mixer && audio_.Open(format_, AVMEDIA_TYPE_AUDIO) &&
+        OpenResampler(audio_.context->ch_layout, audio_.context->sample_fmt, audio_.context->sample_rate))
       sound_ = mixer->CreateBuffer(kRingFrames * kFrameBytes, 2, kAudioFrequency);
     if (!sound_) audio_.Close();
     if (video_.stream < 0 && !sound_) return Fail("has no stream that can be decoded");
     packet_ = av_packet_alloc();
     frame_ = av_frame_alloc();
     if (!packet_ || !frame_) return Fail("cannot be decoded (out of memory)");
+    if (video_.stream >= 0) {
+      const AVRational rate = format_->streams[video_.stream]->avg_frame_rate;
+      if (rate.num > 0 && rate.den > 0)
+        frameStepMs_ = std::clamp<int64_t>(av_rescale(1000, rate.den, rate.num), 1, 1000);
+    }
     thread_ = std::thread([this] { Play(); });
     return true;
   }
@@ -131,17 +157,35 @@ class FfmpegMovie final : public Movie {
     return false;
   }
 
-  bool OpenResampler() {
+  // A resampler from the given input to the mixer's format; false (and none) when it cannot be made.
+  bool OpenResampler(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
+    swr_free(&resampler_);
+    av_channel_layout_uninit(&inLayout_);
+    if (layout.nb_channels <= 0 || sampleRate <= 0) return false;
+    if (layout.order == AV_CHANNEL_ORDER_UNSPEC)
+      av_channel_layout_default(&inLayout_, layout.nb_channels);
+    else if (av_channel_layout_copy(&inLayout_, &layout) < 0)
+      return false;
+    inFormat_ = sampleFormat;
+    inRate_ = sampleRate;
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-    AVCodecContext* c = audio_.context;
-    if (c->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&c->ch_layout, c->ch_layout.nb_channels);
-    if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, kAudioFrequency, &c->ch_layout, c->sample_fmt,
-                            c->sample_rate, 0, nullptr) < 0 ||
+    if (swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_S16, kAudioFrequency, &inLayout_,
+                            AVSampleFormat(sampleFormat), sampleRate, 0, nullptr) < 0 ||
         swr_init(resampler_) < 0) {
       swr_free(&resampler_);
       return false;
     }
     return true;
+  }
+
+  // The decoded frame's layout, format and rate are those the resampler was made for. A damaged
+  // stream can change them from one frame to the next (a mono frame in a stereo stream has one plane
+  // where the resampler would read two).
+  bool ResamplerFitsFrame() const {
+    if (!resampler_ || frame_->format != inFormat_ || frame_->sample_rate != inRate_) return false;
+    if (frame_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || inLayout_.order == AV_CHANNEL_ORDER_UNSPEC)
+      return frame_->ch_layout.nb_channels == inLayout_.nb_channels;
+    return av_channel_layout_compare(&frame_->ch_layout, &inLayout_) == 0;
   }
 
   bool Stopping() {
@@ -163,6 +207,7 @@ class FfmpegMovie final : public Movie {
       else if (packet_->stream_index == audio_.stream)
         sent = Decode(audio_, packet_);
       av_packet_unref(packet_);
+      ShowDueFrames();
       badPackets = sent < 0 ? badPackets + 1 : 0;
       if (badPackets > kMaxBadPackets) {
         Fail("cannot be decoded (" + AvError(sent) + ")");
@@ -173,6 +218,8 @@ class FfmpegMovie final : public Movie {
     if (!broken && !Stopping()) {
       if (video_.stream >= 0) Decode(video_, nullptr);
       if (audio_.stream >= 0) Decode(audio_, nullptr);
+      while (!queue_.empty() && ShowFront(true)) {
+      }
       PlaySoundOut();
     }
     end_ = 1;
@@ -187,7 +234,7 @@ class FfmpegMovie final : public Movie {
       const int got = avcodec_receive_frame(decoder.context, frame_);
       if (got < 0) break;
       if (&decoder == &video_)
-        ShowFrame();
+        QueueFrame();
       else
         QueueSound();
       av_frame_unref(frame_);
@@ -195,50 +242,156 @@ class FfmpegMovie final : public Movie {
     return 0;
   }
 
-  // Milliseconds of a frame since the movie's first frame.
-  int64_t FrameTimeMs() {
-    const AVStream* s = format_->streams[video_.stream];
-    int64_t pts = frame_->best_effort_timestamp;
-    if (pts == AV_NOPTS_VALUE) return lastFrameMs_;
-    if (firstPts_ == AV_NOPTS_VALUE) firstPts_ = pts;
-    return av_rescale_q(pts - firstPts_, s->time_base, AVRational{1, 1000});
+  // Milliseconds of a stream's timestamp; false when it has none.
+  static bool TimestampMs(int64_t pts, AVRational timeBase, int64_t& ms) {
+    if (pts == AV_NOPTS_VALUE) return false;
+    ms = av_rescale_q(pts, timeBase, AVRational{1, 1000});
+    return ms != INT64_MIN;
   }
 
-  // Waits until the movie's clock reaches `ms`; false when the movie stops first. A long wait (a still
-  // picture) looks at the mixer now and then, so that no turn of the sound ring goes uncounted.
+  // Milliseconds of a frame since the movie's first frame, each frame timed from the one before.
+  int64_t FrameTimeMs() {
+    int64_t at = 0;
+    if (!TimestampMs(frame_->best_effort_timestamp, format_->streams[video_.stream]->time_base, at))
+      return lastFrameMs_;
+    if (!firstFrameSeen_) {
+      firstFrameSeen_ = true;
+      firstFrameAtMs_ = at;
+      lastFrameAtMs_ = at;
+      return 0;
+    }
+    int64_t step = 0;
+    const bool overflow = __builtin_sub_overflow(at, lastFrameAtMs_, &step);
+    int64_t fromJump = 0;
+    if (!overflow && step < 0 && jumpPending_ && !queue_.empty() && queue_.back().seq == jumpSeq_ &&
+        !__builtin_sub_overflow(at, jumpFromAtMs_, &fromJump) && fromJump >= 0 && fromJump <= kMaxFrameStepMs) {
+      // The frame before leapt ahead and this one is back in line: the leap was a damaged timestamp.
+      // That frame is shown one frame's time after the one before it, and this one at its own time.
+      queue_.back().ms = jumpFromMs_ + frameStepMs_;
+      jumpPending_ = false;
+      lastFrameAtMs_ = at;
+      return std::max(queue_.back().ms, jumpFromMs_ + fromJump);
+    }
+    if (overflow || step < 0 || step > kMaxFrameStepMs) step = frameStepMs_;
+    jumpPending_ = step > kJumpFrames * frameStepMs_;
+    if (jumpPending_) {
+      jumpFromAtMs_ = lastFrameAtMs_;
+      jumpFromMs_ = lastFrameMs_;
+      jumpSeq_ = nextSeq_;
+    }
+    lastFrameAtMs_ = at;
+    return lastFrameMs_ + step;
+  }
+
+  // Where the sound's first sample lies on the picture's time line.
+  int64_t SoundStartMs() const {
+    int64_t lead = 0;
+    if (!firstFrameSeen_ || !firstSoundSeen_ || __builtin_sub_overflow(firstSoundAtMs_, firstFrameAtMs_, &lead) ||
+        lead < -kMaxSoundLeadMs || lead > kMaxSoundLeadMs)
+      return 0;
+    return lead;
+  }
+
+  // The movie's clock, in milliseconds since its first frame. While the sound plays it is the time of
+  // the sound the mixer has taken, so that the picture keeps to what is heard even when the device
+  // falls behind or the ring ran dry; between the mixer's steps, and without sound or after it, it
+  // runs on the wall clock from the sound's last reading.
+  int64_t ClockMs(Clock::time_point now) {
+    if (sound_) {
+      const uint64_t played = FramesPlayed();
+      if (played != syncedPlayed_) {
+        syncedPlayed_ = played;
+        soundLive_ = written_ > played;
+        if (soundLive_) {
+          clockBaseMs_ = SoundStartMs() + int64_t((played - gapFrames_) * 1000 / kAudioFrequency);
+          clockBaseAt_ = now;
+        }
+      }
+    }
+    const int64_t since = std::chrono::duration_cast<std::chrono::milliseconds>(now - clockBaseAt_).count();
+    if (soundLive_ && since < kSoundStuckMs) return clockBaseMs_ + std::min(since, kMaxAheadOfSoundMs);
+    return clockBaseMs_ + since;
+  }
+
+  // The clock starts with the run.
+  bool Running() {
+    std::lock_guard lock(mutex_);
+    if (!running_ || stopping_) return false;
+    if (!clockStarted_) {
+      clockStarted_ = true;
+      clockBaseAt_ = start_;
+    }
+    return true;
+  }
+
+  bool IsDue(int64_t ms) { return Running() && (!paced_ || ms <= ClockMs(Clock::now())); }
+
+  // Waits until the movie's clock reaches `ms`; false when the movie stops first.
   bool WaitForTime(int64_t ms) {
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return stopping_ || running_; });
-    if (stopping_) return false;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || running_; });
+    }
+    if (!Running()) return false;
     if (!paced_) return true;
-    const Clock::time_point due = start_ + std::chrono::milliseconds(ms);
     for (;;) {
-      const Clock::time_point step = std::min(due, Clock::now() + kRingCheckInterval);
-      if (wake_.wait_until(lock, step, [&] { return stopping_; })) return false;
-      if (step == due) return true;
-      lock.unlock();
-      if (sound_) FramesPlayed();
-      lock.lock();
+      const int64_t ahead = ms - ClockMs(Clock::now());
+      if (ahead <= 0) return true;
+      std::unique_lock lock(mutex_);
+      if (wake_.wait_for(lock, std::chrono::milliseconds(std::min(ahead, kClockCheckMs)), [&] { return stopping_; }))
+        return false;
     }
   }
 
-  // The one frame in hand is converted, waits for its time and is handed to the sink: no frame is
-  // decoded ahead, so nothing queues up.
-  void ShowFrame() {
+  // The frame in hand is converted and queued; when the queue is full, the frames at its head are
+  // first shown at their times.
+  void QueueFrame() {
     const MovieFrameSize size = MovieFrameSizeFor(frame_->width, frame_->height, settings_);
     if (size.width <= 0) return;
     scaler_ = sws_getCachedContext(scaler_, frame_->width, frame_->height, AVPixelFormat(frame_->format), size.width,
                                    size.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!scaler_) return;
     const int pitch = size.width * 4;
-    bgra_.resize(size_t(pitch) * size_t(size.height));
-    uint8_t* planes[4] = {bgra_.data(), nullptr, nullptr, nullptr};
+    const size_t bytes = size_t(pitch) * size_t(size.height);
+    while (!queue_.empty() && (queue_.size() >= kMaxQueuedFrames || queuedBytes_ + bytes > kMaxQueuedBytes))
+      if (!ShowFront(true)) return;
+    QueuedFrame entry;
+    if (!spare_.empty()) {
+      entry.bgra = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    entry.bgra.resize(bytes);
+    uint8_t* planes[4] = {entry.bgra.data(), nullptr, nullptr, nullptr};
     int pitches[4] = {pitch, 0, 0, 0};
-    if (sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, pitches) != size.height) return;
-    const int64_t ms = FrameTimeMs();
-    lastFrameMs_ = ms;
-    if (!WaitForTime(ms)) return;
-    settings_.sink(Picture{bgra_.data(), size.width, size.height, pitch});
+    if (sws_scale(scaler_, frame_->data, frame_->linesize, 0, frame_->height, planes, pitches) != size.height) {
+      spare_.push_back(std::move(entry.bgra));
+      return;
+    }
+    entry.width = size.width;
+    entry.height = size.height;
+    entry.ms = FrameTimeMs();
+    entry.seq = nextSeq_++;
+    lastFrameMs_ = entry.ms;
+    queuedBytes_ += bytes;
+    queue_.push_back(std::move(entry));
+  }
+
+  // Hands the queue's first frame to the sink, once its time has come (waiting for it when `wait`).
+  // False when it is not due, or the movie stops while it waits.
+  bool ShowFront(bool wait) {
+    const QueuedFrame& front = queue_.front();
+    if (wait ? !WaitForTime(front.ms) : !IsDue(front.ms)) return false;
+    settings_.sink(Picture{front.bgra.data(), front.width, front.height, front.width * 4});
+    queuedBytes_ -= front.bgra.size();
+    spare_.push_back(std::move(queue_.front().bgra));
+    queue_.pop_front();
+    return true;
+  }
+
+  // Shows every queued frame whose time has come, without waiting.
+  void ShowDueFrames() {
+    while (!queue_.empty() && ShowFront(false)) {
+    }
   }
 
   // Frames the mixer has taken from the ring since the start.
@@ -246,8 +399,12 @@ class FfmpegMovie final : public Movie {
     const uint32_t cursor = sound_->GetCurrentPosition().play / kFrameBytes;
     played_ += (cursor + kRingFrames - lastCursor_) % kRingFrames;
     lastCursor_ = cursor;
-    // A ring that ran dry is written on from where the mixer is, not behind it.
-    if (written_ < played_) written_ = played_;
+    // A ring that ran dry is written on from where the mixer is, not behind it; what the mixer took
+    // meanwhile was no part of the movie's sound.
+    if (written_ < played_) {
+      gapFrames_ += played_ - written_;
+      written_ = played_;
+    }
     return played_;
   }
 
@@ -256,6 +413,7 @@ class FfmpegMovie final : public Movie {
     while (frames > 0 && !Stopping()) {
       const uint32_t room = kRingFrames - 1 - uint32_t(written_ - FramesPlayed());
       if (room == 0) {
+        ShowDueFrames();
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, kPollInterval, [&] { return stopping_; });
         continue;
@@ -270,12 +428,32 @@ class FfmpegMovie final : public Movie {
   }
 
   void QueueSound() {
+    if (frame_->nb_samples <= 0 || !frame_->extended_data) return;
+    if (!firstSoundSeen_)
+      firstSoundSeen_ = TimestampMs(frame_->best_effort_timestamp, format_->streams[audio_.stream]->time_base,
+                                    firstSoundAtMs_);
+    if (!ResamplerFitsFrame()) {
+      // What was resampled before the change is played first; a frame no resampler takes is dropped.
+      FlushResampler();
+      if (!OpenResampler(frame_->ch_layout, frame_->format, frame_->sample_rate)) return;
+    }
     const int capacity = swr_get_out_samples(resampler_, frame_->nb_samples);
     if (capacity <= 0) return;
     pcm_.resize(size_t(capacity) * 2);
     uint8_t* out[1] = {reinterpret_cast<uint8_t*>(pcm_.data())};
     const int got = swr_convert(resampler_, out, capacity, const_cast<const uint8_t**>(frame_->extended_data),
                                 frame_->nb_samples);
+    if (got > 0) WriteSound(pcm_.data(), uint32_t(got));
+  }
+
+  // Writes out what the resampler still holds.
+  void FlushResampler() {
+    if (!resampler_) return;
+    const int capacity = swr_get_out_samples(resampler_, 0);
+    if (capacity <= 0) return;
+    pcm_.resize(size_t(capacity) * 2);
+    uint8_t* out[1] = {reinterpret_cast<uint8_t*>(pcm_.data())};
+    const int got = swr_convert(resampler_, out, capacity, nullptr, 0);
     if (got > 0) WriteSound(pcm_.data(), uint32_t(got));
   }
 
@@ -286,13 +464,7 @@ class FfmpegMovie final : public Movie {
     std::unique_lock lock(mutex_);
     wake_.wait(lock, [&] { return stopping_ || running_; });
     lock.unlock();
-    const int capacity = swr_get_out_samples(resampler_, 0);
-    if (capacity > 0) {
-      pcm_.resize(size_t(capacity) * 2);
-      uint8_t* out[1] = {reinterpret_cast<uint8_t*>(pcm_.data())};
-      const int got = swr_convert(resampler_, out, capacity, nullptr, 0);
-      if (got > 0) WriteSound(pcm_.data(), uint32_t(got));
-    }
+    FlushResampler();
     const uint64_t end = written_;
     const uint32_t pending = uint32_t(end - FramesPlayed());
     std::vector<uint8_t> silence(size_t(kRingFrames - 1 - pending) * kFrameBytes, 0);
@@ -314,13 +486,41 @@ class FfmpegMovie final : public Movie {
   AVFrame* frame_ = nullptr;
   SwsContext* scaler_ = nullptr;
   SwrContext* resampler_ = nullptr;
+  AVChannelLayout inLayout_{};  // what the resampler takes
+  int inFormat_ = -1, inRate_ = 0;
   SoundBufferPtr sound_;
-  std::vector<uint8_t> bgra_;
+  // Frames decoded ahead of their time, so that the file is read on while a frame waits: a sound
+  // track stored behind its picture reaches the ring before the ring runs dry.
+  struct QueuedFrame {
+    std::vector<uint8_t> bgra;
+    int width = 0, height = 0;
+    int64_t ms = 0;
+    uint64_t seq = 0;  // the order of decoding
+  };
+  std::deque<QueuedFrame> queue_;
+  std::vector<std::vector<uint8_t>> spare_;  // buffers of shown frames, for the next ones
+  size_t queuedBytes_ = 0;
   std::vector<int16_t> pcm_;
-  int64_t firstPts_ = AV_NOPTS_VALUE;
+  // The time line, on the movie's thread only: stream times of the first and the last frame and of
+  // the first sound, and the last frame's time since the first.
+  bool firstFrameSeen_ = false, firstSoundSeen_ = false;
+  int64_t firstFrameAtMs_ = 0, lastFrameAtMs_ = 0, firstSoundAtMs_ = 0;
   int64_t lastFrameMs_ = 0;
-  // Ring accounting, on the movie's thread only.
-  uint64_t written_ = 0, played_ = 0;
+  int64_t frameStepMs_ = kDefaultFrameStepMs;
+  // A frame that leapt ahead of the one before (frame jumpSeq_, from the frame at jumpFromAtMs_ in the
+  // stream, shown at jumpFromMs_), until the next frame shows whether the leap was real.
+  bool jumpPending_ = false;
+  int64_t jumpFromAtMs_ = 0, jumpFromMs_ = 0;
+  uint64_t jumpSeq_ = 0, nextSeq_ = 0;
+  // The clock: its time at its last reading of the sound, and when that was.
+  bool clockStarted_ = false;
+  int64_t clockBaseMs_ = 0;
+  Clock::time_point clockBaseAt_;
+  uint64_t syncedPlayed_ = UINT64_MAX;
+  bool soundLive_ = false;  // the ring held sound to play at the last reading
+  // Ring accounting, on the movie's thread only; gapFrames_ counts the frames the mixer took from a
+  // ring that had run dry.
+  uint64_t written_ = 0, played_ = 0, gapFrames_ = 0;
   uint32_t lastCursor_ = 0;
 
   std::mutex mutex_;  // guards stopping_, running_, start_

@@ -59,6 +59,9 @@ bool InstallSdlBackend() {
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // The key filter decides what Alt+Tab does in full screen (it swallows it); SDL would otherwise
+  // minimise the grabbed full-screen window on its own before the filter sees the key.
+  SDL_SetHint(SDL_HINT_ALLOW_ALT_TAB_WHILE_GRABBED, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "platform: SDL video did not start: %s\n", SDL_GetError());
     return false;

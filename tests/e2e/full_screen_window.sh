@@ -1,0 +1,106 @@
+#!/bin/bash
+# The sample game in full screen in the real SDL program under a virtual X server with a window
+# manager: Alt+Tab, held as a player does and typed quickly, must leave the game in full screen and
+# shown (the key filter swallows it), on the title and while the full-screen movie plays, which sets
+# the key lock.
+#   full_screen_window.sh ENGINE GAME_FOLDER ODNPACK OUT_FOLDER
+set -u
+. "$(dirname "$0")/xvfb_session.sh"
+
+export SDL_AUDIODRIVER=dummy
+xvfb_reexec "$@"
+shift
+engine=$1 game_source=$2 odnpack=$3 out=$4
+mkdir -p "$out"
+rm -f "$out"/full-*.png "$out"/full-screen-window.log
+log="$out/full-screen-window.log"
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+xvfb_start_session "$game_source"
+# A first run writes the settings file; its full-screen byte (offset 66) is then turned on: the byte
+# is stored XORed with a key, so flipping its lowest bit turns the stored 0 into 1.
+xvfb_start_engine "$log"
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+pid=
+settings="$game/data/System.odn"
+[ -s "$settings" ] || { echo "FAIL: the first run wrote no settings file"; exit 1; }
+byte=$(od -An -tu1 -j66 -N1 "$settings" | tr -d ' ')
+printf "$(printf '\\%03o' $((byte ^ 1)))" | dd of="$settings" bs=1 seek=66 conv=notrunc status=none
+
+# "full" when the window is mapped, shown and full screen; otherwise what it is.
+window_state() {
+  local map state
+  map=$(xwininfo -id "$wid" 2>/dev/null | awk '/Map State/ {print $3}')
+  state=$(xprop -id "$wid" _NET_WM_STATE 2>/dev/null)
+  if [ "$map" = IsViewable ] && [[ "$state" == *_NET_WM_STATE_FULLSCREEN* ]] && [[ "$state" != *_NET_WM_STATE_HIDDEN* ]]; then
+    echo full
+  else
+    echo "map state $map, $state"
+  fi
+}
+shot() {  # name: the whole screen into full-NAME.png
+  import -window root "$out/full-$1.png"
+}
+alt_tab() {  # how: held (Alt down for a second, Tab tapped in it) or quick (both typed at once)
+  if [ "$1" = held ]; then
+    xdotool keydown alt
+    sleep 0.5
+    xdotool key --delay 250 Tab
+    sleep 0.5
+    xdotool keyup alt
+  else
+    xdotool key --delay 10 alt+Tab
+  fi
+  sleep 1
+}
+check_alt_tab() {  # moment: each way of typing Alt+Tab leaves the game in full screen
+  local how now
+  for how in held quick; do
+    alt_tab "$how"
+    now=$(window_state)
+    echo "$1, Alt+Tab $how: $now"
+    [ "$now" = full ] || fail "Alt+Tab ($how) $1 left full screen: $now"
+    # Whatever happened, the next check starts from full screen again.
+    [ "$now" = full ] || { xdotool windowactivate --sync "$wid" 2>/dev/null; sleep 1; }
+  done
+}
+
+# The title in full screen.
+xvfb_start_engine "$log"
+sleep 3
+now=$(window_state)
+[ "$now" = full ] || { cat "$log"; echo "FAIL: the game did not start in full screen: $now"; exit 1; }
+shot title
+check_alt_tab "on the title"
+shot title-after
+
+# The full-screen movie: a copy of the game whose system scripts go straight to the movie scene; its
+# second page's click starts it.
+kill -TERM "$pid"
+wait "$pid" 2>/dev/null
+pid=
+printf '@script 0\n%%LoadAdvScript(11);\n@script 1\n%%LoadAdvScript(11);\n' >"$game/start.txt"
+"$odnpack" script "$game/data02.odn" "$game/start.txt" >/dev/null || { echo "FAIL: odnpack"; exit 1; }
+xvfb_start_engine "$log"
+sleep 3
+xdotool click 1
+sleep 5.5
+xdotool click 1
+sleep 0.8
+check_alt_tab "in the movie scene"
+shot movie-after
+
+kill -0 "$pid" 2>/dev/null || fail "the engine ended"
+echo "--- engine output"
+cat "$log"
+echo "--- screenshots in $out: $(cd "$out" && ls full-*.png | tr '\n' ' ')"
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
