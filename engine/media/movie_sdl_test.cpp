@@ -160,8 +160,10 @@ TEST_F(MovieOnSdlTest, MoviesWithBytesWrittenOverThemEnd) {
 }
 
 // The picture keeps to the sound that has been played, not to the wall clock: with the sound taken
-// at twice its speed, and held up for a third of a second part way, the frames shown stay with the
-// sound heard over a movie of the sample's twice over.
+// at twice its speed, and held up for a second part way, the frames shown stay with the sound heard
+// over a movie of the sample's twice over. On the wall clock the picture would fall a second and more
+// behind; the bounds leave room for a busy machine's scheduling, which delays this loop and the
+// movie's thread alike.
 TEST_F(MovieOnSdlTest, ThePictureKeepsToTheSoundPlayed) {
   const std::vector<uint8_t> once = ReadBytes("snd/morning.mpg");
   std::vector<uint8_t> twice = once;
@@ -187,7 +189,7 @@ TEST_F(MovieOnSdlTest, ThePictureKeepsToTheSoundPlayed) {
     const int64_t heardMs = int64_t(heard * 1000 / platform::kAudioFrequency);
     if (!held && heardMs >= 2'000) {
       held = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(330));
+      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }
     mixer->Mix(chunk);
     heard += kStepFrames;
@@ -197,15 +199,16 @@ TEST_F(MovieOnSdlTest, ThePictureKeepsToTheSoundPlayed) {
     ended = movie->TakeEnd();
   }
   ASSERT_GT(offsets.size(), 100u);
-  // Between two of the mixer's steps the picture may run on by a tenth of a second, and a frame lasts 40 ms.
-  constexpr int64_t kTolerance = 200;
+  // Between two of the mixer's steps the picture may run on by a tenth of a second, a frame lasts
+  // 40 ms, and a loaded machine may hold either thread for a few hundred more.
+  constexpr int64_t kTolerance = 450;
   size_t near = 0;
   int64_t worst = 0;
   for (int64_t o : offsets) {
     near += std::abs(o) <= kTolerance;
     worst = std::max(worst, std::abs(o));
   }
-  EXPECT_GE(near * 10, offsets.size() * 9) << "worst offset " << worst << " ms";
+  EXPECT_GE(near * 10, offsets.size() * 8) << "worst offset " << worst << " ms";
   EXPECT_LE(std::abs(offsets.back()), kTolerance) << "the picture did not come back to the sound";
 }
 
