@@ -257,7 +257,12 @@ TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
     EXPECT_EQ(gMenuButtons[kQuickRow].flags, 1);
     play.Click(kQuickRowX, kQuickRowY);
   });
-  play.Step("it asks: no", quickRowAsks, kLook, [&] { play.Click(kNoX, kYesY); });
+  play.Step("it asks over the load menu's picture: no", quickRowAsks, kLook, [&] {
+    const platform::KeptFrame frame = play.LastFrame();
+    const uint8_t* at = &frame.bgra[(size_t(100) * size_t(frame.width) + 700) * 4];
+    EXPECT_GT(at[1], 30) << "the question is not asked over the load menu";
+    play.Click(kNoX, kYesY);
+  });
   play.Step("the load menu again: slot 3", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {
     EXPECT_EQ(gMenuButtons[3].value, 1) << "slot 3 is not shown as saved";
     play.Click(kSlotX, kSlotY);
