@@ -51,6 +51,7 @@ Canvas DrawLoadMenuScreen() {
     c.OutlineRoundRect(8, y - 6, 496, 34, 6, kFrame);
   }
   c.PaintText(16, kSlotY + kSlotStep * kSlots + kQuickGap - 22, "QUICK SAVE", 1, kInk);
+  // The quick save's row has no number: its look (a sheet object) fills the place of the label.
   c.FillRect(514, 124, 264, 200, kFrame);
   c.FillRect(518, 128, 256, 192, {0, 0, 0, 255});
   c.FillRoundRect(530, 330, 248, 80, 8, {30, 34, 70, 255});
@@ -69,6 +70,13 @@ Canvas DrawSaveSheet() {
   // labels at (416, 552), 32 x 32.
   c.FillRoundRect(400, 0, W - 400, 20, 5, {240, 170, 90, 110});
   c.FillRect(416, 552, 32, 32, kInk);
+  // The title's load menu's quick-save row, 240 x 24: at (240, 100) when there is a quick save, and left
+  // of it the look without one.
+  c.FillRoundRect(240, 100, 240, 24, 6, {28, 38, 80, 255});
+  c.OutlineRoundRect(240, 100, 240, 24, 6, kFrame);
+  c.PaintText(240 + (240 - Canvas::TextWidth("LOAD IT", 2)) / 2, 105, "LOAD IT", 2, kInk);
+  c.FillRoundRect(0, 100, 240, 24, 6, {24, 26, 40, 255});
+  c.PaintText((240 - Canvas::TextWidth("NONE YET", 2)) / 2, 105, "NONE YET", 2, {110, 115, 130, 255});
   for (int d = 0; d < 10; ++d) c.PaintText(640 + 16 * d + 3, 584 + 1, std::to_string(d), 2, {255, 238, 210, 255});
   return c;
 }

@@ -42,6 +42,9 @@ constexpr int kPageX = 400, kPageY = 300;
 constexpr uint32_t kLook = 300;
 constexpr int kYesX = 295, kYesY = 317;
 constexpr int kScene = 18;
+constexpr int kNoX = 503;
+// The load menu's quick-save row: button 15, its look object 0.
+constexpr int kQuickRow = 15, kQuickRowX = 60 + 120, kQuickRowY = 378 + 12;
 
 bool PageWaits(int page) {
   return gActiveBank == ScriptBankScenario && gScriptIndex == kScene && gMessageIndex == page && gClickWait > 0 &&
@@ -177,7 +180,9 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     EXPECT_EQ(gMenuButtons[3].target, 3);
     EXPECT_EQ(gMenuButtons[3].value, 1) << "slot 3 is not shown as saved";
     EXPECT_EQ(gMenuButtons[2].value, 0);
-    EXPECT_EQ(gMenuButtons[6].target, 99) << "the quick save is not offered";
+    // No quick save yet: its row is greyed out and does nothing.
+    EXPECT_EQ(gScreenObjects[0].sourceX, 0) << "the quick save's row does not show that there is none";
+    EXPECT_EQ(gMenuButtons[kQuickRow].flags, 0);
     // A designed screen: its rows with their labels, and a back button that shows without the pointer.
     EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "load-menu"));
     play.Click(kSlotX, kSlotY);
@@ -200,6 +205,85 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
   play.Step("and the play goes on from it", [] { return PageWaits(2); }, kLook, [] {});
 
   EXPECT_EQ(play.Run(120'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// The quick save offered by the title's load menu: saved with the window's Q.SAVE on the last page,
+// it is taken from the load menu after the way back to the title. No leaves a load menu that still
+// loads a slot and asks again for the quick save; yes brings back the quick-saved page.
+TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
+  SamplePlay play("load-menu-quick");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  const std::filesystem::path data = play.game() / "data";
+  constexpr int kSaveButton = 2, kQuickSaveButton = 4;
+  constexpr int kSlotX = 60 + 100, kSlotY = 240 + 10;
+  const auto quickRowAsks = [] {
+    return gGameMode == GameModeConfirm && gConfirmAction == int32_t(ConfirmAction::QuickLoad);
+  };
+
+  play.Step("the first page", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page: the SAVE button", [] { return PageWaits(1); }, kLook, [&] {
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    gWindowLayout[kSaveButton] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
+    play.Click(620, 570);
+  });
+  play.Step("the save screen: slot 3", [] { return gGameMode == GameModeSaveScreen; }, kLook,
+            [&] { play.Click(kSlotX, kSlotY); });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("saved: close the screen", [] { return gGameMode == GameModeSaveScreen && gConfirmAction == 0; }, kLook,
+            [&] { play.Click(100, 500, 0, true); });
+  play.Step("Sora's page again", [] { return PageWaits(1); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  std::string quickPage;
+  play.Step("the last page: Q.SAVE", [] { return PageWaits(2); }, kLook, [&] {
+    quickPage = PageText();
+    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+    gWindowLayout[kQuickSaveButton] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
+    play.Click(620, 570);
+  });
+  play.Step("the quick save is on disk: back to the title",
+            [&] { return std::filesystem::exists(data / "save99.odn") && PageWaits(2); }, kLook, [&] {
+              std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+              OpenConfirmBox(ConfirmAction::TitleReturn, 0);
+            });
+  play.Step("the box asks to go back to the title", [] { return gGameMode == GameModeConfirm; }, kLook,
+            [&] { play.Click(kYesX, kYesY); });
+  play.Step("the title: its load button", [] { return gActiveBank == ScriptBankSystem && gGameMode == GameModeMenu; },
+            kLook, [&] { play.Click(60 + 76, 340 + 14); });
+  play.Step("the load menu: the quick save", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {
+    EXPECT_EQ(gScreenObjects[0].sourceX, 240) << "the quick save's row is greyed out";
+    EXPECT_EQ(gMenuButtons[kQuickRow].flags, 1);
+    play.Click(kQuickRowX, kQuickRowY);
+  });
+  play.Step("it asks over the load menu's picture: no", quickRowAsks, kLook, [&] {
+    const platform::KeptFrame frame = play.LastFrame();
+    const uint8_t* at = &frame.bgra[(size_t(100) * size_t(frame.width) + 700) * 4];
+    EXPECT_GT(at[1], 30) << "the question is not asked over the load menu";
+    play.Click(kNoX, kYesY);
+  });
+  play.Step("the load menu again: slot 3", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {
+    EXPECT_EQ(gMenuButtons[3].value, 1) << "slot 3 is not shown as saved";
+    play.Click(kSlotX, kSlotY);
+  });
+  play.Step("the slot asks: no",
+            [] { return gGameMode == GameModeConfirm && gConfirmAction == int32_t(ConfirmAction::LoadMenuSlot); },
+            kLook, [&] { play.Click(kNoX, kYesY); });
+  play.Step("the load menu: the quick save again", [] { return gGameMode == GameModeLoadMenu; }, kLook,
+            [&] { play.Click(kQuickRowX, kQuickRowY); });
+  play.Step("it asks: yes", quickRowAsks, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("the quick load fades", [] { return gActiveLayer == LayerQuickSave && gFadeAlpha > 100; }, 0,
+            [&] { EXPECT_EQ(gGameMode, GameModeSceneChange); });
+  play.Step("the quick-saved page is back", [] { return PageWaits(2); }, kLook, [&] {
+    EXPECT_EQ(gGameMode, GameModeText);
+    EXPECT_EQ(PageText(), quickPage);
+    EXPECT_EQ(gCurrentBackground, 2);
+    ExpectCharacter(0, 10, 60);
+    ExpectCharacter(1, 11, 420);
+  });
+
+  EXPECT_EQ(play.Run(180'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
