@@ -332,12 +332,12 @@ int SkipEraseCharaAllEx(const ScriptCommand&) {
 // ---- message window and text -----------------------------------------------------------------------
 
 // The main command with its speed argument set to "at once".
-template <CommandHandler run, size_t speedSlot>
+template <CommandHandler run, size_t speedSlot, int result = kGoOnShown>
 int AtOnce(const ScriptCommand& c) {
   ScriptCommand now = c;
   now.n[speedSlot] = 0;
   run(now);
-  return kGoOnShown;
+  return result;
 }
 
 int SkipSetWindow(const ScriptCommand& c) {
@@ -405,16 +405,8 @@ int SkipEraseFreeParts(const ScriptCommand&) {
 
 // Not in the original's subset, which passes over the object-parts overlay: one put up before Ctrl was
 // held then stayed over the rest of the scene, the title and its menu, and one put up while it was held
-// never showed. Each runs with its speed 0, which needs no wait.
-template <CommandHandler run, size_t speed>
-int ObjPartsAtOnce(const ScriptCommand& c) {
-  ScriptCommand atOnce = c;
-  atOnce.n[speed] = 0;
-  run(atOnce);
-  return kGoOn;
-}
-
-// The move ends where its step would leave it: the overlay on its target.
+// never showed. SetObjParts and EraseObjParts run with their speed 0 (AtOnce in the table), which needs
+// no wait; the move ends where its step would leave it: the overlay on its target.
 int SkipMoveObjParts(const ScriptCommand& c) {
   Lock lock(gEngineLock);
   CmdMoveObjParts(c);
@@ -715,9 +707,9 @@ constexpr SkipEntry kSkipCommands[] = {
     {"EraseMessage", SkipEraseMessage},
     {"SetFreeParts", SkipSetFreeParts},
     {"EraseFreeParts", SkipEraseFreeParts},
-    {"SetObjParts", ObjPartsAtOnce<CmdSetObjParts, 7>},
-    {"SetObjPartsLst", ObjPartsAtOnce<CmdSetObjPartsLst, 6>},
-    {"EraseObjParts", ObjPartsAtOnce<CmdEraseObjParts, 0>},
+    {"SetObjParts", AtOnce<CmdSetObjParts, 7, kGoOn>},
+    {"SetObjPartsLst", AtOnce<CmdSetObjPartsLst, 6, kGoOn>},
+    {"EraseObjParts", AtOnce<CmdEraseObjParts, 0, kGoOn>},
     {"MoveObjParts", SkipMoveObjParts},
     // Without it a skip that starts before the free space is made leaves no buffers for the free part.
     {"CreateFreeSpace", Plain<CmdCreateFreeSpace>},
