@@ -506,7 +506,22 @@ bool FinishEffect(FinishBy by) {
     EndEffect();
     return true;
   }
-  // Active ids outside the table (the free-parts fade, the character motions) hold no kind here.
+  // The free-parts fade ends as a layer's fade does. Left running, the next command would take over
+  // the active id and strand the free part half faded for good.
+  if (id == LayerIdFreeParts) {
+    if (gFreeParts.flags & LayerEffectFadeIn) {
+      gFreeParts.alpha = 255;
+      gFreeParts.flags = LayerEffectShown;
+    } else if (gFreeParts.flags & LayerEffectFadeOut) {
+      gFreeParts.alpha = 0;
+      gFreeParts.flags = 0;
+    } else {
+      return true;
+    }
+    EndEffect();
+    return true;
+  }
+  // The character motions hold no kind here.
   if (!IsLayerIndex(id)) return true;
   LayerState& layer = gLayers[size_t(id)];
   const int32_t flags = layer.flags;

@@ -840,6 +840,18 @@ TEST_F(LayersTest, FinishRoutinesByKindForClickAndSkip) {
     EXPECT_EQ(gFadeKind & LayerEffectScenePicture, LayerEffectScenePicture);
   }};
   const auto stampCleared = FinishOutcome{false, [](LayersTest&) { EXPECT_EQ(gLayerEffectStart, 0); }};
+  const auto freePartsShown = FinishOutcome{true, [](LayersTest&) {
+    EXPECT_EQ(gFreeParts.alpha, 255);
+    EXPECT_EQ(gFreeParts.flags, LayerEffectShown);
+  }};
+  const auto freePartsGone = FinishOutcome{true, [](LayersTest&) {
+    EXPECT_EQ(gFreeParts.alpha, 0);
+    EXPECT_EQ(gFreeParts.flags, 0);
+  }};
+  const auto freePartsUntouched = FinishOutcome{false, [](LayersTest&) {
+    EXPECT_EQ(gFreeParts.alpha, 255);
+    EXPECT_EQ(gFreeParts.flags, LayerEffectShown);
+  }};
   const std::vector<FinishRow> kRows = {
       {"fade-in", LayerFade, LayerEffectFadeIn, [](LayerState&) {}, fadeInDone, fadeInDone},
       {"fade-out", LayerWindow, LayerEffectFadeOut, [](LayerState& l) {
@@ -945,6 +957,13 @@ TEST_F(LayersTest, FinishRoutinesByKindForClickAndSkip) {
         }},
        {true, [](LayersTest&) { EXPECT_TRUE(AllBytes(gBackgroundImage, 0x22)); }}},
       {"character motions hold no kind here", LayerIdCharMotion, 0, [](LayerState&) {}, kNothing, kNothing},
+      {"free-parts fade-in", LayerIdFreeParts, 0,
+       [](LayerState&) { gFreeParts = {.alpha = 40, .flags = LayerEffectFadeIn}; }, freePartsShown, freePartsShown},
+      {"free-parts fade-out", LayerIdFreeParts, 0,
+       [](LayerState&) { gFreeParts = {.alpha = 200, .flags = LayerEffectFadeOut}; }, freePartsGone, freePartsGone},
+      {"free parts at rest", LayerIdFreeParts, 0,
+       [](LayerState&) { gFreeParts = {.alpha = 255, .flags = LayerEffectShown}; },
+       freePartsUntouched, freePartsUntouched},
   };
   for (const bool click : {true, false}) {
     for (const FinishRow& row : kRows) {

@@ -30,18 +30,6 @@ Canvas DrawCaptionPlate() {
   return c;
 }
 
-// The log's picture over the frozen game screen: a dark veil, four page bands and the two arrows.
-Canvas DrawLogPicture() {
-  Canvas c(W, H, {8, 12, 30, 190});
-  for (int k = 0; k < 4; ++k) c.FillRect(0, 440 - 146 * k, 720, 2, {120, 130, 180, 255});
-  c.FillRoundRect(736, 21, 62, 42, 8, {60, 70, 120, 255});
-  c.PaintTriangle(767, 28, 748, 56, 786, 56, {230, 230, 255, 255});
-  c.FillRoundRect(736, 516, 62, 62, 8, {60, 70, 120, 255});
-  c.PaintTriangle(748, 530, 786, 530, 767, 566, {230, 230, 255, 255});
-  c.PaintText(20, 20, "LOG", 3, {220, 220, 240, 255});
-  return c;
-}
-
 Canvas DrawChartBackground() {
   Canvas c(W, H);
   c.VerticalGradient(0, 0, W, H, {20, 50, 40, 255}, {10, 25, 30, 255});
@@ -108,6 +96,19 @@ Canvas DrawNameAtlas() {
 }
 
 }  // namespace
+
+// The log's picture over the frozen game screen: a dark veil, four page bands and the two arrows. The
+// heading stands in the column between the arrows, the one place the pages never reach.
+Canvas DrawLogPicture() {
+  Canvas c(W, H, {8, 12, 30, 190});
+  for (int k = 0; k < 4; ++k) c.FillRect(0, 440 - 146 * k, 720, 2, {120, 130, 180, 255});
+  c.FillRoundRect(736, 21, 62, 42, 8, {60, 70, 120, 255});
+  c.PaintTriangle(767, 28, 748, 56, 786, 56, {230, 230, 255, 255});
+  c.FillRoundRect(736, 516, 62, 62, 8, {60, 70, 120, 255});
+  c.PaintTriangle(748, 530, 786, 530, 767, 566, {230, 230, 255, 255});
+  c.PaintText(767 - Canvas::TextWidth("LOG", 3) / 2, 96, "LOG", 3, {220, 220, 240, 255});
+  return c;
+}
 
 void AddChartAndLogPictures(std::vector<std::function<Canvas()>>& screens,
                             std::vector<std::function<Canvas()>>& sprites, const std::function<Canvas()>& empty) {

@@ -8,6 +8,9 @@
 
 namespace sample {
 
+// The log's picture (sprite 61), 800 x 600: a veil with the page bands, the arrows and the heading.
+Canvas DrawLogPicture();
+
 // Puts them into the screen (Data00.odn) and sprite (data01.odn) lists at their numbers, 60 to 66,
 // growing the lists with `empty` pictures as needed.
 void AddChartAndLogPictures(std::vector<std::function<Canvas()>>& screens,

@@ -278,9 +278,9 @@ TEST(SkipPlay, CtrlThroughTheTownLeavesItsPartsAsPlayed) {
       EXPECT_EQ(skipped.sign.value2, want.sign.value2) << "the sign";
       EXPECT_EQ(skipped.sign.value4, want.sign.value4) << "the sign";
       ExpectSameLayer(skipped.motion, want.motion, "the sign's motion");
-      // An unread page runs in the main interpreter with Ctrl held, which leaves the hour's fade where
-      // it stands; the hour is compared where the skip ran the whole scene.
-      if (read == kPages) ExpectSameLayer(skipped.hour, want.hour, "the hour");
+      // On an unread page the main interpreter runs with Ctrl held and must end the hour's fade as the
+      // skip does: shown on the first page, gone on the second.
+      ExpectSameLayer(skipped.hour, want.hour, "the hour");
     });
     EXPECT_EQ(play.Run(60'000), 0);
     EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
