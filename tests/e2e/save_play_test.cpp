@@ -170,6 +170,12 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     EXPECT_GT(at(600, 345)[1], 200) << "no date";
     EXPECT_EQ(gScreenPartsImage[(size_t(96) * 256 + 128) * 3 + 1] > 16, true) << "no thumbnail is shown";
     EXPECT_TRUE(e2e::MatchesGolden(frame, "save-screen-hovered"));
+    play.Click(608, 556);  // its LOAD button
+  });
+  play.Step("the load screen: the saved slot", [] { return gGameMode == GameModeLoadScreen; }, kLook,
+            [&] { play.backend().SetCursor(kSlotX, kSlotY); });
+  play.Step("the saved slot lit on the load screen", [] { return gGameMode == GameModeLoadScreen; }, kLook, [&] {
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "load-screen-hovered"));
     play.Click(100, 500, 0, true);  // a right click closes the screen
   });
   play.Step("the play goes on", [] { return PageWaits(1); }, kLook, [&] { play.Click(kPageX, kPageY); });
