@@ -15,6 +15,7 @@
 #include "engine/state/chart_records.h"
 #include "engine/state/message_log.h"
 #include "platform/text.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 
 namespace {
@@ -63,6 +64,7 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
               const Pixel band = At(f, 20, 300), sky = At(f, 20, 200);
               EXPECT_LT(band.r + band.g + band.b, (sky.r + sky.g + sky.b) / 2);
               EXPECT_TRUE(Near(At(f, 20, 241), {200, 200, 230}, 40)) << "the plate's upper edge";
+              EXPECT_TRUE(e2e::MatchesGolden(e2e::Cropped(f, 0, 220, 800, 160), "caption"));
             });
   play.Step("the caption ends and the pages begin", [] { return PageWaits("おはよう"); }, 200, [&] {
     EXPECT_EQ(gLayers[LayerTelop].flags, 0);
@@ -105,6 +107,7 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
     EXPECT_TRUE(Near(At(f, 741, 540), kLitArrow, 12)) << "the down arrow is not lit";
     EXPECT_TRUE(Near(At(f, 741, 50), {60, 70, 120}, 12)) << "the up arrow stays lit";
     EXPECT_TRUE(Near(At(f, 767, 560), {255, 255, 255}, 12)) << "no triangle in the lit down arrow";
+    EXPECT_TRUE(e2e::MatchesGolden(f, "log-screen"));
     play.Click(722, 462);
   });
   play.Step("the bottom page's voice icon replays its voice", [] { return Playing(gVoiceBuffer); }, 100, [&] {
@@ -123,6 +126,7 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
     EXPECT_TRUE(Near(At(f, 200, 240), {230, 170, 80})) << "box 1 drawn";
     EXPECT_TRUE(Near(At(f, 400, 240), {110, 170, 230})) << "box 2 drawn";
     EXPECT_FALSE(Near(At(f, 600, 240), {200, 120, 200})) << "box 3 locked";
+    EXPECT_TRUE(e2e::MatchesGolden(f, "chart-select"));
     play.backend().SetCursor(192, 228);
   });
   play.Step("hovering box 1 previews its scene", [] { return gChartHoverIndex == 0; }, 200, [&] {
@@ -130,6 +134,7 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
     EXPECT_EQ(gChartParts[ChartPartHighlight].defined, 1);
     const platform::KeptFrame f = play.LastFrame();
     EXPECT_TRUE(Near(At(f, 700, 445), {90, 160, 80})) << "the hill's preview at the lower right";
+    EXPECT_TRUE(e2e::MatchesGolden(f, "chart-select-hovered"));
     play.Click(192, 228);
   });
   play.Step("the box's scene starts", [] { return InScene(kJumpedScene) && gGameMode == GameModeText; }, 0, [&] {

@@ -211,8 +211,15 @@ TEST(ChoicePlay, TimedChoiceTakesARowOrRunsOut) {
     play.Step("the count-down runs", [&] { return shownAt != 0 && play.Elapsed() >= shownAt + 1000; }, 0, [&] {
       EXPECT_EQ(gGameMode, GameModeChoice2);
       EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-timed-rows"));
-      if (c.row >= 0) play.Click(400, 489 + 32 * c.row + 10);
+      if (c.row >= 0) play.HoldKey(platform::kVkDown, 150);
     });
+    // Down from no row points at the second row; the click then takes the row it lit.
+    if (c.row >= 0)
+      play.Step("the key cursor is on a row", [] { return gChoiceKeyCursor == 1; }, kLook, [&] {
+        EXPECT_EQ(gGameMode, GameModeChoice2) << "an arrow key only points";
+        EXPECT_TRUE(MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 470, 800, 130), "choice-rows-key"));
+        play.Click(400, 489 + 32 * c.row + 10);
+      });
     play.Step("the answer's page", [&] { return PageWaits(kTownScene, c.words); }, kLook, [&] {
       EXPECT_EQ(gGameMode, GameModeText);
       EXPECT_EQ(gTimedChoice.flags, 0);

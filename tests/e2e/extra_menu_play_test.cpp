@@ -168,6 +168,7 @@ TEST(SamplePlay, ExtraMenuPlaysMusicTheStoryItsReplayTheGalleryAndTheViewer) {
     const platform::KeptFrame f = play.LastFrame();
     const uint8_t* sky = &f.bgra[(size_t(275) * size_t(f.width) + 600) * 4];
     EXPECT_GT(sky[0], 200) << "the gallery shows through";
+    EXPECT_TRUE(e2e::MatchesGolden(f, "viewer"));
     play.Wheel(-120);
   });
   play.Step("the wheel pages on to the harbour", [] { return ViewerWaitsAt(1); }, 300, [&] {

@@ -71,6 +71,21 @@ bool UpdatingGoldens() {
                                        << firstY << "); the frame is " << shot << ", the differences " << diffShot;
 }
 
+platform::KeptFrame Cropped(const platform::KeptFrame& frame, int x, int y, int w, int h) {
+  const int left = std::clamp(x, 0, frame.width), top = std::clamp(y, 0, frame.height);
+  const int right = std::clamp(x + std::max(w, 0), left, frame.width);
+  const int bottom = std::clamp(y + std::max(h, 0), top, frame.height);
+  platform::KeptFrame part = frame;
+  part.width = right - left;
+  part.height = bottom - top;
+  part.bgra.assign(size_t(part.width) * size_t(part.height) * 4, 0);
+  if (part.width == 0) return part;
+  for (int row = 0; row < part.height; ++row)
+    std::memcpy(&part.bgra[size_t(row) * size_t(part.width) * 4],
+                &frame.bgra[(size_t(top + row) * size_t(frame.width) + size_t(left)) * 4], size_t(part.width) * 4);
+  return part;
+}
+
 uint64_t FrameDigest(const platform::KeptFrame& frame) {
   uint64_t hash = 0xcbf29ce484222325ull;
   const size_t words = frame.bgra.size() / 8;

@@ -26,6 +26,10 @@ bool UpdatingGoldens();
 // given a name becomes its golden (a success); later frames of that name are compared with it.
 ::testing::AssertionResult MatchesGolden(const platform::KeptFrame& frame, const std::string& name);
 
+// The part x, y, w, h of a frame (clipped to it), so that a golden holds only the screen or box it
+// checks and a change elsewhere in the frame does not touch it.
+platform::KeptFrame Cropped(const platform::KeptFrame& frame, int x, int y, int w, int h);
+
 // A fast 64-bit digest of a frame's pixels, for the frame log of the determinism check.
 uint64_t FrameDigest(const platform::KeptFrame& frame);
 

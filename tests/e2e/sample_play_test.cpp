@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
+#include "engine/state/backlog_screen_state.h"
 #include "engine/core/layers.h"
 #include "engine/app/shell.h"
 #include "engine/media/audio.h"
@@ -317,8 +318,18 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
   for (const char* words : {"おはよう", "うん。", "見て", "いいにおい"}) page(22, words);
   play.Step("the last look back; the wheel opens the log", [] { return PageWaitsWith(22, "ふりかえった"); }, kLook,
             [&] { play.Wheel(120); });
-  play.Step("the full-screen log", [] { return gGameMode == GameModeBacklog; }, kLook,
-            [&] { play.Click(kPageX, kPageY, 0, true); });
+  int32_t newestTop = 0;
+  play.Step("the full-screen log", [] { return gGameMode == GameModeBacklog; }, kLook, [&] {
+    newestTop = gBacklogTop;
+    play.Wheel(120);
+  });
+  // The wheel turned on in the log pages back one page through the long story.
+  play.Step("the log scrolled back", [&] { return gGameMode == GameModeBacklog && gBacklogTop != newestTop; },
+            kLook, [&] {
+              EXPECT_EQ(gBacklogTop, newestTop + 1);
+              EXPECT_TRUE(MatchesGolden(play.LastFrame(), "log-scrolled"));
+              play.Click(kPageX, kPageY, 0, true);
+            });
   play.Step("the page again", [] { return gGameMode == GameModeText && PageWaitsWith(22, "ふりかえった"); }, kLook,
             [&] { play.Click(kPageX, kPageY); });
   play.Step("the scene chart", [] { return gGameMode == GameModeChartSelect; }, kLook, [&] {

@@ -43,6 +43,8 @@ constexpr uint32_t kLook = 300;
 constexpr int kYesX = 295, kYesY = 317;
 constexpr int kScene = 18;
 constexpr int kNoX = 503;
+// The confirm box: its rows across the screen, the question and the two buttons.
+platform::KeptFrame ConfirmBoxOf(const platform::KeptFrame& frame) { return e2e::Cropped(frame, 0, 252, 800, 96); }
 // The load menu's quick-save row: button 15, its look object 0.
 constexpr int kQuickRow = 15, kQuickRowX = 60 + 120, kQuickRowY = 378 + 12;
 
@@ -137,7 +139,10 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     EXPECT_EQ(gSaveScreenButtons[4].value, 3);
     play.Click(kSlotX, kSlotY);
   });
-  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] {
+    EXPECT_TRUE(e2e::MatchesGolden(ConfirmBoxOf(play.LastFrame()), "confirm-save"));
+    play.Click(kYesX, kYesY);
+  });
   play.Step("the slot is filled", [] { return gGameMode == GameModeSaveScreen && gConfirmAction == 0; }, kLook, [&] {
     EXPECT_EQ(gSaveScreenButtons[4].kind, SaveKindUsedSlot);
     EXPECT_EQ(gSlotTimes[3][0], play.backend().LocalTime().year);
@@ -164,6 +169,13 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     EXPECT_GT(at(600, 200)[0] + at(600, 200)[1] + at(600, 200)[2], 150) << "no thumbnail of the page";
     EXPECT_GT(at(600, 345)[1], 200) << "no date";
     EXPECT_EQ(gScreenPartsImage[(size_t(96) * 256 + 128) * 3 + 1] > 16, true) << "no thumbnail is shown";
+    EXPECT_TRUE(e2e::MatchesGolden(frame, "save-screen-hovered"));
+    play.Click(608, 556);  // its LOAD button
+  });
+  play.Step("the load screen: the saved slot", [] { return gGameMode == GameModeLoadScreen; }, kLook,
+            [&] { play.backend().SetCursor(kSlotX, kSlotY); });
+  play.Step("the saved slot lit on the load screen", [] { return gGameMode == GameModeLoadScreen; }, kLook, [&] {
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "load-screen-hovered"));
     play.Click(100, 500, 0, true);  // a right click closes the screen
   });
   play.Step("the play goes on", [] { return PageWaits(1); }, kLook, [&] { play.Click(kPageX, kPageY); });
@@ -172,8 +184,10 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     std::lock_guard<std::recursive_mutex> lock(gEngineLock);
     OpenConfirmBox(ConfirmAction::TitleReturn, 0);
   });
-  play.Step("the box asks to go back to the title", [] { return gGameMode == GameModeConfirm; }, kLook,
-            [&] { play.Click(kYesX, kYesY); });
+  play.Step("the box asks to go back to the title", [] { return gGameMode == GameModeConfirm; }, kLook, [&] {
+    EXPECT_TRUE(e2e::MatchesGolden(ConfirmBoxOf(play.LastFrame()), "confirm-title-return"));
+    play.Click(kYesX, kYesY);
+  });
   play.Step("the title: its load button", [] { return gActiveBank == ScriptBankSystem && gGameMode == GameModeMenu; },
             kLook, [&] { play.Click(60 + 76, 340 + 14); });
   play.Step("the load menu: slot 3", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {
@@ -185,9 +199,16 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     EXPECT_EQ(gMenuButtons[kQuickRow].flags, 0);
     // A designed screen: its rows with their labels, and a back button that shows without the pointer.
     EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "load-menu"));
+    play.backend().SetCursor(kSlotX, kSlotY);
+  });
+  play.Step("the saved slot lit", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "load-menu-hovered"));
     play.Click(kSlotX, kSlotY);
   });
-  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] {
+    EXPECT_TRUE(e2e::MatchesGolden(ConfirmBoxOf(play.LastFrame()), "confirm-load"));
+    play.Click(kYesX, kYesY);
+  });
   play.Step("the load fade", [] { return gActiveLayer == LayerFade && gFadeKind == LayerEffectLoad; }, 0,
             [&] { EXPECT_EQ(gGameMode, GameModeSceneChange); });
   play.Step("Sora's page is back", [] { return PageWaits(1); }, kLook, [&] {
@@ -255,12 +276,15 @@ TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
   play.Step("the load menu: the quick save", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {
     EXPECT_EQ(gScreenObjects[0].sourceX, 240) << "the quick save's row is greyed out";
     EXPECT_EQ(gMenuButtons[kQuickRow].flags, 1);
+    // The quick save's row in its bright look, the pointer on none of the rows.
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "load-menu-quick"));
     play.Click(kQuickRowX, kQuickRowY);
   });
   play.Step("it asks over the load menu's picture: no", quickRowAsks, kLook, [&] {
     const platform::KeptFrame frame = play.LastFrame();
     const uint8_t* at = &frame.bgra[(size_t(100) * size_t(frame.width) + 700) * 4];
     EXPECT_GT(at[1], 30) << "the question is not asked over the load menu";
+    EXPECT_TRUE(e2e::MatchesGolden(ConfirmBoxOf(frame), "confirm-quick-load"));
     play.Click(kNoX, kYesY);
   });
   play.Step("the load menu again: slot 3", [] { return gGameMode == GameModeLoadMenu; }, kLook, [&] {

@@ -21,6 +21,7 @@
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/state/menu_records.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 
 namespace {
@@ -87,6 +88,7 @@ TEST(SettingsPlay, ChangesAreStoredAndKeptForTheNextRun) {
       play.Click(option.x + option.width / 2, option.y + option.height / 2);
     });
     play.Step("the settings screen opens", [] { return gGameMode == GameModeSettings; }, kLook, [&] {
+      EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "settings"));
       play.Click(kTextSpeed[0].x, kTextSpeed[0].y);
       play.Click(kMusicStep5.x, kMusicStep5.y, 100);
       play.Click(kRedSliderX + 200, kRedSliderY, 200);
@@ -99,6 +101,8 @@ TEST(SettingsPlay, ChangesAreStoredAndKeptForTheNextRun) {
       // The music plays at the new level at once.
       ASSERT_TRUE(gBgmBuffer);
       EXPECT_EQ(gBgmBuffer->Volume(), SoundVolumeOf(5));
+      // Each control moved: MAX lit, the music's knob at step 5, the red slider and sample, FULL lit.
+      EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "settings-changed"));
       play.Click(kReturn.x, kReturn.y);
     });
     play.Step("the page is back", [] { return gGameMode == GameModeText && PageWaits(0); }, kLook, [&] {
