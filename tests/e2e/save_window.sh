@@ -2,7 +2,7 @@
 # The save screen in the real SDL program under Xvfb: scene 18 of the sample game, its SAVE button,
 # slot 3 saved through its question, then the slot hovered so that its thumbnail and date show.
 # Screenshots of each step are kept in OUT_FOLDER.
-#   save_window.sh ENGINE GAME_FOLDER OUT_FOLDER ODNPACK
+#   save_window.sh ENGINE GAME_FOLDER OUT_FOLDER ODNPACK   (ENGINE: an absolute path to Pim0738)
 set -u
 . "$(dirname "$0")/xvfb_session.sh"
 export SDL_AUDIODRIVER=dummy
