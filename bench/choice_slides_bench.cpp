@@ -4,8 +4,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/frame_timing.h"
-#include "engine/core/choice_slides.h"
 #include "engine/core/layers.h"
+#include "engine/script/choice_slides.h"
 #include "engine/script/play_state.h"
 #include "engine/state/menu_records.h"
 #include "platform/headless.h"

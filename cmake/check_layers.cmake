@@ -1,12 +1,12 @@
-# Fails when a file of the lower layers reaches above them through its includes.
+# Fails when an engine file reaches above its layer through its includes.
 #   cmake -DSOURCE_DIR=<repo> [-DSTAMP=<file>] -P check_layers.cmake
 # The state headers may include only engine/state, format, platform/include and system headers; core
 # may add engine/core, and media engine/media. A file is checked with the headers it includes,
 # directly or through permitted headers, so that a permitted header cannot bring in a forbidden one.
 # Tests beside the modules are not modules and are not checked.
-# The pixel modules (blenders, blits, picture archive, work images, compositor, text rasteriser) hold
-# strictly. The other core files still include the upward headers listed in known_upward_includes;
-# no other upward include is accepted, and an entry whose include is gone must leave the list.
+# The pixel modules (blenders, blits, picture archive, work images, compositor, text rasteriser) and
+# the state headers use no library at all; the other core and media files may include the decoders'.
+# No file of script or screens includes app, which is above them all.
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT SOURCE_DIR)
@@ -21,35 +21,8 @@ set(decoder_headers jpeglib.h ogg/ogg.h vorbis/codec.h)
 
 set(violations "")
 
-# "<file>|<header>": includes that call above the core and wait to be moved down or made hooks.
-set(known_upward_includes
-    engine/core/adventure_objects.cpp|engine/script/frame_logic.h
-    engine/core/animations.cpp|engine/screens/screen_script.h
-    engine/core/char_slots.cpp|engine/screens/screen_script.h
-    engine/core/choice_slides.cpp|engine/media/audio.h
-    engine/core/jpeg_movie.cpp|engine/script/interpreter.h
-    engine/core/jpeg_movie.cpp|engine/script/temp_movie_commands.h
-    engine/core/layers.cpp|engine/media/sound_lines.h
-    engine/core/layers.cpp|engine/screens/window_layout.h
-    engine/core/layers.cpp|engine/script/background_commands.h
-    engine/core/layers.cpp|engine/script/movie_script_commands.h
-    engine/core/layers.cpp|engine/script/script_bank.h
-    engine/core/scene_fades.cpp|engine/app/reset.h
-    engine/core/scene_fades.cpp|engine/media/audio.h
-    engine/core/scene_fades.cpp|engine/media/ogg_decoder.h
-    engine/core/scene_fades.cpp|engine/screens/save_file.h
-    engine/core/scene_fades.cpp|engine/screens/window_color.h
-    engine/core/scene_fades.cpp|engine/script/script_bank.h
-    engine/core/scene_fades.cpp|engine/script/skip_interpreter.h
-    engine/core/scene_fades.cpp|engine/script/sound_commands.h
-    engine/core/scene_fades.cpp|engine/script/variables.h
-    engine/core/settings_files.cpp|engine/media/audio.h
-    engine/core/settings_files.cpp|engine/screens/window_color.h)
-set(known_seen "")
-
-# check_file(<path relative to SOURCE_DIR> <STRICT|LISTED> <allowed quoted prefixes...>): follows
-# quoted includes that stay within the allowed folders. LISTED accepts the start file's own entries
-# of known_upward_includes.
+# check_file(<path relative to SOURCE_DIR> <STRICT|DECODERS> <allowed quoted prefixes...>): follows
+# quoted includes that stay within the allowed folders. DECODERS accepts the decoders' headers.
 function(check_file start mode)
   set(allowed ${ARGN})
   set(queue ${start})
@@ -67,7 +40,7 @@ function(check_file start mode)
     foreach(line IN LISTS lines)
       if(line MATCHES "#[ \t]*include[ \t]*<([^>]+)>")
         set(name ${CMAKE_MATCH_1})
-        if(mode STREQUAL "LISTED" AND name IN_LIST decoder_headers)
+        if(mode STREQUAL "DECODERS" AND name IN_LIST decoder_headers)
           continue()
         endif()
         if(name MATCHES "\\." AND NOT name IN_LIST system_headers)
@@ -89,11 +62,6 @@ function(check_file start mode)
           endif()
           set(ok FALSE)
         endif()
-        if(NOT ok AND mode STREQUAL "LISTED" AND file STREQUAL start AND
-           "${start}|${name}" IN_LIST known_upward_includes)
-          list(APPEND known_seen "${start}|${name}")
-          continue()
-        endif()
         if(NOT ok)
           list(APPEND violations "${start}: includes \"${name}\" (through ${file})")
         else()
@@ -105,7 +73,6 @@ function(check_file start mode)
     endforeach()
   endwhile()
   set(violations ${violations} PARENT_SCOPE)
-  set(known_seen ${known_seen} PARENT_SCOPE)
 endfunction()
 
 file(GLOB pixel_modules RELATIVE ${SOURCE_DIR}
@@ -119,11 +86,13 @@ list(FILTER pixel_modules EXCLUDE REGEX "_test\\.cpp$|_for_tests\\.h$")
 file(GLOB state_headers RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/engine/state/*)
 file(GLOB core_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/engine/core/*)
 file(GLOB media_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/engine/media/*)
+file(GLOB game_files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/engine/script/* ${SOURCE_DIR}/engine/screens/*)
 list(FILTER core_files EXCLUDE REGEX "_test\\.cpp$|_for_tests\\.h$")
 list(FILTER media_files EXCLUDE REGEX "_test\\.cpp$|_for_tests\\.h$")
+list(FILTER game_files EXCLUDE REGEX "_test\\.cpp$|_for_tests\\.h$")
 
-if(NOT pixel_modules OR NOT state_headers OR NOT core_files OR NOT media_files)
-  message(FATAL_ERROR "check_layers: no pixel modules, state headers, core or media files under ${SOURCE_DIR}")
+if(NOT pixel_modules OR NOT state_headers OR NOT core_files OR NOT media_files OR NOT game_files)
+  message(FATAL_ERROR "check_layers: no pixel modules, state headers, core, media, script or screens files under ${SOURCE_DIR}")
 endif()
 foreach(file IN LISTS pixel_modules)
   check_file(${file} STRICT engine/core/ engine/state/ format/ platform/)
@@ -132,21 +101,25 @@ foreach(file IN LISTS state_headers)
   check_file(${file} STRICT engine/state/ format/ platform/)
 endforeach()
 foreach(file IN LISTS core_files)
-  check_file(${file} LISTED engine/core/ engine/state/ format/ platform/)
+  check_file(${file} DECODERS engine/core/ engine/state/ format/ platform/)
 endforeach()
 foreach(file IN LISTS media_files)
-  check_file(${file} LISTED engine/media/ engine/core/ engine/state/ format/ platform/)
+  check_file(${file} DECODERS engine/media/ engine/core/ engine/state/ format/ platform/)
 endforeach()
-foreach(entry IN LISTS known_upward_includes)
-  if(NOT entry IN_LIST known_seen)
-    list(APPEND violations "${entry}: listed as a known upward include, but no longer included: remove the entry")
-  endif()
+# Script and screens may include every layer but app; their own headers are checked here as files of
+# their own, so a direct include is all there is to find.
+foreach(file IN LISTS game_files)
+  file(STRINGS ${SOURCE_DIR}/${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"engine/app/")
+  foreach(line IN LISTS lines)
+    string(STRIP "${line}" line)
+    list(APPEND violations "${file}: ${line} (app is above script and screens)")
+  endforeach()
 endforeach()
 
 if(violations)
   list(REMOVE_DUPLICATES violations)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "A lower-layer file reaches above its layer:\n  ${text}")
+  message(FATAL_ERROR "A file reaches above its layer:\n  ${text}")
 endif()
 if(STAMP)
   file(TOUCH ${STAMP})

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/app/reset.h"
 #include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/script/game_reset.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"

@@ -2,19 +2,17 @@
 
 #include <mutex>
 
+#include "engine/app/shell.h"
 #include "engine/core/animations.h"
 #include "engine/core/char_slots.h"
 #include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/jpeg_movie.h"
-#include "engine/script/keyboard_hook.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
-#include "engine/core/scene_fades.h"
 #include "engine/core/screen_effects.h"
 #include "engine/core/settings_files.h"
-#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
@@ -25,12 +23,12 @@
 #include "engine/screens/chart.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/custom_choice.h"
-#include "engine/screens/process_screens.h"
 #include "engine/screens/menu_screens.h"
+#include "engine/screens/process_screens.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/save_screens.h"
-#include "engine/screens/slot_snapshot.h"
 #include "engine/screens/settings_screen.h"
+#include "engine/screens/slot_snapshot.h"
 #include "engine/screens/window_color.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/background_commands.h"
@@ -38,84 +36,20 @@
 #include "engine/script/frame_logic.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/mouse.h"
 #include "engine/script/movie_commands.h"
 #include "engine/script/parts_commands.h"
 #include "engine/script/play_state.h"
-#include "engine/script/viewer_mode.h"
+#include "engine/script/scene_fades.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
-
-namespace {
-
-enum class ResetKind { Game, Presentation };
-
-// The play globals that the original cleared as one block of neighbouring memory.
-void ClearPlayGlobals() {
-  gReturnMode = 0;
-  gMessageIndex = 0;
-  gLastSpeaker = 0;
-  gPendingTarget = 0;
-  gPendingScript = 0;
-  ClearSettingsReturn();
-  gChoiceKeyCursor = 0;
-  gMoviePath.fill(0);
-  gWipeStyle = 0;
-}
-
-// Both resets in one list, in the order of their table; what only the full reset clears is under
-// `full`. Neither touches the layers as a whole, the script position, the read and unlock marks, the
-// long counters, the settings or any sound.
-bool Reset(ResetKind kind) {
-  const bool full = kind == ResetKind::Game;
-  std::lock_guard lock(gEngineLock);
-  if (full) {
-    gFlags.fill(0);
-    gCounters.fill(0);
-    gAutoMode = 0;
-    gSkipMode = 0;
-  }
-  gScriptReady = 1;
-  gLayers[LayerWindowHighlight].flags &= ~LayerEffectShown;
-  ClearCurrentVoice();
-  ClearPlayGlobals();
-  ClearMenuButtonsAndObjects();
-  ClearFrameAnimations();
-  // The roll animations shared memory with layout records 16 to 27 in the original; the tables are
-  // separate here, and the reset still clears those records.
-  ClearRollAnimations();
-  ClearWindowLayoutRecords(16, 27);
-  ClearLinkItems();
-  gModeFlagButton = {};
-  gJpegClips.fill(0);
-  gTempMovie = {};
-  if (full) ClearRandomMovie();
-  ClearFakePoint();
-  if (full) CloseJpegMovie();
-  gLayers[LayerAnimeWait] = {};
-  if (full) gBacklog.fill(MessageRecord{});
-  gClickWait = 0;
-  gSaveMenuClosed = 0;
-  gGameMode = GameModeScript;
-  gActiveLayer = 0;
-  if (full) {
-    gLayers[LayerAnimeHover].flags = 0;
-    gLayers[LayerObjectAnime].flags = 0;
-    gLayers[LayerQuickSaveNotice].flags = 0;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool ResetGameState() { return Reset(ResetKind::Game); }
-
-bool ResetPresentationState() { return Reset(ResetKind::Presentation); }
+#include "engine/script/viewer_mode.h"
 
 void ResetEngineForRun() {
   // The threads first: the render thread and the slideshow loader read the images and tables below,

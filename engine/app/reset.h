@@ -1,11 +1,6 @@
-// The game-state resets: the full one (start-up, the command Reset, the title return) and the lighter
-// one of the command Release, which keeps the game variables, the message log and the automatic modes;
-// and the reset for a run, which puts every module as it is when the process starts.
+// The reset for a run, which puts every module as it is when the process starts. The game-state
+// resets that script commands and the title return call are engine/script/game_reset.h.
 #pragma once
-
-// Both leave game mode 7 with gScriptReady set, so the next tick runs the next command.
-bool ResetGameState();
-bool ResetPresentationState();
 
 // Every module's state as before a run: its threads stopped and joined, its buffers freed, its globals
 // as initialised. RunEngine starts with it, so that one process can play a game more than once, and

@@ -10,10 +10,11 @@
 #include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
-#include "engine/script/frame_logic.h"
 #include "engine/state/menu_records.h"
 #include "engine/state/play_state.h"
+#include "engine/state/timed_choice.h"
 #include "engine/state/unlock_flags.h"
 #include "engine/state/window_layout.h"
 #include "platform/clock.h"
@@ -328,6 +329,7 @@ bool IsChoiceScreen(int32_t mode) {
 
 constexpr size_t kCountdownRecord = 4;
 constexpr size_t kExpiredMarkRecord = 5;
+constexpr int kSlideOutDelayFrames = 30;
 
 // The expired mark grows into the count-down's box, then shakes for 16 frames.
 void StepExpiredMark(ScreenObject& mark, const ScreenObject& countdown) {
@@ -527,6 +529,32 @@ void StepTitleAnimation(TitleAnimation& a) {
 }
 
 }  // namespace
+
+int TickChoiceTimers() {
+  ScreenObject& countdown = gScreenObjects[kCountdownRecord];
+  const int32_t mode = gGameMode;
+  if (CountdownMode(mode) && (countdown.state & 1)) {
+    if (++countdown.kindValue0 == countdown.extra) {
+      countdown.kindValue0 = 0;
+      if (--countdown.kindValue1 == -1) countdown.state = 16;
+    }
+  } else if (mode == GameModeAnimating && (countdown.state & 2)) {
+    if (++countdown.kindValue0 >= kSlideOutDelayFrames) {
+      countdown.state = 4;
+      LayerState& choice = gLayers[LayerChoice];
+      choice.speed = 0;
+      choice.alpha = 5;
+      choice.flags = LayerEffectChoiceSlide;
+      gActiveLayer = LayerChoice;
+      gLayers[LayerMenuHighlight].flags = 0;
+      gScreenObjects[0].state = 4;
+      LayerState& icons = gLayers[LayerWindowIcons];
+      if (icons.flags & LayerEffectShown)
+        icons.value2 = (icons.image == 1 || gLayers[LayerQuickSave].flags != 0) ? 28 : 0;
+    }
+  }
+  return 1;
+}
 
 void DrawAdventureObjects() {
   const int32_t mode = gGameMode;

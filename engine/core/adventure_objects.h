@@ -13,3 +13,6 @@ void DrawTitleAnimations();
 // The current frames of the frame animations that step through parts-sheet frames, while
 // LayerAnimeBuffer is on (after the title animations).
 void DrawFrameAnimations();
+// Render thread, under gEngineLock, once per composed frame of a choice mode while the count-down
+// record has a state: the count-down and the start of the slide-out. Returns 1.
+int TickChoiceTimers();

@@ -9,7 +9,6 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/system_ini.h"
-#include "engine/screens/screen_script.h"
 #include "engine/state/play_state.h"
 #include "engine/state/shell_state.h"
 #include "platform/clock.h"
@@ -148,12 +147,6 @@ void ClearAnimeSlots() {
   gAnimeArchiveReported = false;
   for (AnimeSlot& s : gAnimeSlots) s = AnimeSlot{};
   for (AnimeDrawParams& p : gAnimeDrawParams) p = AnimeDrawParams{};
-}
-
-void SetupAnime(int slot, int entry) {
-  if (!IsAnimeSlot(slot)) return;
-  RunMenuScript(entry, slot);
-  gAnimeDrawParams[size_t(slot)].entry = entry;
 }
 
 void SetAnimeFrameCount(int count, int slot) {

@@ -89,9 +89,6 @@ extern std::array<AnimeDrawParams, kAnimeSlotCount> gAnimeDrawParams;
 
 // Clears the three slots and their draw parameters.
 void ClearAnimeSlots();
-// Runs screen-script entry `entry` for the slot (its frame statements define the frames) and keeps
-// the entry number.
-void SetupAnime(int slot, int entry);
 void SetAnimeFrameCount(int count, int slot);
 void DefineAnimeFrame(int slot, const AnimeFrameDefinition& definition);
 // One step of Anime slot `slot` for the layer record that shows it (render thread, compositor).

@@ -9,12 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/app/reset.h"
-#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/script/play_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"

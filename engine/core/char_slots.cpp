@@ -1,18 +1,13 @@
 #include "engine/core/char_slots.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <optional>
-#include <span>
-#include <string>
-#include <vector>
 
 #include "engine/core/blit.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/state/shell_state.h"
-#include "engine/screens/screen_script.h"
 #include "platform/random.h"
 
 std::array<PixelBuffer, kCharSlotCount * 4> gCharPartBuffers;
@@ -131,31 +126,6 @@ bool DrawChange() {
   return true;
 }
 
-// ---- the wait tables of data06.odn ----------------------------------------------------------------
-
-// The values of the quoted lists of the entry's first statement, at most 3 characters each.
-std::array<std::string, kBlinkWaitCount> ReadWaitValues(std::span<const uint8_t> text) {
-  std::array<std::string, kBlinkWaitCount> values;
-  size_t i = 0;
-  while (i < text.size() && text[i] != '%') ++i;
-  while (i < text.size() && text[i] != '(') ++i;
-  size_t slot = 0;
-  bool quoted = false;
-  for (; i < text.size() && text[i] != ';' && slot < values.size(); ++i) {
-    const uint8_t c = text[i];
-    if (c == '"') {
-      // A list's last value ends with its closing quote.
-      if (quoted && !values[slot].empty()) ++slot;
-      quoted = !quoted;
-    } else if (quoted && c == ',') {
-      ++slot;
-    } else if (quoted && values[slot].size() < 3) {
-      values[slot].push_back(char(c));
-    }
-  }
-  return values;
-}
-
 }  // namespace
 
 void AllocCharPartBuffers() {
@@ -221,17 +191,6 @@ void ResetCharSlotTimer(int slot) {
   if (!SlotOfThree(slot)) return;
   gBlinkIndex[size_t(slot)] = RandomBelow(kBlinkWaitCount);
   gBlinkTick[size_t(slot)] = gBlinkFrame[size_t(slot)] = gBlinkWait[size_t(slot)] = gBlinkState[size_t(slot)] = 0;
-}
-
-bool LoadPartWaitTable(int entry, int slot) {
-  std::vector<uint8_t> bytes;
-  size_t start = 0;
-  if (!LoadScreenScriptEntry(entry, bytes, start)) return false;
-  // An entry the index lacks starts at the end of the bytes.
-  if (!SlotOfThree(slot) || start >= bytes.size()) return false;
-  const auto values = ReadWaitValues(std::span<const uint8_t>(bytes).subspan(start));
-  for (size_t j = 0; j < values.size(); ++j) gBlinkTables[size_t(slot)][j] = int8_t(std::atoi(values[j].c_str()));
-  return true;
 }
 
 void ResetCharSlotState() {

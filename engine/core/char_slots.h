@@ -38,9 +38,6 @@ void RestartSlot0PartTimer();
 void CommitStagingCharSlot(int slot);
 // Restarts the blink timer of the slot at a random place of its table.
 void ResetCharSlotTimer(int slot);
-// Fills the slot's 64 waits from the quoted lists of entry `entry` of data06.odn. A missing file
-// shows its error box and asks the engine to quit; false then, and for a slot outside 0..2.
-bool LoadPartWaitTable(int entry, int slot);
 
 // The state of this module as before a run: no buffers, blink state and tables cleared.
 void ResetCharSlotState();

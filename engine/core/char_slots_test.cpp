@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/core/compositor.h"
 #include "engine/core/engine_fixture_for_tests.h"
 #include "engine/core/layers.h"
-#include "engine/app/reset.h"
-#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/script/character_commands.h"
 #include "engine/script/play_state.h"
 #include "platform/files.h"
 #include "platform/headless.h"

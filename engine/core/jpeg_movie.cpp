@@ -7,18 +7,12 @@
 #include <jpeglib.h>
 
 #include <array>
-#include <atomic>
 #include <csetjmp>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "engine/core/layers.h"
-#include "engine/script/interpreter.h"
-#include "engine/script/temp_movie_commands.h"
-#include "engine/state/play_state.h"
-#include "engine/state/shell_state.h"
 #include "format/odn_format.h"
 #include "platform/files.h"
 
@@ -227,28 +221,3 @@ int DecodeJpegMovieFrame(PixelBuffer& dst, int frame) {
 }
 
 int GetJpegMovieLastFrame() { return gPlayer.open ? gPlayer.lastFrame : 0; }
-
-void TickJpegMovieCounters() {
-  std::lock_guard lock(gEngineLock);
-  TempMovieRecord& movie = gTempMovie;
-  const int32_t mode = gBackgroundMode;
-  if (mode & 0x800) {
-    movie.intervalCounter = WrapAdd(movie.intervalCounter, 1);
-    if (movie.intervalCounter <= movie.interval) return;
-    // The compositor counts clip wraps into the same field from the render thread.
-    std::atomic_ref<int32_t> step(movie.stepCounter);
-    const int32_t steps = WrapAdd(step.fetch_add(1, std::memory_order_relaxed), 1);
-    movie.intervalCounter = 1;
-    if (movie.stopStep != 0 && steps >= movie.stopStep) {
-      movie.active = 0;
-      return;
-    }
-    MoveCursorToStatementPosition(movie.loopPoint);
-  } else if (mode & 0x1000) {
-    movie.playCounter = WrapAdd(movie.playCounter, 1);
-    if (movie.playCounter >= movie.playLimit) {
-      movie.active = 0;
-      gScriptReady = 0;
-    }
-  }
-}

@@ -13,9 +13,6 @@ inline constexpr int kJpegMovieMaxFrames = 1024;
 inline constexpr int kJpegMovieClipHeader = 192;
 
 void CloseJpegMovie();
-// One step of the temp-movie counters (the script step calls it while a counted movie or a movie
-// script plays).
-void TickJpegMovieCounters();
 // Opens the movie file and reads the tables of clip `clip`. A file that is open already under the same
 // name is rewound; any other name closes it first. False, with the movie closed, when the file cannot
 // be opened or the clip's tables do not fit the file.

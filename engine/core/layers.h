@@ -1,4 +1,4 @@
-// The layer records of the adventure screen, the running timed effect and its per-tick step.
+// The layer records of the adventure screen and the clock of the running timed effect.
 #pragma once
 #include <array>
 #include <atomic>
@@ -57,7 +57,8 @@ enum LayerId : int32_t {
   LayerIdCharMotion = 200,
 };
 
-// The `flags` bits of a layer. The step tests the effect bits in this order; the first set decides.
+// The `flags` bits of a layer. The layer-effect step tests the effect bits in this order; the first
+// set decides.
 enum LayerEffect : int32_t {
   LayerEffectShown = 0x1,
   LayerEffectFadeIn = 0x2,
@@ -86,13 +87,6 @@ enum LayerEffect : int32_t {
   LayerEffectTextFadeOut = 0x20000000,
   LayerEffectLoad = 0x40000000,
   LayerEffectTitleReturn = int32_t(0x80000000u),
-};
-
-// Results of UpdateLayerEffect.
-enum LayerStep : int32_t {
-  LayerStepIdle = 0,     // no effect
-  LayerStepRunning = 1,  // the per-frame logic goes on
-  LayerStepDone = 2,     // the per-frame logic stops for this tick
 };
 
 extern std::array<LayerState, 64> gLayers;
@@ -126,13 +120,6 @@ int32_t EffectValue(int32_t speed);
 // out); false, with the alpha untouched, once the fade has passed its end.
 bool FollowFadeIn(LayerState& layer);
 bool FollowFadeOut(LayerState& layer);
-
-// One step of the running effect; called once per frame tick by the per-frame logic.
-int UpdateLayerEffect();
-// Jumps the running effect to its end for a click; false when no effect runs.
-bool FinishLayerEffect();
-// Jumps the running effect to its end for skipping and the effects-off setting; false when no effect runs.
-bool FinishLayerEffectForSkip();
 
 // Clears both layer tables (engine start, title return).
 void ClearLayers();

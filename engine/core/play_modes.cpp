@@ -12,6 +12,11 @@ bool IsBoxChoiceMode(int32_t mode) {
          (mode >= GameModeReplayChoice2 && mode <= GameModeReplayChoice4);
 }
 
+bool CountdownMode(int32_t mode) {
+  return mode == GameModeChoice2 || mode == GameModeChoice3 || mode == GameModeReplayChoice2 ||
+         mode == GameModeReplayChoice3;
+}
+
 bool IsChoiceMode(int32_t mode) { return IsBoxChoiceMode(mode) || mode == GameModeSingleChoice; }
 
 int ChoiceItemCount(int32_t mode) {

@@ -9,6 +9,8 @@ struct MessageRecord;
 bool IsTextMode(int32_t mode);
 // The choices of two to four boxes: modes 9 to 11 and, from replayed text, 33 to 35.
 bool IsBoxChoiceMode(int32_t mode);
+// The choices whose count-down the timers step: two or three boxes, live or replayed.
+bool CountdownMode(int32_t mode);
 // Every choice whose live page is record 1 of the log: the box choices and the single choice (28).
 bool IsChoiceMode(int32_t mode);
 // The items of the choice that the mode shows: 2 to 4 for the box choices, 1 for the single

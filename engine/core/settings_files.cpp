@@ -6,8 +6,8 @@
 
 #include "engine/core/layers.h"
 #include "engine/core/system_ini.h"
-#include "engine/media/audio.h"
-#include "engine/screens/window_color.h"
+#include "engine/state/option_parts.h"
+#include "engine/state/sound_settings.h"
 #include "engine/state/unlock_flags.h"
 #include "platform/files.h"
 

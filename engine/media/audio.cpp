@@ -12,9 +12,6 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 
-std::array<uint8_t, 32> gSoundOn{};
-std::array<int32_t, 40> gSoundLevel{};
-
 platform::SoundBufferPtr gBgmBuffer;
 platform::SoundBufferPtr gVoiceBuffer;
 std::array<platform::SoundBufferPtr, 4> gSeSlotBuffers;

@@ -5,18 +5,9 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/state/sound_settings.h"
 #include "platform/audio.h"
 #include "platform/window.h"
-
-// Sound settings by setting index: 1 music, 2 sound effects, 3 + ch the voice of character ch (0..20).
-// Entries 33 to 37 of gSoundLevel carry run-time state of the music and auto mode.
-extern std::array<uint8_t, 32> gSoundOn;
-extern std::array<int32_t, 40> gSoundLevel;
-inline int32_t& gBgmFadeTime = gSoundLevel[33];      // ms
-inline int32_t& gCurrentBgm = gSoundLevel[34];       // music the script last started, 0 none
-inline int32_t& gBgmFadeState = gSoundLevel[35];     // 1 fade out, 2 stop at the next frame
-inline int32_t& gAutoAdvanceFrom = gSoundLevel[36];  // ms stamp auto mode counts its delay from
-inline int32_t& gAutoAdvanceDelay = gSoundLevel[37];
 
 inline constexpr int kLastVoiceCharacter = 20;
 

@@ -9,9 +9,7 @@
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/play_modes.h"
-#include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
-#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/sound_lines.h"
 #include "engine/screens/confirm_box.h"
@@ -22,11 +20,13 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
+#include "engine/script/scene_fades.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 #include "engine/script/viewer_mode.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 
 namespace {

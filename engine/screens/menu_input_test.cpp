@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/reset.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
-#include "engine/app/reset.h"
-#include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
+#include "engine/script/scene_fades.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"

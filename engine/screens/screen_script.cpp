@@ -6,8 +6,8 @@
 #include "engine/core/archive_reader.h"
 #include "engine/core/fatal_error.h"
 #include "engine/screens/menu_screens.h"
-#include "engine/app/shell.h"
 #include "engine/script/variables.h"
+#include "engine/state/shell_state.h"
 
 namespace {
 

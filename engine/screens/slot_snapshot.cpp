@@ -5,12 +5,12 @@
 
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
-#include "engine/app/shell.h"
 #include "engine/core/text_raster.h"
 #include "engine/screens/chart.h"
 #include "engine/screens/custom_choice.h"
 #include "engine/screens/save_file.h"
 #include "engine/script/play_state.h"
+#include "engine/state/shell_state.h"
 #include "format/save_layout.h"
 #include "platform/clock.h"
 #include "platform/files.h"

@@ -10,9 +10,6 @@
 #include "engine/screens/window_layout.h"
 #include "engine/script/message_commands.h"
 
-WindowColor gSavedWindowColor{};
-WindowColor gDefaultWindowColor{};
-
 namespace {
 
 // Components from scripts and damaged settings files are kept to a byte.
@@ -50,12 +47,6 @@ void Paint(PixelBuffer& picture, int64_t first, int64_t last, const WindowColor&
 }
 
 }  // namespace
-
-void InitWindowColor(int& r, int& g, int& b, int& a) {
-  const WindowColor c{Byte(r), Byte(g), Byte(b), Byte(a)};
-  SetCurrent(c);
-  gSavedWindowColor = c;
-}
 
 void SetWindowColor(int r, int g, int b, int a) {
   const WindowColor c{Byte(r), Byte(g), Byte(b), Byte(a)};

@@ -2,18 +2,10 @@
 // settings file (the values of the settings screen's colour sliders), the colour the player last
 // confirmed, and the script's default.
 #pragma once
-#include <array>
-
 #include "engine/state/option_parts.h"
 
-// R, G, B, A, each 0..255.
-using WindowColor = std::array<int, 4>;
-extern WindowColor gSavedWindowColor;
-extern WindowColor gDefaultWindowColor;
-
-// At start-up with the colour read from the settings file: current and saved colour = the given one.
-void InitWindowColor(int& r, int& g, int& b, int& a);
-// The current colour is read with GetWindowColorR, G, B and GetWindowAlpha (engine/state/option_parts.h).
+// The colour records, the current colour's readers (GetWindowColorR, G, B and GetWindowAlpha) and
+// InitWindowColor, which the settings file's reader calls, are in engine/state/option_parts.h.
 
 // Paints the current colour into the settings screen's sample, the window plate picture in use and
 // the name-plate atlas when loaded; the masks give the shapes, the opacity is the compositor's.

@@ -12,16 +12,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/shell.h"
 #include "engine/core/blend.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
-#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"

@@ -1,7 +1,12 @@
 #include "engine/script/character_commands.h"
 
+#include <array>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "engine/core/char_slots.h"
 #include "engine/core/compositor.h"
@@ -10,6 +15,7 @@
 #include "engine/core/picture_archive.h"
 #include "engine/core/play_modes.h"
 #include "engine/core/settings_files.h"
+#include "engine/screens/screen_script.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
@@ -162,7 +168,43 @@ void StartStagedFade(LayerState& record, int32_t code) {
   }
 }
 
+// ---- the wait tables of data06.odn ----------------------------------------------------------------
+
+// The values of the quoted lists of the entry's first statement, at most 3 characters each.
+std::array<std::string, kBlinkWaitCount> ReadWaitValues(std::span<const uint8_t> text) {
+  std::array<std::string, kBlinkWaitCount> values;
+  size_t i = 0;
+  while (i < text.size() && text[i] != '%') ++i;
+  while (i < text.size() && text[i] != '(') ++i;
+  size_t slot = 0;
+  bool quoted = false;
+  for (; i < text.size() && text[i] != ';' && slot < values.size(); ++i) {
+    const uint8_t c = text[i];
+    if (c == '"') {
+      // A list's last value ends with its closing quote.
+      if (quoted && !values[slot].empty()) ++slot;
+      quoted = !quoted;
+    } else if (quoted && c == ',') {
+      ++slot;
+    } else if (quoted && values[slot].size() < 3) {
+      values[slot].push_back(char(c));
+    }
+  }
+  return values;
+}
+
 }  // namespace
+
+bool LoadPartWaitTable(int entry, int slot) {
+  std::vector<uint8_t> bytes;
+  size_t start = 0;
+  if (!LoadScreenScriptEntry(entry, bytes, start)) return false;
+  // An entry the index lacks starts at the end of the bytes.
+  if (slot < 0 || slot > 2 || start >= bytes.size()) return false;
+  const auto values = ReadWaitValues(std::span<const uint8_t>(bytes).subspan(start));
+  for (size_t j = 0; j < values.size(); ++j) gBlinkTables[size_t(slot)][j] = int8_t(std::atoi(values[j].c_str()));
+  return true;
+}
 
 int CmdSetCharactor(const ScriptCommand& c) { return SetCharactor(c.n[0], ClassicRect(c, 1), c.n[7], c.n[8]); }
 

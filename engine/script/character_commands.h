@@ -4,6 +4,10 @@
 
 struct ScriptCommand;
 
+// Fills the slot's 64 waits from the quoted lists of entry `entry` of data06.odn. A missing file
+// shows its error box and asks the engine to quit; false then, and for a slot outside 0..2.
+bool LoadPartWaitTable(int entry, int slot);
+
 // The commands of this group, for the command table. Results as the interpreter returns them.
 int CmdSetCharactor(const ScriptCommand& c);
 int CmdEraseCharactor(const ScriptCommand& c);

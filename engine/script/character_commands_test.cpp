@@ -10,6 +10,7 @@
 
 #include "engine/core/char_slots.h"
 #include "engine/script/frame_fixture_for_tests.h"
+#include "engine/script/layer_effect_step.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "platform/input.h"

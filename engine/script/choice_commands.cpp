@@ -9,8 +9,6 @@
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
 #include "engine/core/play_modes.h"
-#include "engine/core/scene_fades.h"
-#include "engine/app/shell.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/screens/custom_choice.h"
@@ -19,8 +17,10 @@
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
+#include "engine/script/scene_fades.h"
 #include "engine/script/variables.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 
 std::array<PictureListEntry, 8> gPictureList{};

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/adventure_objects.h"
 #include "engine/state/extra_screens.h"
 
 #include <string>
 #include <vector>
 
-#include "engine/core/choice_slides.h"
-#include "engine/core/scene_fades.h"
+#include "engine/script/choice_slides.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/mouse.h"
+#include "engine/script/scene_fades.h"
 #include "platform/input.h"
 
 namespace {

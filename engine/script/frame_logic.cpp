@@ -21,6 +21,7 @@
 #include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/mouse.h"
 #include "engine/script/movie_commands.h"
@@ -41,7 +42,6 @@ using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int kCountdownRecord = 4;
 constexpr int kExpiredMarkRecord = 5;
-constexpr int kSlideOutDelayFrames = 30;
 
 // Slideshow kinds, bits of the flags of LayerSlideshow.
 constexpr int32_t kShowCrossFade = 0x2;
@@ -64,11 +64,6 @@ constexpr int32_t kTelopGlyphFadeIn = 0x200;
 constexpr int16_t kKeyStateDownLowBit = 0x80;
 
 bool KeyDown(int vk) { return (platform::GetKeyState(vk) & kKeyStateDownLowBit) != 0; }
-
-bool CountdownMode(int32_t mode) {
-  return mode == GameModeChoice2 || mode == GameModeChoice3 || mode == GameModeReplayChoice2 ||
-         mode == GameModeReplayChoice3;
-}
 
 // A step or a cycle length from a script: a cycle of no pictures wraps to 0 instead of dividing by 0.
 int32_t Wrap(int64_t i, int32_t n) {
@@ -634,32 +629,6 @@ bool UpdateTimedEffects() {
   else if (gLayers[LayerCharExEffect].flags & 2)
     StepCharExPartsChange();
   return true;
-}
-
-int TickChoiceTimers() {
-  ScreenObject& countdown = gScreenObjects[kCountdownRecord];
-  const int32_t mode = gGameMode;
-  if (CountdownMode(mode) && (countdown.state & 1)) {
-    if (++countdown.kindValue0 == countdown.extra) {
-      countdown.kindValue0 = 0;
-      if (--countdown.kindValue1 == -1) countdown.state = 16;
-    }
-  } else if (mode == GameModeAnimating && (countdown.state & 2)) {
-    if (++countdown.kindValue0 >= kSlideOutDelayFrames) {
-      countdown.state = 4;
-      LayerState& choice = gLayers[LayerChoice];
-      choice.speed = 0;
-      choice.alpha = 5;
-      choice.flags = LayerEffectChoiceSlide;
-      gActiveLayer = LayerChoice;
-      gLayers[LayerMenuHighlight].flags = 0;
-      gScreenObjects[0].state = 4;
-      LayerState& icons = gLayers[LayerWindowIcons];
-      if (icons.flags & LayerEffectShown)
-        icons.value2 = (icons.image == 1 || gLayers[LayerQuickSave].flags != 0) ? 28 : 0;
-    }
-  }
-  return 1;
 }
 
 bool ExpireCountdownChoice() {

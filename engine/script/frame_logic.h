@@ -1,6 +1,7 @@
 // The per-frame game logic of the main thread: input polls, the layer-effect step and everything that
 // moves by time outside it (slideshow, captions, count-downs, chart and character fades, auto mode,
-// movie waits, timed choices), and the choice timers that the compositor advances per frame.
+// movie waits, timed choices); the choice timers that the compositor advances per frame are in
+// engine/core/adventure_objects.h.
 #pragma once
 #include <cstdint>
 
@@ -17,9 +18,6 @@ int ChoiceBoxCount(int mode);
 bool UpdateFrameLogic();
 // The time-driven presentation outside the layer-effect step. Returns true.
 bool UpdateTimedEffects();
-// Render thread, under gEngineLock, once per composed frame of a choice mode while the count-down
-// record has a state: the count-down and the start of the slide-out. Returns 1.
-int TickChoiceTimers();
 // The count-down ran out: the timeout branch, the expired mark and, for sliding boxes, the slide-out.
 // False, changing nothing, while the game is not in a box choice mode (a screen opened over the
 // choice): the expiry waits until the choice is back.

@@ -1,4 +1,5 @@
 #include "engine/script/frame_logic.h"
+#include "engine/core/adventure_objects.h"
 #include "engine/state/chart_records.h"
 
 #include <gtest/gtest.h>

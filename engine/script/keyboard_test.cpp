@@ -9,16 +9,16 @@
 #include <vector>
 
 #include "engine/core/blit.h"
-#include "engine/core/scene_fades.h"
 #include "engine/media/sound_lines.h"
 #include "engine/media/window_movie.h"
 #include "engine/screens/backlog_screen.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/recording_screen_for_tests.h"
 #include "engine/screens/save_screens.h"
-#include "engine/script/frame_fixture_for_tests.h"
 #include "engine/screens/window_layout.h"
+#include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/movie_commands.h"
+#include "engine/script/scene_fades.h"
 #include "engine/state/backlog_screen_state.h"
 #include "platform/audio.h"
 #include "platform/input.h"

@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include "engine/core/layers.h"
-#include "engine/app/shell.h"
 #include "engine/screens/menu_screens.h"
 #include "engine/screens/screen_script.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
+#include "engine/state/shell_state.h"
 #include "platform/random.h"
 
 namespace {

@@ -6,13 +6,12 @@
 #include <string>
 #include <string_view>
 
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
-#include "engine/app/reset.h"
-#include "engine/core/scene_fades.h"
 #include "engine/core/settings_files.h"
-#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
@@ -24,6 +23,7 @@
 #include "engine/script/keyboard.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/mouse.h"
+#include "engine/script/scene_fades.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"

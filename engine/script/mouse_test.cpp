@@ -10,15 +10,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "engine/app/shell.h"
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/picture_archive.h"
-#include "engine/core/scene_fades.h"
-#include "engine/app/shell.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/recording_screen_for_tests.h"
 #include "engine/screens/save_screens.h"
 #include "engine/script/message_fixture_for_tests.h"
+#include "engine/script/scene_fades.h"
 #include "platform/files.h"
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/picture.h"

@@ -4,16 +4,16 @@
 #include <cstring>
 #include <mutex>
 
-#include "engine/script/keyboard_hook.h"
 #include "engine/core/presentation.h"
 #include "engine/core/settings_files.h"
-#include "engine/app/shell.h"
 #include "engine/media/audio.h"
 #include "engine/media/texture_movie.h"
 #include "engine/media/window_movie.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/keyboard_hook.h"
 #include "engine/script/play_state.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 

@@ -11,12 +11,12 @@
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
 #include "engine/core/settings_files.h"
-#include "engine/app/shell.h"
 #include "engine/media/sound_lines.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/temp_movie_commands.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 #include "platform/random.h"
 

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/reset.h"
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/layers.h"
-#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/media/sound_lines.h"
 #include "engine/script/interpreter.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_fixture_for_tests.h"

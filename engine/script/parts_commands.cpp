@@ -10,13 +10,13 @@
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/app/shell.h"
 #include "engine/screens/screen_script.h"
 #include "engine/script/background_commands.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/shell_state.h"
 #include "platform/clock.h"
 
 namespace {
@@ -260,6 +260,12 @@ int CmdStopAnime(const ScriptCommand& c) {
   const int32_t s = c.n[0];
   if (FrameAnimationSlot(s)) gFrameAnimations[size_t(s)] = FrameAnimation{};
   return CommandResultYield;
+}
+
+void SetupAnime(int slot, int entry) {
+  if (slot < 0 || slot >= kAnimeSlotCount) return;
+  RunMenuScript(entry, slot);
+  gAnimeDrawParams[size_t(slot)].entry = entry;
 }
 
 int CmdAnimeSetup(const ScriptCommand& c) {

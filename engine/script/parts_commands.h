@@ -22,6 +22,10 @@ int CmdStartPatrsEffect(const ScriptCommand& c);
 int CmdStartObjectAnime(const ScriptCommand& c);
 int CmdEraseRoll(const ScriptCommand& c);
 
+// Runs screen-script entry `entry` for Anime slot `slot` (its frame statements define the frames) and
+// keeps the entry number; a slot outside the three does nothing.
+void SetupAnime(int slot, int entry);
+
 // The animation commands of this group, for the command table. Results as the interpreter returns them.
 int CmdLoadAnimeFile(const ScriptCommand& c);
 int CmdLoadAnimeBuffer(const ScriptCommand& c);

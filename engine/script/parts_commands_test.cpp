@@ -8,6 +8,7 @@
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/script/frame_fixture_for_tests.h"
+#include "engine/script/layer_effect_step.h"
 #include "platform/random.h"
 
 namespace {

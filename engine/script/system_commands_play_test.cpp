@@ -4,11 +4,12 @@
 
 #include <string>
 
-#include "engine/screens/confirm_box.h"
-#include "engine/core/settings_files.h"
 #include "engine/app/shell.h"
+#include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
+#include "engine/screens/confirm_box.h"
 #include "engine/script/frame_fixture_for_tests.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/script/system_commands.h"
 #include "platform/input.h"
 #include "tools/odnkit/file_io.h"

@@ -1,6 +1,7 @@
 #include "engine/script/temp_movie_commands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,11 +11,11 @@
 
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
-#include "engine/app/shell.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/movie_script_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/state/shell_state.h"
 #include "platform/random.h"
 
 FakePointRecord gFakePoint{};
@@ -137,6 +138,31 @@ void MoveCursorToStatementPosition(int32_t position) {
   // A position from a damaged save may name no script of this bank: the cursor stays.
   if (!JumpToScript(gScriptIndex)) return;
   SkipCommands(std::max(position, 0));
+}
+
+void TickJpegMovieCounters() {
+  std::lock_guard lock(gEngineLock);
+  TempMovieRecord& movie = gTempMovie;
+  const int32_t mode = gBackgroundMode;
+  if (mode & 0x800) {
+    movie.intervalCounter = WrapAdd(movie.intervalCounter, 1);
+    if (movie.intervalCounter <= movie.interval) return;
+    // The compositor counts clip wraps into the same field from the render thread.
+    std::atomic_ref<int32_t> step(movie.stepCounter);
+    const int32_t steps = WrapAdd(step.fetch_add(1, std::memory_order_relaxed), 1);
+    movie.intervalCounter = 1;
+    if (movie.stopStep != 0 && steps >= movie.stopStep) {
+      movie.active = 0;
+      return;
+    }
+    MoveCursorToStatementPosition(movie.loopPoint);
+  } else if (mode & 0x1000) {
+    movie.playCounter = WrapAdd(movie.playCounter, 1);
+    if (movie.playCounter >= movie.playLimit) {
+      movie.active = 0;
+      gScriptReady = 0;
+    }
+  }
 }
 
 void ResetTempMovieState() {

@@ -40,6 +40,9 @@ int32_t TruncatedRandom(int32_t base, int32_t range);
 // current script, so the next statement to run is the one after the position's statement.
 int32_t CursorStatementPosition();
 void MoveCursorToStatementPosition(int32_t position);
+// One step of the temp-movie counters (the script step calls it while a counted movie or a movie
+// script plays).
+void TickJpegMovieCounters();
 
 // The movie closed and every record of this module and of the movie-script commands cleared.
 void ResetTempMovieState();

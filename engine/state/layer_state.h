@@ -1,5 +1,6 @@
 // The record type of the layers and of the other ten-field records that the compositor draws. State
-// only: the layer table and its effects are in engine/core/layers.h.
+// only: the layer table is in engine/core/layers.h, the step of its effects in
+// engine/script/layer_effect_step.h.
 #pragma once
 #include <atomic>
 #include <cstdint>

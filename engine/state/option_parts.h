@@ -1,7 +1,8 @@
 // The parts of the settings screen, whose colour sliders hold the current message-window colour that
-// the compositor draws with. State only: the screen is in engine/screens/settings_screen.h, the colour's
-// changes in engine/screens/window_color.h.
+// the compositor draws with, and the saved and default colours. State only: the screen is in
+// engine/screens/settings_screen.h, the colour's changes in engine/screens/window_color.h.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -26,6 +27,21 @@ inline int GetWindowColorR() { return gOptionParts[kOptionColourSliders].value; 
 inline int GetWindowColorG() { return gOptionParts[kOptionColourSliders + 1].value; }
 inline int GetWindowColorB() { return gOptionParts[kOptionColourSliders + 2].value; }
 inline int GetWindowAlpha() { return gOptionParts[kOptionColourSliders + 3].value; }
+
+// R, G, B, A, each 0..255.
+using WindowColor = std::array<int, 4>;
+// The colour the player last confirmed and the script's default; their changes are in
+// engine/screens/window_color.h.
+inline WindowColor gSavedWindowColor{};
+inline WindowColor gDefaultWindowColor{};
+
+// At start-up with the colour read from the settings file: current and saved colour = the given one,
+// each component kept to a byte (the file may be damaged).
+inline void InitWindowColor(int& r, int& g, int& b, int& a) {
+  const WindowColor c{std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255), std::clamp(a, 0, 255)};
+  for (int i = 0; i < 4; ++i) gOptionParts[size_t(kOptionColourSliders + i)].value = c[size_t(i)];
+  gSavedWindowColor = c;
+}
 
 // The rest of the settings screen's records (same layout). Pop-ups: record n is shown while part n
 // is hovered. Voice select: 0-19 the character buttons of the voice panel, 20 the all-characters

@@ -1,10 +1,11 @@
-#include "engine/core/choice_slides.h"
+#include "engine/script/choice_slides.h"
 
 #include <algorithm>
 #include <mutex>
 
 #include "engine/core/layers.h"
 #include "engine/media/audio.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/state/menu_records.h"
 #include "engine/state/play_state.h"
 #include "engine/state/shell_state.h"

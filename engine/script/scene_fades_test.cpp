@@ -1,4 +1,4 @@
-#include "engine/core/scene_fades.h"
+#include "engine/script/scene_fades.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/frame_buffers.h"
-#include "engine/screens/save_file.h"
-#include "engine/script/script_fixture_for_tests.h"
-#include "tools/odnkit/archive_writer.h"
-#include "tools/odnkit/picture.h"
-#include "engine/core/layers.h"
 #include "engine/app/reset.h"
-#include "engine/core/settings_files.h"
 #include "engine/app/shell.h"
+#include "engine/core/frame_buffers.h"
+#include "engine/core/layers.h"
+#include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
+#include "engine/screens/save_file.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
@@ -33,6 +32,8 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/headless.h"
+#include "tools/odnkit/archive_writer.h"
+#include "tools/odnkit/picture.h"
 
 namespace {
 

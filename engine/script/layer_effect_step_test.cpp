@@ -1,4 +1,4 @@
-#include "engine/core/layers.h"
+#include "engine/script/layer_effect_step.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/reset.h"
+#include "engine/app/shell.h"
 #include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
-#include "engine/app/reset.h"
-#include "engine/core/scene_fades.h"
+#include "engine/core/layers.h"
 #include "engine/core/settings_files.h"
-#include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
 #include "engine/media/sound_lines.h"
@@ -24,6 +24,7 @@
 #include "engine/script/background_commands.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
+#include "engine/script/scene_fades.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/system_commands.h"

@@ -1,4 +1,4 @@
-#include "engine/core/scene_fades.h"
+#include "engine/script/scene_fades.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -8,7 +8,6 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
-#include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/core/text_raster.h"
@@ -16,6 +15,8 @@
 #include "engine/media/ogg_decoder.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/window_color.h"
+#include "engine/script/game_reset.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/skip_interpreter.h"
 #include "engine/script/sound_commands.h"

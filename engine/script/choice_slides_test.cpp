@@ -1,10 +1,11 @@
-#include "engine/core/choice_slides.h"
+#include "engine/script/choice_slides.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/script/frame_fixture_for_tests.h"
+#include "engine/script/layer_effect_step.h"
 #include "engine/script/play_state.h"
 
 namespace {
