@@ -107,14 +107,7 @@ intptr_t HandleActivate(platform::WindowHandle window, uintptr_t wParam) {
     gRenderEnabled = 0;
     gAppActive = 0;
     RemoveKeyboardHook(window);
-    gFullScreen = 0;
-    SetDisplayMode(window, true, false, 800.0f, 600.0f);
-    platform::SetWindowStyle(window,
-                             platform::GetWindowStyle(window) | platform::kWsCaption | platform::kWsMinimizeBox);
-    platform::SetFocus(window);
-    platform::SetWindowPos(window, gWindowRect.x, gWindowRect.y, gWindowRect.width, gWindowRect.height,
-                           platform::kSwpShowWindow);
-    platform::ShowWindow(window, platform::ShowCommand::Minimize);
+    LeaveFullScreen(window, true);
     if (gGameMode == GameModeMovie) StopTextureMovie();
     return 0;
   }

@@ -345,6 +345,17 @@ void ResetPresentation(platform::WindowHandle window, int width, int height, boo
     platform::SetWindowStyle(window, platform::GetWindowStyle(window) | platform::kWsCaption | platform::kWsMinimizeBox);
 }
 
+void LeaveFullScreen(platform::WindowHandle window, bool minimise) {
+  std::lock_guard lock(gEngineLock);
+  gFullScreen = 0;
+  SetDisplayMode(window, true, false, 800.0f, 600.0f);
+  platform::SetWindowStyle(window, platform::GetWindowStyle(window) | platform::kWsCaption | platform::kWsMinimizeBox);
+  platform::SetFocus(window);
+  platform::SetWindowPos(window, gWindowRect.x, gWindowRect.y, gWindowRect.width, gWindowRect.height,
+                         platform::kSwpShowWindow);
+  if (minimise) platform::ShowWindow(window, platform::ShowCommand::Minimize);
+}
+
 bool RestoreDirect3DDevice() {
   if (gRecovering) return false;
   gRecovering = true;

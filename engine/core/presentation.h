@@ -60,6 +60,9 @@ void ForgetPresentedFrame();
 void SetDisplayMode(platform::WindowHandle window, bool windowed, bool scaled, float width, float height);
 // New back buffer size and window style, and the device reset to them.
 void ResetPresentation(platform::WindowHandle window, int width, int height, bool windowed);
+// Clears gFullScreen and puts the window back at its windowed place, minimised when asked; under
+// the engine lock.
+void LeaveFullScreen(platform::WindowHandle window, bool minimise);
 // Presents once and recovers a lost device; makes the device when there is none.
 bool RestoreDirect3DDevice();
 // Releases everything and makes the device again, windowed at 800 x 600.

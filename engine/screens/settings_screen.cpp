@@ -238,14 +238,7 @@ void RunOptionStatement(std::string_view name, const Args& a) {
 
 void GoWindowed() {
   if (!gFullScreen) return;
-  gFullScreen = 0;
-  Lock lock(gEngineLock);
-  const platform::WindowHandle window = GetMainWindow();
-  SetDisplayMode(window, true, false, 800.0f, 600.0f);
-  platform::SetWindowStyle(window, platform::GetWindowStyle(window) | platform::kWsCaption | platform::kWsMinimizeBox);
-  platform::SetFocus(window);
-  platform::SetWindowPos(window, gWindowRect.x, gWindowRect.y, gWindowRect.width, gWindowRect.height,
-                         platform::kSwpShowWindow);
+  LeaveFullScreen(GetMainWindow(), false);
 }
 
 void GoFullScreen() {

@@ -168,17 +168,6 @@ bool RemoveKeyboardHook(platform::WindowHandle) {
 
 void SetKeyLock(int on) { gKeyLock = on; }
 
-void LeaveFullScreen(platform::WindowHandle window, bool minimise) {
-  std::lock_guard lock(gEngineLock);
-  gFullScreen = 0;
-  SetDisplayMode(window, true, false, 800.0f, 600.0f);
-  platform::SetWindowStyle(window, platform::GetWindowStyle(window) | platform::kWsCaption | platform::kWsMinimizeBox);
-  platform::SetFocus(window);
-  platform::SetWindowPos(window, gWindowRect.x, gWindowRect.y, gWindowRect.width, gWindowRect.height,
-                         platform::kSwpShowWindow);
-  if (minimise) platform::ShowWindow(window, platform::ShowCommand::Minimize);
-}
-
 bool OpenDiscFolder(std::string_view relativePath) {
   fs::path folder;
   if (!DiscFolderOf(relativePath, fs::path("/"), folder)) {

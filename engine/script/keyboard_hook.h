@@ -41,10 +41,6 @@ KeyHookAction DecideKeyHookAction(const KeyHookInput& input);
 // The installed filter: decides and carries the actions out; true swallows the event.
 bool LowLevelKeyboardProc(const platform::KeyEvent& event);
 
-// Clears gFullScreen and puts the window back at its windowed place, minimised when asked; under
-// the engine lock.
-void LeaveFullScreen(platform::WindowHandle window, bool minimise);
-
 // The longest folder path a script may name below the disc's root.
 inline constexpr size_t kMaxDiscFolderPath = 200;
 // Opens a folder of the game disc (the volume labelled "KORVELIN") in the file browser, leaving

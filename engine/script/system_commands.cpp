@@ -300,15 +300,7 @@ int CmdSetURL(const ScriptCommand& c) {
   }
   if (gFullScreen) {
     // The browser comes up over a window, not over a full screen that hides it.
-    std::lock_guard lock(gEngineLock);
-    gFullScreen = 0;
-    SetDisplayMode(gMainWindow, true, false, 800.0f, 600.0f);
-    platform::SetWindowStyle(gMainWindow,
-                             platform::GetWindowStyle(gMainWindow) | platform::kWsCaption | platform::kWsMinimizeBox);
-    platform::SetFocus(gMainWindow);
-    platform::SetWindowPos(gMainWindow, gWindowRect.x, gWindowRect.y, gWindowRect.width, gWindowRect.height,
-                           platform::kSwpShowWindow);
-    platform::ShowWindow(gMainWindow, platform::ShowCommand::Minimize);
+    LeaveFullScreen(gMainWindow, true);
   }
   platform::ShellOpen(address);
   platform::Sleep(100);
