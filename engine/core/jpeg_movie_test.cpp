@@ -9,11 +9,14 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/frame_buffers.h"
@@ -283,6 +286,201 @@ TEST_F(JpegMovieTest, ADamagedFrameIsSkippedAndThePlayGoesOn) {
     EXPECT_TRUE(RowIs(dst_, 0, kGrey));
     CloseJpegMovie();
   }
+}
+
+// ---- the file as laid out byte by byte ------------------------------------------------------------
+
+// A baseline colour JPEG made with libjpeg here, not with the kit: the top half one colour, the bottom
+// half another. Full-resolution chroma, unlike the kit's frames.
+std::vector<uint8_t> LibjpegHalves(Rgb top, Rgb bottom) {
+  jpeg_compress_struct info{};
+  jpeg_error_mgr error{};
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = kW;
+  info.image_height = kH;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 92, TRUE);
+  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(size_t(kW) * 3);
+  while (info.next_scanline < info.image_height) {
+    const Rgb c = info.next_scanline < JDIMENSION(kH / 2) ? top : bottom;
+    for (int x = 0; x < kW; ++x) {
+      row[size_t(x) * 3] = c.r;
+      row[size_t(x) * 3 + 1] = c.g;
+      row[size_t(x) * 3 + 2] = c.b;
+    }
+    JSAMPROW p = row.data();
+    jpeg_write_scanlines(&info, &p, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> bytes(out, out + size);
+  std::free(out);
+  return bytes;
+}
+
+// The stream made exactly `size` bytes long by a comment segment right after its start marker, so
+// that the size fields of a file can be written out as they stand.
+std::vector<uint8_t> Sized(const std::vector<uint8_t>& stream, size_t size) {
+  EXPECT_GE(size, stream.size() + 4) << "the frame does not fit " << size << " bytes";
+  if (size < stream.size() + 4) return stream;
+  const size_t segment = size - stream.size() - 2;  // the length field counts itself
+  std::vector<uint8_t> out(stream.begin(), stream.begin() + 2);
+  out.insert(out.end(), {0xFF, 0xFE, uint8_t(segment >> 8), uint8_t(segment & 0xFF)});
+  out.resize(out.size() + segment - 2, 'c');
+  out.insert(out.end(), stream.begin() + 2, stream.end());
+  return out;
+}
+
+void Append(std::vector<uint8_t>& file, std::string_view text) { file.insert(file.end(), text.begin(), text.end()); }
+void Append(std::vector<uint8_t>& file, const std::vector<uint8_t>& bytes) {
+  file.insert(file.end(), bytes.begin(), bytes.end());
+}
+// The 192 bytes skipped at the start of a clip: digits, so that a reader off by a few bytes reads a
+// number, not a failure.
+void AppendClipHeader(std::vector<uint8_t>& file) {
+  for (int i = 0; i < 192; ++i) file.push_back(uint8_t("0123456789abcdef"[i % 16]));
+}
+
+// Two clips, every number written out as the file holds it: lower-case hex, most significant digit
+// first, XORed with the masks 0x5A3C96 (clip offsets), 0x2B71 (last frame) and 0x9E4D3 (frame sizes).
+struct LaidOutMovie {
+  std::vector<uint8_t> bytes;
+  std::vector<std::pair<size_t, size_t>> clipHeaders;  // [from, to) of each skipped header
+};
+
+LaidOutMovie TwoClipMovie(const std::vector<uint8_t>& frame0, const std::vector<uint8_t>& frame1,
+                          const std::vector<uint8_t>& frame2, const std::vector<uint8_t>& frame3) {
+  LaidOutMovie m;
+  std::vector<uint8_t>& f = m.bytes;
+  Append(f, "005a3c86");  // clip 0 at 16 = 0x10
+  Append(f, "005a2570");  // clip 1 at 6,630 = 0x19e6
+  // Clip 0, at 16: three frames of 2,000, 2,300 and 2,100 bytes.
+  m.clipHeaders.emplace_back(f.size(), f.size() + 192);
+  AppendClipHeader(f);
+  Append(f, "2b73");    // last frame 2
+  Append(f, "09e303");  // 2,000 = 0x7d0
+  Append(f, "09ec2f");  // 2,300 = 0x8fc
+  Append(f, "09ece7");  // 2,100 = 0x834
+  Append(f, Sized(frame0, 2000));
+  Append(f, Sized(frame1, 2300));
+  Append(f, Sized(frame2, 2100));
+  EXPECT_EQ(f.size(), 6630u);
+  // Clip 1, at 6,630: one frame of 1,900 bytes.
+  m.clipHeaders.emplace_back(f.size(), f.size() + 192);
+  AppendClipHeader(f);
+  Append(f, "2b71");    // last frame 0
+  Append(f, "09e3bf");  // 1,900 = 0x76c
+  Append(f, Sized(frame3, 1900));
+  EXPECT_EQ(f.size(), 8732u);
+  return m;
+}
+
+TEST_F(JpegMovieTest, ReadsAFileLaidOutByHand) {
+  const LaidOutMovie movie = TwoClipMovie(LibjpegHalves(kRed, kBlue), LibjpegHalves(kGreen, kGreen),
+                                          LibjpegHalves(kGrey, kGrey), LibjpegHalves(kBlue, kRed));
+  Write("mv/hand.dat", movie.bytes);
+  ASSERT_TRUE(OpenJpegMovie(0, "mv\\hand.dat"));
+  EXPECT_EQ(GetJpegMovieLastFrame(), 2);
+  struct Frame {
+    int next;
+    Rgb top, bottom;
+  };
+  const Frame kClip0[] = {{1, kRed, kBlue}, {2, kGreen, kGreen}, {0, kGrey, kGrey}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    dst_.assign(dst_.size(), kSentinel);
+    EXPECT_EQ(DecodeJpegMovieFrame(dst_, i), kClip0[i].next);
+    EXPECT_TRUE(RowIs(dst_, kH - 1, kClip0[i].top));
+    EXPECT_TRUE(RowIs(dst_, 0, kClip0[i].bottom));
+  }
+  // A clip of one frame loops on it.
+  ASSERT_TRUE(OpenJpegMovie(1, "mv\\hand.dat"));
+  EXPECT_EQ(GetJpegMovieLastFrame(), 0);
+  EXPECT_EQ(DecodeJpegMovieFrame(dst_, 0), 0);
+  EXPECT_TRUE(RowIs(dst_, kH - 1, kBlue));
+  EXPECT_TRUE(RowIs(dst_, 0, kRed));
+}
+
+TEST_F(JpegMovieTest, TheKitWritesTheFileLaidOutByHand) {
+  const std::vector<uint8_t> frames[] = {LibjpegHalves(kRed, kBlue), LibjpegHalves(kGreen, kGreen),
+                                         LibjpegHalves(kGrey, kGrey), LibjpegHalves(kBlue, kRed)};
+  const LaidOutMovie movie = TwoClipMovie(frames[0], frames[1], frames[2], frames[3]);
+  const std::vector<uint8_t> written =
+      Movie({{Sized(frames[0], 2000), Sized(frames[1], 2300), Sized(frames[2], 2100)}, {Sized(frames[3], 1900)}});
+  ASSERT_EQ(written.size(), movie.bytes.size());
+  // The clip headers are the writer's own; every other byte is fixed.
+  std::vector<bool> writersOwn(written.size(), false);
+  for (const auto& [from, to] : movie.clipHeaders)
+    std::fill(writersOwn.begin() + long(from), writersOwn.begin() + long(to), true);
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (writersOwn[i] || written[i] == movie.bytes[i]) continue;
+    ADD_FAILURE() << "byte " << i << " is " << int(written[i]) << ", not " << int(movie.bytes[i]);
+    break;
+  }
+}
+
+// The edges of the size table and of a damaged frame, in files laid out by hand.
+TEST_F(JpegMovieTest, HandLaidClipsAtTheEdges) {
+  const std::vector<uint8_t> green = Sized(LibjpegHalves(kGreen, kGreen), 1900);
+  // 1,024 frames, the most the size table holds: the last one is grey.
+  std::vector<uint8_t> longest;
+  Append(longest, "005a3c9e");  // clip 0 at 8
+  AppendClipHeader(longest);
+  Append(longest, "288e");  // last frame 1,023
+  for (int i = 0; i < 1024; ++i) Append(longest, "09e3bf");  // 1,900 bytes each
+  for (int i = 0; i < 1023; ++i) Append(longest, green);
+  Append(longest, Sized(LibjpegHalves(kGrey, kGrey), 1900));
+  Write("mv/long.dat", longest);
+  ASSERT_TRUE(OpenJpegMovie(0, "mv\\long.dat"));
+  EXPECT_EQ(GetJpegMovieLastFrame(), 1023);
+  EXPECT_EQ(DecodeJpegMovieFrame(dst_, 1023), 0);
+  EXPECT_TRUE(RowIs(dst_, 0, kGrey));
+  EXPECT_EQ(DecodeJpegMovieFrame(dst_, 1022), 1023);
+  EXPECT_TRUE(RowIs(dst_, 0, kGreen));
+  CloseJpegMovie();
+
+  // One more frame than the table holds: refused, even with every size and frame in the file.
+  std::vector<uint8_t> tooLong = longest;
+  std::memcpy(tooLong.data() + 8 + 192, "2f71", 4);  // last frame 1,024
+  const size_t sizesEnd = 8 + 192 + 4 + 1024 * 6;
+  tooLong.insert(tooLong.begin() + long(sizesEnd), {'0', '9', 'e', '3', 'b', 'f'});
+  Append(tooLong, green);
+  Write("mv/toolong.dat", tooLong);
+  EXPECT_FALSE(OpenJpegMovie(0, "mv\\toolong.dat"));
+  EXPECT_EQ(DecodeJpegMovieFrame(dst_, 0), 0);
+
+  // A frame cut short keeps the rows decoded before the cut, and the play goes on past it.
+  // Cut halfway through the coded rows, after the start-of-scan segment.
+  const std::vector<uint8_t> whole = LibjpegHalves(kRed, kBlue);
+  size_t scan = 2;
+  while (scan + 4 <= whole.size() && !(whole[scan] == 0xFF && whole[scan + 1] == 0xDA))
+    scan += 2 + ((size_t(whole[scan + 2]) << 8) | whole[scan + 3]);
+  ASSERT_LT(scan + 4, whole.size());
+  const size_t coded = scan + 2 + ((size_t(whole[scan + 2]) << 8) | whole[scan + 3]);
+  const std::vector<uint8_t> cut(whole.begin(), whole.begin() + long(coded + (whole.size() - coded) / 2));
+  std::vector<uint8_t> damaged;
+  Append(damaged, "005a3c9e");  // clip 0 at 8
+  AppendClipHeader(damaged);
+  Append(damaged, "2b70");    // last frame 1
+  Append(damaged, "09e277");  // 1,700 bytes
+  Append(damaged, "09e3bf");  // 1,900 bytes
+  Append(damaged, Sized(cut, 1700));
+  Append(damaged, green);
+  Write("mv/damaged.dat", damaged);
+  ASSERT_TRUE(OpenJpegMovie(0, "mv\\damaged.dat"));
+  dst_.assign(dst_.size(), kSentinel);
+  EXPECT_EQ(DecodeJpegMovieFrame(dst_, 0), 1);
+  EXPECT_TRUE(RowIs(dst_, kH - 1, kRed));
+  EXPECT_EQ(DecodeJpegMovieFrame(dst_, 1), 0);
+  EXPECT_TRUE(RowIs(dst_, kH - 1, kGreen));
 }
 
 TEST_F(JpegMovieTest, OdnpackMakesAClipOfEachFolderOfFrames) {

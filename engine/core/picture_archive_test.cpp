@@ -191,7 +191,7 @@ TEST_F(PictureArchiveTest, ScreenPicturesAndRuleMasksFromRelativeArchives) {
   ASSERT_TRUE(LoadScreenImage(dst, 1, 0));
   const std::vector<uint8_t> wantMask = odnkit::EnginePixels(mask, OdnPictureKind::kMask).value();
   EXPECT_TRUE(std::equal(wantMask.begin(), wantMask.end(), dst.begin()));
-  EXPECT_EQ(gPictureReadBuffer.size(), kPictureReadBufferBytes);
+  EXPECT_EQ(gPictureReadBuffer.size(), 1'920'000u);
   ExpectNoBox();
 }
 

@@ -295,7 +295,7 @@ TEST_F(SoundLineTest, ValuesOutsideTheRecordsAreIgnored) {
   }
   // Forty definitions leave 32 counted.
   for (int i = 0; i < 40; ++i) DefineSoundLineVariant(i % 4, 0, 2, i % 32, kOggArchive, 0);
-  EXPECT_EQ(gSoundLines[2].count, kSoundLineVariants);
+  EXPECT_EQ(gSoundLines[2].count, 32);
 
   struct Case {
     const char* name;

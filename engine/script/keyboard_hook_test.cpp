@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,92 +33,6 @@ using platform::kVkLWin;
 using platform::kVkRWin;
 using platform::kVkTab;
 constexpr int kVkPause = 0x13;
-
-// ---- the decision ------------------------------------------------------------------------------
-
-struct DecisionCase {
-  const char* name;
-  bool full;
-  int vk;
-  bool win, alt, ctrl, lock;
-  int version;
-  KeyHookAction want;
-  int code = 0;
-};
-
-constexpr KeyHookAction kPass{};
-constexpr KeyHookAction kSwallow{.swallow = true};
-constexpr KeyHookAction kAwayMinimisedSwallow{.swallow = true, .deactivate = true, .leaveFullScreen = true,
-                                              .minimise = true};
-constexpr KeyHookAction kAwayMinimisedPass{.deactivate = true, .leaveFullScreen = true, .minimise = true};
-constexpr KeyHookAction kLockedLeave{.swallow = true, .stopMovie = true, .deactivate = true, .leaveFullScreen = true};
-constexpr KeyHookAction kLeaveMinimisedPass{.leaveFullScreen = true, .minimise = true};
-constexpr KeyHookAction kLockScreenFull{.swallow = true, .stopMovie = true, .deactivate = true,
-                                        .leaveFullScreen = true, .minimise = true};
-constexpr KeyHookAction kLockScreenWindowed{.swallow = true, .stopMovie = true, .minimise = true,
-                                            .recreateMovieTexture = true};
-constexpr KeyHookAction kMinimisePass{.minimise = true};
-
-TEST(KeyHookDecision, FollowsTheTableInBothModes) {
-  const DecisionCase kCases[] = {
-      // full screen
-      {"Alt+Tab", true, kVkTab, false, true, false, false, 6, kSwallow},
-      {"Alt+Tab with a Windows key", true, kVkTab, true, true, false, false, 6, kSwallow},
-      {"left Windows key, locked", true, kVkLWin, true, false, false, true, 6, kSwallow},
-      {"right Windows key, locked", true, kVkRWin, true, false, false, true, 5, kSwallow},
-      {"left Windows key", true, kVkLWin, true, false, false, false, 6, kAwayMinimisedSwallow},
-      {"right Windows key", true, kVkRWin, false, false, false, false, 0, kAwayMinimisedSwallow},
-      {"Win+Tab", true, kVkTab, true, false, false, false, 6, kAwayMinimisedPass},
-      {"Win+D", true, 'D', true, false, false, false, 6, kAwayMinimisedPass},
-      {"Win+M, locked", true, 'M', true, false, false, true, 6, kAwayMinimisedPass},
-      {"Win+L", true, 'L', true, false, false, false, 6, kSwallow},
-      {"Win+L, locked, version 5", true, 'L', true, false, false, true, 5, kSwallow},
-      {"Win+L, locked, no version", true, 'L', true, false, false, true, 0, kSwallow},
-      {"Win+L, locked, version 6", true, 'L', true, false, false, true, 6, kLockScreenFull},
-      {"Win+E, locked", true, 'E', true, false, false, true, 6, kLockedLeave},
-      {"Win+R, locked", true, 'R', true, false, false, true, 5, kLockedLeave},
-      {"Win+F, locked", true, 'F', true, false, false, true, 6, kLockedLeave},
-      {"Win+F1, locked", true, kVkF1, true, false, false, true, 6, kLockedLeave},
-      {"Win+Pause, locked", true, kVkPause, true, false, false, true, 6, kLockedLeave},
-      {"Win+E", true, 'E', true, false, false, false, 6, kLeaveMinimisedPass},
-      {"Win+Pause", true, kVkPause, true, false, false, false, 5, kLeaveMinimisedPass},
-      {"Ctrl+Esc", true, kVkEscape, false, false, true, false, 6, kSwallow},
-      {"Alt+Esc", true, kVkEscape, false, true, false, false, 6, kSwallow},
-      {"Esc", true, kVkEscape, false, false, false, true, 6, kPass},
-      {"plain L", true, 'L', false, false, false, false, 6, kPass},
-      {"plain L, locked", true, 'L', false, false, false, true, 6, kPass},
-      {"plain Tab", true, kVkTab, false, false, false, false, 6, kPass},
-      {"plain E", true, 'E', false, false, true, true, 6, kPass},
-      {"Win+Q", true, 'Q', true, false, false, true, 6, kPass},
-      {"a notice, not a key", true, kVkLWin, true, false, false, false, 6, kPass, 1},
-      // windowed
-      {"windowed Alt+Tab", false, kVkTab, false, true, false, false, 6, kPass},
-      {"windowed Windows key", false, kVkLWin, true, false, false, false, 6, kPass},
-      {"windowed Ctrl+Esc", false, kVkEscape, false, false, true, false, 6, kPass},
-      {"windowed Win+D", false, 'D', true, false, false, true, 6, kPass},
-      {"windowed plain L", false, 'L', false, false, false, true, 6, kPass},
-      {"windowed Win+L, locked", false, 'L', true, false, false, true, 5, kLockScreenWindowed},
-      {"windowed Win+L, locked, version 6", false, 'L', true, false, false, true, 6, kLockScreenWindowed},
-      {"windowed Win+L, version 5", false, 'L', true, false, false, false, 5, kSwallow},
-      {"windowed Win+L, no version", false, 'L', true, false, false, false, 0, kSwallow},
-      {"windowed Win+L, version 6", false, 'L', true, false, false, false, 6, kMinimisePass},
-      {"windowed notice", false, 'L', true, false, false, true, 6, kPass, 2},
-  };
-  for (const DecisionCase& c : kCases) {
-    SCOPED_TRACE(c.name);
-    KeyHookInput in;
-    in.event = platform::KeyEvent{c.code, c.vk, true, c.alt};
-    in.windowsKeyDown = c.win;
-    in.ctrlDown = c.ctrl;
-    in.fullScreen = c.full;
-    in.keyLock = c.lock;
-    in.windowsMajorVersion = c.version;
-    EXPECT_EQ(DecideKeyHookAction(in), c.want);
-    // Key-up events are decided alike.
-    in.event.down = false;
-    EXPECT_EQ(DecideKeyHookAction(in), c.want);
-  }
-}
 
 // ---- the filter on the window's keys ------------------------------------------------------------
 
@@ -169,6 +84,145 @@ class KeyboardHookTest : public ::testing::Test {
   fs::path folder_;
   bool keyWasDown_ = false;
 };
+
+// ---- what each key does ---------------------------------------------------------------------------
+
+// What the player sees after one key: whether the game got it or the filter swallowed it, whether
+// the game is still full screen and still drawing, whether its window went to the task bar, and
+// whether the playing movie stopped.
+struct KeyOutcome {
+  bool reaches;
+  bool fullScreen;
+  bool drawing;
+  bool minimised;
+  bool movieStopped;
+  bool operator==(const KeyOutcome&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const KeyOutcome& o) {
+  return os << (o.reaches ? "reaches the game" : "swallowed") << (o.fullScreen ? ", full screen" : ", windowed")
+            << (o.drawing ? ", drawing" : ", not drawing") << (o.minimised ? ", minimised" : "")
+            << (o.movieStopped ? ", movie stopped" : "");
+}
+
+// Full screen, nothing happens but the key.
+constexpr KeyOutcome kStaysPassed{true, true, true, false, false};
+constexpr KeyOutcome kStaysSwallowed{false, true, true, false, false};
+// Windowed, nothing happens but the key.
+constexpr KeyOutcome kWindowedPassed{true, false, true, false, false};
+constexpr KeyOutcome kWindowedSwallowed{false, false, true, false, false};
+
+struct KeyCase {
+  const char* name;
+  bool full;
+  std::vector<int> held;  // pressed before the key, while windowed
+  int vk;
+  bool lock;
+  KeyOutcome want;
+  int version = 0;  // 0: this host, which has none; the key is then pressed as a player does
+};
+
+// The filter in full screen and windowed, for the lock off and on. Rows for Windows versions this
+// host does not have go to the decision alone.
+TEST_F(KeyboardHookTest, EachKeyIsSwallowedOrPassedAsTheStateAsks) {
+  const int alt = platform::kVkLMenu, ctrl = platform::kVkLControl;
+  const KeyCase kCases[] = {
+      // Switching tasks in full screen is refused, also with a Windows key down.
+      {"Alt+Tab", true, {alt}, kVkTab, false, kStaysSwallowed},
+      {"Alt+Tab with a Windows key down", true, {kVkLWin, alt}, kVkTab, false, kStaysSwallowed},
+      // A Windows key: with the lock on it is only swallowed; without, the game gives up the screen.
+      {"left Windows key, locked", true, {}, kVkLWin, true, kStaysSwallowed},
+      {"right Windows key, locked", true, {}, kVkRWin, true, kStaysSwallowed},
+      {"left Windows key", true, {}, kVkLWin, false, {false, false, false, true, false}},
+      {"right Windows key", true, {}, kVkRWin, false, {false, false, false, true, false}},
+      // Tab, D and M with a Windows key: minimised, not drawing, and the key goes on to the desktop.
+      {"Win+Tab", true, {kVkLWin}, kVkTab, false, {true, false, false, true, false}},
+      {"Win+D", true, {kVkRWin}, 'D', false, {true, false, false, true, false}},
+      {"Win+M, locked", true, {kVkLWin}, 'M', true, {true, false, false, true, false}},
+      // Win+L: swallowed, unless locked on version 6 or later, where the screen lock cannot be held off.
+      {"Win+L", true, {kVkLWin}, 'L', false, kStaysSwallowed},
+      {"Win+L, locked", true, {kVkLWin}, 'L', true, kStaysSwallowed},
+      {"Win+L, locked, version 5", true, {kVkLWin}, 'L', true, kStaysSwallowed, 5},
+      {"Win+L, locked, version 6", true, {kVkLWin}, 'L', true, {false, false, false, true, true}, 6},
+      {"Win+L, locked, version 10", true, {kVkRWin}, 'L', true, {false, false, false, true, true}, 10},
+      // E, R, F, F1 and Pause with a Windows key: locked, the movie stops and the screen is given up
+      // without minimising; unlocked, minimised and passed on, still drawing.
+      {"Win+E, locked", true, {kVkLWin}, 'E', true, {false, false, false, false, true}},
+      {"Win+R, locked", true, {kVkLWin}, 'R', true, {false, false, false, false, true}},
+      {"Win+F, locked", true, {kVkRWin}, 'F', true, {false, false, false, false, true}},
+      {"Win+F1, locked", true, {kVkLWin}, kVkF1, true, {false, false, false, false, true}},
+      {"Win+Pause, locked", true, {kVkLWin}, kVkPause, true, {false, false, false, false, true}},
+      {"Win+E", true, {kVkLWin}, 'E', false, {true, false, true, true, false}},
+      {"Win+F1", true, {kVkRWin}, kVkF1, false, {true, false, true, true, false}},
+      {"Win+Pause", true, {kVkLWin}, kVkPause, false, {true, false, true, true, false}},
+      // Esc with Ctrl or Alt would open the start menu or switch away.
+      {"Ctrl+Esc", true, {ctrl}, kVkEscape, false, kStaysSwallowed},
+      {"Alt+Esc", true, {alt}, kVkEscape, true, kStaysSwallowed},
+      // Everything else is the game's.
+      {"Esc", true, {}, kVkEscape, true, kStaysPassed},
+      {"Tab", true, {}, kVkTab, false, kStaysPassed},
+      {"L", true, {}, 'L', true, kStaysPassed},
+      {"Ctrl+E, locked", true, {ctrl}, 'E', true, kStaysPassed},
+      {"Win+Q, locked", true, {kVkLWin}, 'Q', true, kStaysPassed},
+      // Windowed, only Win+L is the filter's.
+      {"windowed Alt+Tab", false, {alt}, kVkTab, false, kWindowedPassed},
+      {"windowed Windows key", false, {}, kVkLWin, false, kWindowedPassed},
+      {"windowed Ctrl+Esc", false, {ctrl}, kVkEscape, true, kWindowedPassed},
+      {"windowed Win+D", false, {kVkLWin}, 'D', true, kWindowedPassed},
+      {"windowed Win+E, locked", false, {kVkLWin}, 'E', true, kWindowedPassed},
+      {"windowed L, locked", false, {}, 'L', true, kWindowedPassed},
+      {"windowed Win+L, locked", false, {kVkLWin}, 'L', true, {false, false, true, true, true}},
+      {"windowed Win+L, locked, version 6", false, {kVkRWin}, 'L', true, {false, false, true, true, true}, 6},
+      {"windowed Win+L", false, {kVkLWin}, 'L', false, kWindowedSwallowed},
+      {"windowed Win+L, version 5", false, {kVkLWin}, 'L', false, kWindowedSwallowed, 5},
+      {"windowed Win+L, version 6", false, {kVkLWin}, 'L', false, {true, false, true, true, false}, 6},
+  };
+  ASSERT_TRUE(InstallKeyboardHook(gMainWindow));
+  for (const KeyCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.version != 0) {
+      KeyHookInput in;
+      in.event = platform::KeyEvent{0, c.vk, true, false};
+      for (int k : c.held) {
+        in.windowsKeyDown |= k == kVkLWin || k == kVkRWin;
+        in.event.altDown |= k == alt;
+        in.ctrlDown |= k == ctrl;
+      }
+      in.fullScreen = c.full;
+      in.keyLock = c.lock;
+      in.windowsMajorVersion = c.version;
+      for (const bool down : {true, false}) {
+        in.event.down = down;  // key-up events are decided alike
+        const KeyHookAction a = DecideKeyHookAction(in);
+        const KeyOutcome got{!a.swallow, c.full && !a.leaveFullScreen, !a.deactivate, a.minimise, a.stopMovie};
+        EXPECT_EQ(got, c.want) << (down ? "key down" : "key up");
+      }
+      continue;
+    }
+    platform::ShowWindow(gMainWindow, platform::ShowCommand::Restore);
+    gFullScreen = 0;
+    gAppActive = 1;
+    gRenderEnabled = 1;
+    gMovieFlags = 1;
+    SetKeyLock(c.lock ? 1 : 0);
+    for (int k : c.held) h_->SetKey(k, true);
+    if (c.full) GoFullScreen();
+    h_->SetKey(c.vk, true);
+    const bool reached = platform::GetAsyncKeyState(c.vk) != 0;
+    h_->SetKey(c.vk, false);
+    const KeyOutcome got{reached, gFullScreen != 0, gAppActive != 0 && gRenderEnabled != 0, h_->windowMinimized(),
+                         gMovieFlags == 0};
+    EXPECT_EQ(got, c.want);
+    // The held keys go up windowed, where none of them is the filter's.
+    gFullScreen = 0;
+    for (int k : c.held) h_->SetKey(k, false);
+  }
+  // Notices that are no key events go on untouched, whatever the key.
+  KeyHookInput notice;
+  notice.event = platform::KeyEvent{1, kVkLWin, true, false};
+  notice.fullScreen = true;
+  EXPECT_EQ(DecideKeyHookAction(notice), KeyHookAction{});
+}
 
 // Start-up and every activation install the filter again: one stays, and a key runs it once.
 TEST_F(KeyboardHookTest, InstallingAgainKeepsOneFilterWithTheLockOff) {

@@ -80,7 +80,7 @@ TEST_F(TelopCommandsTest, CaptionColourLengthHoldAndCtrl) {
   for (int i = 0; i < 100; ++i) hundred += "あ";
   // A script string holds at most 199 bytes: 99 glyphs of two bytes, still past the cut.
   Run(Caption(0, 0, hundred));
-  EXPECT_EQ(Text().value5, kMaxCaptionGlyphs);
+  EXPECT_EQ(Text().value5, 78);
 
   // Line breaks that carry the text far below the buffer: the glyphs past its last row are not drawn
   // into anything, and the count stays within what a caption shows.
@@ -89,7 +89,7 @@ TEST_F(TelopCommandsTest, CaptionColourLengthHoldAndCtrl) {
   for (int i = 0; i < 90; ++i) breaks += "/r";
   gTextAlpha[880 * 160 * 3] = 0x5A;
   Run(Caption(0, 0, breaks + "あ"));
-  EXPECT_LE(Text().value5, kMaxCaptionGlyphs);
+  EXPECT_LE(Text().value5, 78);
   EXPECT_EQ(gTextAlpha[880 * 160 * 3], 0x5A) << "written past the glyph buffer";
 
   Clean();
