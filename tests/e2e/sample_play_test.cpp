@@ -188,7 +188,7 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
               EXPECT_TRUE(MatchesGolden(play.LastFrame(), "character-fade"));
             });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
-    EXPECT_EQ(gBacklog[0].name, 51);
+    EXPECT_EQ(gBacklog[0].name, e2e::kMinaPlate);
     // The renderer writes the full-width space as the blank-cell code "/s".
     EXPECT_EQ(PageText(0), "「おはよう、ソラ。/r/s今日はいい天気だね。」");
     ExpectVoice(1, 0);
@@ -203,7 +203,7 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
     EXPECT_TRUE(Read(0, 0));
     EXPECT_FALSE(Read(0, 1));
     EXPECT_EQ(PageText(1), "「おはよう、ソラ。/r/s今日はいい天気だね。」") << "the ended page moves into the log";
-    EXPECT_EQ(gBacklog[0].name, 52);
+    EXPECT_EQ(gBacklog[0].name, e2e::kSoraPlate);
     ExpectVoice(1, 1);
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
@@ -306,10 +306,10 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
   page(12, "海だ", [] { EXPECT_EQ(gBackgroundMode, 0x800) << "the sea's movie does not play"; });
   page(12, "もう少し");
   page(18, "ひと休み", [] {
-    EXPECT_EQ(gBacklog[0].name, 51) << "Mina's plate";
+    EXPECT_EQ(gBacklog[0].name, e2e::kMinaPlate) << "Mina's plate";
     EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
   });
-  page(18, "景色を覚えて", [] { EXPECT_EQ(gBacklog[0].name, 52) << "Sora's plate"; });
+  page(18, "景色を覚えて", [] { EXPECT_EQ(gBacklog[0].name, e2e::kSoraPlate) << "Sora's plate"; });
   page(18, "風が");
   page(20, "設定は", [] {
     for (int id : {LayerChar0, LayerChar1}) EXPECT_EQ(gLayers[size_t(id)].flags, 0) << "a character stayed on";
@@ -337,6 +337,9 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
     play.Click(192, 228);  // its first box
   });
   page(23, "チャートから");
+  page(23, "ＣＨＡＲＴ");
+  play.Step("the chart of its own", [] { return gGameMode == GameModeChartMain; }, kLook,
+            [&] { play.Click(192, 228); });  // its first box, on to the end
   play.Step("the last page, the music fading", [] { return PageWaitsWith(24, "おわり"); }, kLook, [&] {
     EXPECT_EQ(gCurrentBgm, 0);
     ASSERT_TRUE(gBgmBuffer) << "the music stopped at once instead of fading";
@@ -506,7 +509,7 @@ TEST(SamplePlay, QuickLoadBringsBackTheQuickSavedPage) {
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
     ExpectMusic(2);
-    EXPECT_EQ(gLayers[LayerNamePlate].image, 52);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, e2e::kSoraPlate);
     EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
     ExpectVoice(1, 1);
     ExpectPixel(play.LastFrame(), kMinaX + kHairX, kHairY, 120, 70, 50);
@@ -585,7 +588,7 @@ TEST(SamplePlay, SaveScreenSavesASlotThatTheLoadScreenLoads) {
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
     ExpectMusic(2);
-    EXPECT_EQ(gLayers[LayerNamePlate].image, 52);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, e2e::kSoraPlate);
   });
 
   EXPECT_EQ(play.Run(90'000), 0);
