@@ -278,12 +278,14 @@ TEST(ChoicePlay, TheHillTopCountsDownUnderItsBoxes) {
                 EXPECT_LT(bar.number, 255);
                 EXPECT_TRUE(MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 190, 800, 250), "choice-countdown-sliding"));
               });
-    // Part way: nine steps gone, an odd number left, so the clock is lit.
+    // Part way: the frame last composed showed 21 steps left (the choice timers count after the
+    // drawing), an odd number, so the clock is lit.
     play.Step("the count-down runs under the standing boxes",
-              [] { return InScene(kHillScene) && gGameMode == GameModeChoice2 && StepsLeft() == 21; }, 0, [&] {
+              [] { return InScene(kHillScene) && gGameMode == GameModeChoice2 && StepsLeft() == 20; }, 0, [&] {
                 EXPECT_EQ(gScreenObjects[4].number, 255);
-                EXPECT_EQ(gScreenObjects[0].x, 80);
-                EXPECT_EQ(gScreenObjects[0].width, 656);
+                // Unrolled boxes stand where every unroll ends, whatever the timed choice placed.
+                EXPECT_EQ(gScreenObjects[0].x, 76);
+                EXPECT_EQ(gScreenObjects[0].width, 664);
                 if (c.item < 0) {
                   EXPECT_TRUE(
                       MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 190, 800, 250), "choice-countdown-standing"));
