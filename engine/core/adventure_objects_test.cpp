@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/picture_probe_for_tests.h"
 #include "engine/app/reset.h"
 #include "engine/core/settings_files.h"
 #include "engine/app/shell.h"
@@ -486,6 +488,95 @@ TEST_F(AdventureObjectsTest, ChoiceTextsAndCountDownMarksAtTheirPlaces) {
       EXPECT_EQ(At(x, 426), 0);
     }
   }
+}
+
+// A timed choice's count-down as the choice command sets it up, cut from a sheet whose every pixel
+// names its place: the bar at rows 400 .. 431 from sheet rows 340 on; one mark per step left, 16 x 20
+// from (400, 300), right to left from x 627 at rows 406 .. 425; on odd steps the 112 x 32 picture from
+// (643, 308) over the bar's right end. The record's state 2 keeps the choice timers from stepping it.
+// A pixel names its source only where it was drawn over black: the marks and the picture are looked
+// at with the bar's own rows made transparent.
+void ClearSheetRows(int first, int count) {
+  std::fill_n(gPartsMask.begin() + ptrdiff_t(picture_probe::Offset(0, first + count - 1)), size_t(800) * count * 3,
+              uint8_t(0));
+}
+
+TEST_F(AdventureObjectsTest, CountdownIsCutFromItsPlacesOfTheSheet) {
+  using picture_probe::Point;
+  using picture_probe::SourceAt;
+  picture_probe::NameSheet(gPartsImage, gPartsMask);
+  gGameMode = GameModeChoice2;
+  gLayers[LayerChoice].flags = 1;
+  gScreenObjects[4] = {.x = 0, .y = 400, .width = 800, .height = 32, .sourceX = 0, .sourceY = 340,
+                       .kindValue1 = 0, .state = 2, .number = 255, .extra = 8};
+  Objects();
+  EXPECT_EQ(SourceAt(gFrameBuffer, 0, 400), (Point{0, 340})) << "the bar";
+  EXPECT_EQ(SourceAt(gFrameBuffer, 799, 431), (Point{799, 371}));
+  EXPECT_EQ(SourceAt(gFrameBuffer, 400, 399), std::nullopt) << "nothing above the bar";
+  EXPECT_EQ(SourceAt(gFrameBuffer, 400, 432), std::nullopt) << "nothing below it";
+  ClearSheetRows(340, 32);
+  struct StepsCase {
+    int steps;
+    bool blink;
+  };
+  for (const StepsCase c : {StepsCase{30, false}, StepsCase{29, true}, StepsCase{1, true}, StepsCase{0, false}}) {
+    SCOPED_TRACE("steps " + std::to_string(c.steps));
+    gScreenObjects[4] = {.x = 0, .y = 400, .width = 800, .height = 32, .sourceX = 0, .sourceY = 340,
+                         .kindValue1 = c.steps, .state = 2, .number = 255, .extra = 8};
+    Objects();
+    using Source = std::optional<Point>;
+    for (int i = 0; i < 31; ++i) {
+      const int x = 627 - 16 * i;
+      const bool mark = i < c.steps;
+      EXPECT_EQ(SourceAt(gFrameBuffer, x, 406), (mark ? Source{Point{400, 300}} : std::nullopt)) << "mark " << i;
+      EXPECT_EQ(SourceAt(gFrameBuffer, x + 15, 425), (mark ? Source{Point{415, 319}} : std::nullopt)) << "mark " << i;
+      EXPECT_EQ(SourceAt(gFrameBuffer, x, 405), std::nullopt) << "the mark's top row is 406";
+      EXPECT_EQ(SourceAt(gFrameBuffer, x, 426), std::nullopt) << "and its last 425";
+    }
+    EXPECT_EQ(SourceAt(gFrameBuffer, 643, 400), (c.blink ? Source{Point{643, 308}} : std::nullopt));
+    EXPECT_EQ(SourceAt(gFrameBuffer, 754, 431), (c.blink ? Source{Point{754, 339}} : std::nullopt));
+    EXPECT_EQ(SourceAt(gFrameBuffer, 755, 400), std::nullopt) << "the picture is 112 wide";
+    EXPECT_EQ(SourceAt(gFrameBuffer, 643, 432), std::nullopt) << "and 32 high";
+  }
+}
+
+// Once the time has run out, the expired band (sheet rows 372 on) unrolls over the bar 8 rows a
+// frame, then shakes 3 rows down and up for 16 frames and comes to rest on the bar (whose own rows are
+// transparent here, so that the band's rows name their source).
+TEST_F(AdventureObjectsTest, ExpiredBandUnrollsThenShakesAndRests) {
+  using picture_probe::Point;
+  using picture_probe::SourceAt;
+  picture_probe::NameSheet(gPartsImage, gPartsMask);
+  ClearSheetRows(340, 32);
+  gGameMode = GameModeChoice2;
+  gLayers[LayerChoice].flags = 1;
+  gScreenObjects[4] = {.x = 0, .y = 400, .width = 800, .height = 32, .sourceX = 0, .sourceY = 340,
+                       .kindValue1 = 0, .state = 2, .number = 255, .extra = 8};
+  gScreenObjects[5] = gScreenObjects[4];
+  gScreenObjects[5].sourceY = 372;
+  gScreenObjects[5].height = 0;
+  gScreenObjects[5].state = 1;
+  gScreenObjects[5].extra = 0;
+  // The band's rows drawn in each frame (top and count), from its height and place before the frame.
+  struct FrameCase {
+    int top, rows;
+  };
+  std::vector<FrameCase> frames = {{400, 0}, {400, 8}, {400, 16}, {400, 24}, {400, 32}};
+  for (int shake = 1; shake <= 16; ++shake) frames.push_back({shake % 2 != 0 ? 403 : 397, 32});
+  frames.push_back({400, 32});
+  frames.push_back({400, 32});
+  for (size_t f = 0; f < frames.size(); ++f) {
+    SCOPED_TRACE("frame " + std::to_string(f));
+    Objects();
+    const FrameCase c = frames[f];
+    for (int y = 396; y < 436; ++y) {
+      std::optional<Point> want;
+      if (y >= c.top && y < c.top + c.rows) want = Point{200, 372 + (y - c.top)};
+      ASSERT_EQ(SourceAt(gFrameBuffer, 200, y), want) << "row " << y;
+    }
+  }
+  EXPECT_EQ(gScreenObjects[5].y, 400);
+  EXPECT_EQ(gScreenObjects[5].height, 32);
 }
 
 // Records from a damaged save or script: every pass draws what lies inside the pictures, or nothing,

@@ -54,8 +54,9 @@ Canvas DrawChartBoxes() {
   return c;
 }
 
-// Chart image 2: the marker (0, 0), the marker of box 0 (0, 100), the box highlight (64, 0) and the
-// exit button's lit look (0, 200).
+// Chart image 2: the marker (0, 0), the marker of box 0 (0, 100), the box highlight (64, 0), the
+// exit button's lit look (0, 200), and the save and load buttons of the chart of its own, normal at
+// (0, 260) and (0, 310), lit at (200, 260) and (200, 310). The chart draws each 41 rows.
 Canvas DrawChartSheet() {
   Canvas c(W, H, kClear);
   for (int y : {0, 100}) {
@@ -68,6 +69,14 @@ Canvas DrawChartSheet() {
   c.FillRect(64, kBoxH - 2, kBoxW, 3, {255, 255, 255, 255});
   c.FillRoundRect(0, 200, 120, 41, 8, {90, 170, 140, 255});
   c.PaintText(32, 213, "EXIT", 2, {255, 255, 255, 255});
+  const char* const buttons[] = {"SAVE", "LOAD"};
+  for (int k = 0; k < 2; ++k) {
+    const int y = 260 + 50 * k, textX = (120 - Canvas::TextWidth(buttons[k], 2)) / 2;
+    c.FillRoundRect(0, y, 120, 41, 8, {40, 80, 70, 255});
+    c.PaintText(textX, y + 13, buttons[k], 2, {200, 220, 200, 255});
+    c.FillRoundRect(200, y, 120, 41, 8, {90, 170, 140, 255});
+    c.PaintText(200 + textX, y + 13, buttons[k], 2, {255, 255, 255, 255});
+  }
   return c;
 }
 

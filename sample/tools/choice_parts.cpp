@@ -44,7 +44,64 @@ void DrawLitLook(Canvas& c) {
   c.PaintTriangle(right - 8, mid - 9, right - 8, mid + 9, right - 20, mid, glow);
 }
 
+// The count-down of a timed box choice, all of it across the screen's rows 400 .. 431: the bar
+// (sheet rows 340 .. 371, the whole width), the picture that blinks on every other step over its right
+// end (112 x 32 at 643, rows 308 .. 339), the mark shown once per step left (16 x 20 at 400, 300; the
+// marks stand right to left from x 627, rows 406 .. 425) and the band that covers the bar once the time
+// has run out (rows 372 .. 403, unrolled from its top).
+void DrawCountdownBar(Canvas& c) {
+  const int top = 340, h = 32;
+  c.FillRect(0, top, c.width(), h, {16, 22, 52, 200});
+  c.FillRect(0, top, c.width(), 2, {170, 190, 250, 235});
+  c.FillRect(0, top + h - 2, c.width(), 2, {170, 190, 250, 235});
+  // The groove the marks stand in: its right end meets the blinking picture at 643.
+  c.FillRoundRect(160, top + 5, 483, h - 10, 6, {8, 12, 30, 220});
+  c.PaintText(24, top + 9, "TIME", 2, {220, 228, 255, 255});
+  // A still clock face where the blinking picture comes and goes.
+  c.PaintDisc(663, top + 16, 10, {170, 190, 250, 255});
+  c.PaintDisc(663, top + 16, 8, {28, 38, 80, 255});
+  c.PaintRect(662, top + 10, 2, 7, {220, 228, 255, 255});
+  c.PaintRect(662, top + 15, 6, 2, {220, 228, 255, 255});
+}
+
+// Lit over the still clock on every other step: the clock turns amber and says so.
+void DrawCountdownBlink(Canvas& c) {
+  const int x = 643, top = 308, h = 32;
+  c.FillRoundRect(x + 2, top + 3, 108, h - 6, 8, {255, 200, 120, 245});
+  c.FillRoundRect(x + 4, top + 5, 104, h - 10, 6, {200, 110, 40, 245});
+  c.PaintDisc(x + 20, top + 16, 10, {255, 236, 180, 255});
+  c.PaintDisc(x + 20, top + 16, 8, {120, 50, 20, 255});
+  c.PaintRect(x + 19, top + 10, 2, 7, {255, 236, 180, 255});
+  c.PaintRect(x + 19, top + 15, 6, 2, {255, 236, 180, 255});
+  c.PaintText(x + 38, top + 9, "HURRY", 2, {255, 255, 255, 255});
+}
+
+// One step left: a pip in the middle of its 16 x 20 cell, the cell's top rows left clear (a name
+// plate cell of the sheet ends just above them).
+void DrawCountdownMark(Canvas& c) {
+  const int x = 400, top = 300;
+  c.FillRoundRect(x + 3, top + 6, 10, 10, 3, {255, 236, 180, 255});
+  c.FillRoundRect(x + 5, top + 8, 6, 6, 2, {255, 200, 120, 255});
+}
+
+// The time is up: a red band with its word, over the whole bar.
+void DrawCountdownExpired(Canvas& c) {
+  const int top = 372, h = 32;
+  c.FillRect(0, top, c.width(), h, {150, 30, 40, 230});
+  c.FillRect(0, top, c.width(), 2, {255, 190, 180, 245});
+  c.FillRect(0, top + h - 2, c.width(), 2, {255, 190, 180, 245});
+  const char* word = "TIME UP";
+  c.PaintText((c.width() - Canvas::TextWidth(word, 2)) / 2, top + 9, word, 2, {255, 255, 255, 255});
+}
+
 }  // namespace
+
+void DrawCountdownParts(Canvas& c) {
+  DrawCountdownBar(c);
+  DrawCountdownBlink(c);
+  DrawCountdownMark(c);
+  DrawCountdownExpired(c);
+}
 
 void DrawChoiceParts(Canvas& c) {
   // The box of an item not taken yet, and the darker one of an item already taken (or of a choice

@@ -1,8 +1,11 @@
 #include "sample/tools/choice_parts.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <gtest/gtest.h>
+
+#include "sample/tools/pictures.h"
 
 namespace {
 
@@ -68,6 +71,37 @@ TEST(ChoiceParts, CaptionColourIsLight) {
       ASSERT_EQ(p.a, 255) << x << ", " << y;
       ASSERT_GE(std::min({p.r, p.g, p.b}), 190) << x << ", " << y;
     }
+}
+
+// Where the engine cuts a timed choice's count-down from the parts sheet: the bar, the picture that
+// blinks on it, the mark of a step left and the band of the expired time.
+constexpr Rect kCountdown[] = {{0, 340, 800, 32}, {643, 308, 112, 32}, {400, 300, 16, 20}, {0, 372, 800, 32}};
+
+bool Same(sample::Rgba a, sample::Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+// On the whole sheet, the count-down's places show the count-down and nothing else of the sheet (a
+// name plate or a title button there would stand in the bar), and its art keeps to those places.
+TEST(ChoiceParts, CountdownHasItsPlacesOfTheSheetToItself) {
+  const Canvas sheet = sample::DrawPartsSheet();
+  Canvas alone(800, 600, {0, 0, 0, 0});
+  sample::DrawCountdownParts(alone);
+  int strays = 0;
+  for (int y = 0; y < 600; ++y)
+    for (int x = 0; x < 800; ++x) {
+      const bool ours = std::any_of(std::begin(kCountdown), std::end(kCountdown),
+                                    [&](const Rect& r) { return r.Holds(x, y); });
+      const bool wrong = ours ? !Same(sheet.Get(x, y), alone.Get(x, y)) : alone.Get(x, y).a != 0;
+      if (wrong && ++strays <= 5) ADD_FAILURE() << "a pixel at " << x << ", " << y;
+    }
+  EXPECT_EQ(strays, 0);
+  // The mark is a pip inside its cell, the bar lies across the whole width, and the expired band
+  // covers all of the bar.
+  EXPECT_EQ(alone.Get(400, 300).a, 0);
+  EXPECT_EQ(alone.Get(407, 311).a, 255);
+  for (int x : {0, 399, 799}) {
+    EXPECT_GE(alone.Get(x, 355).a, 200) << x;
+    for (int y = 372; y < 404; ++y) ASSERT_GE(alone.Get(x, y).a, 200) << x << ", " << y;
+  }
 }
 
 }  // namespace

@@ -230,13 +230,14 @@ Canvas DrawPartsSheet() {
   Canvas c(W, H, kClear);
 
   // Name plates: cell n at ((n mod 5) x 136, (n div 5) x 34), 136 x 34; cell 0 means no name. The
-  // sample's names sit in row 340, clear of the choice boxes and their lit look in the top rows.
+  // sample's names sit in cells 37 and 29, clear of the choice boxes and their lit look in the top
+  // rows, of the log's lit arrows and of the timed choice's count-down (its marks are cut from x 400).
   struct Name {
     int cell;
     const char* kana;
     Rgba ink;
   };
-  const Name names[] = {{51, "ミナ", {255, 206, 226, 255}}, {52, "ソラ", {200, 230, 255, 255}}};
+  const Name names[] = {{37, "ミナ", {255, 206, 226, 255}}, {29, "ソラ", {200, 230, 255, 255}}};
   for (const Name& name : names) {
     const int x = (name.cell % 5) * 136, y = (name.cell / 5) * 34;
     c.FillRoundRect(x + 2, y + 2, 132, 30, 8, {170, 190, 250, 255});
@@ -281,20 +282,23 @@ Canvas DrawPartsSheet() {
     if (f >= 4) c.PaintText(x + 13, y + 14, "A", 1, ink);
   }
 
-  // The title menu's buttons, 150 x 28, one every 30 rows (start, load, settings, extra, quit): lit
-  // looks at x 640 from row 172, normal looks at x 480 from row 286, below the log's arrows.
+  // The title menu's buttons, 150 x 28 (start, load, settings, extra, quit), each in a 152-wide cut:
+  // start's normal look at (480, 286), the other normal looks side by side from (0, 404), below the
+  // count-down; start's lit look at (256, 272), the next three at x 640 one every 30 rows from 204 (below
+  // Sora's plate), quit's at (640, 404).
   const char* const menu[] = {"START", "LOAD", "CONFIG", "EXTRA", "QUIT"};
   for (int k = 0; k < 5; ++k) {
     for (int lit = 0; lit < 2; ++lit) {
-      const int x = 480 + 160 * lit, y = (lit ? 172 : 286) + 30 * k;
+      const int x = lit ? (k == 0 ? 256 : 640) : k == 0 ? 480 : 160 * (k - 1);
+      const int y = lit ? (k == 0 ? 272 : k < 4 ? 204 + 30 * (k - 1) : 404) : k == 0 ? 286 : 404;
       c.FillRoundRect(x, y, 150, 28, 8, lit ? Rgba{255, 236, 180, 255} : Rgba{170, 190, 250, 255});
       c.FillRoundRect(x + 2, y + 2, 146, 24, 6, lit ? Rgba{200, 120, 60, 245} : Rgba{28, 38, 80, 235});
       c.PaintText(x + (150 - Canvas::TextWidth(menu[k], 2)) / 2, y + 7, menu[k], 2, {255, 255, 255, 255});
     }
   }
-  // The title's sparkle: two 32 x 32 cells from (416, 380), a large star and a small one.
+  // The title's sparkle: two 32 x 32 cells from (560, 220), a large star and a small one.
   for (int cell = 0; cell < 2; ++cell) {
-    const int cx = 416 + 32 * cell + 16, cy = 396, r = cell == 0 ? 12 : 7;
+    const int cx = 560 + 32 * cell + 16, cy = 236, r = cell == 0 ? 12 : 7;
     const Rgba ink{255, 250, 210, 255};
     c.PaintTriangle(cx - r, cy, cx + r, cy, cx, cy - r, ink);
     c.PaintTriangle(cx - r, cy, cx + r, cy, cx, cy + r, ink);
@@ -309,7 +313,17 @@ Canvas DrawPartsSheet() {
   c.FillRoundRect(493, 221, 62, 62, 8, litArrow);
   c.PaintTriangle(492 + 13, 235, 492 + 51, 235, 492 + 32, 271, litInk);
 
+  // The window's CHART button (window style 20), cut 72 x 18 from (469, 173) to x 416; its lit look
+  // is cut 72 x 20 from (469, 194) to x 415, so it is drawn a column to the right to stand in place.
+  c.FillRoundRect(469, 173, 71, 18, 4, {150, 170, 230, 255});
+  c.FillRoundRect(470, 174, 69, 16, 3, {40, 54, 100, 220});
+  c.PaintText(469 + (71 - Canvas::TextWidth("CHART", 1)) / 2, 179, "CHART", 1, {220, 228, 255, 255});
+  c.FillRoundRect(470, 195, 71, 18, 4, {255, 255, 255, 255});
+  c.FillRoundRect(471, 196, 69, 16, 3, {92, 120, 200, 240});
+  c.PaintText(470 + (71 - Canvas::TextWidth("CHART", 1)) / 2, 201, "CHART", 1, {255, 255, 255, 255});
+
   DrawChoiceParts(c);
+  DrawCountdownParts(c);
 
   // The message-window plate: the sheet's bottom 166 rows, drawn full width at the window's level.
   const int plateTop = H - 166;

@@ -1,7 +1,8 @@
 // Scene 22 of the sample played headless, as a player does: a caption over the hill, five named and
 // voiced pages, the full-screen log opened with the wheel (its last pages with their names, a voice
 // replayed from its icon, closed with a right click), then the scene chart: the locked box is not
-// there, the hovered box previews its scene, and a click on it jumps to scene 23.
+// there, the hovered box previews its scene, and a click on it jumps to scene 23, whose window opens
+// the chart over the game and which then opens the chart as a map of its own.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -140,10 +141,53 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
   play.Step("the box's scene starts", [] { return InScene(kJumpedScene) && gGameMode == GameModeText; }, 0, [&] {
     EXPECT_EQ(gChartHoverIndex, kChartHoverNone);
   });
+  // Scene 23's window has the CHART button: lit under the pointer, and a click fades the page out and
+  // the chart in over the game, where only its exit works; the exit fades back to the same page.
   play.Step("its page waits", [] { return gClickWait > 0 && gLayers[LayerText].flags == LayerEffectShown; }, 300,
             [&] {
               EXPECT_NE(PageText(0).find("チャートから"), std::string::npos) << PageText(0);
+              EXPECT_EQ(gLayers[LayerChartButton].flags, 1);
+              EXPECT_EQ(gLayers[LayerChartButton].image, 60) << "the chart the button opens";
+              play.backend().SetCursor(450, 584);
             });
+  play.Step("the CHART button lights up", [] { return gLayers[LayerWindowHighlight].flags != 0; }, 200, [&] {
+    EXPECT_EQ(gLayers[LayerWindowHighlight].value0, 415);
+    EXPECT_TRUE(e2e::MatchesGolden(e2e::Cropped(play.LastFrame(), 400, 570, 400, 30), "chart-button-lit"));
+    play.Click(450, 584);
+  });
+  play.Step("the chart over the game", [] { return gGameMode == GameModeChartBrowse; }, 300, [&] {
+    EXPECT_EQ(gOverlayReturnMode, GameModeText);
+    EXPECT_EQ(gChartParts[ChartPartExit].defined, 1);
+    play.backend().SetCursor(700, 560);
+  });
+  play.Step("its exit lights up", [] { return gChartHoverIndex == kChartHoverBrowseExit; }, 200, [&] {
+    const platform::KeptFrame f = play.LastFrame();
+    EXPECT_TRUE(Near(At(f, 200, 240), {230, 170, 80})) << "box 1 drawn";
+    EXPECT_TRUE(e2e::MatchesGolden(f, "chart-browse"));
+    play.Click(700, 560);
+  });
+  play.Step("back on the page", [] { return gGameMode == GameModeText && gFadeKind == 0; }, 300, [&] {
+    EXPECT_NE(PageText(0).find("チャートから"), std::string::npos) << PageText(0);
+    EXPECT_GT(gClickWait, 0) << "the page still waits";
+    play.Click(400, 300);
+  });
+  play.Step("the word on the button", [] { return gClickWait > 0 && PageText(0).find("ＣＨＡＲＴ") != std::string::npos; },
+            300, [&] { play.Click(400, 300); });
+  // Then the chart as a map of its own: SAVE, LOAD and EXIT, and its boxes lead on.
+  play.Step("the chart of its own", [] { return gGameMode == GameModeChartMain; }, 300, [&] {
+    EXPECT_EQ(gChartParts[ChartPartSave].defined, 1);
+    EXPECT_EQ(gChartParts[ChartPartLoad].defined, 1);
+    EXPECT_EQ(gChartLinks[0], 24);
+    play.backend().SetCursor(260, 560);
+  });
+  play.Step("its SAVE button lights up", [] { return gChartHoverIndex == kChartHoverSave; }, 200, [&] {
+    const ChartPart& lit = gChartParts[ChartPartHighlight];
+    EXPECT_EQ(lit.x, 200);
+    EXPECT_EQ(lit.y, 540);
+    EXPECT_TRUE(e2e::MatchesGolden(play.LastFrame(), "chart-main"));
+    play.Click(192, 228);
+  });
+  play.Step("its first box leads to the end", [] { return InScene(24) && gGameMode == GameModeText; }, 0, [] {});
   EXPECT_EQ(play.Run(60000), 0);
   EXPECT_TRUE(play.finished()) << "stopped at: " << play.waitingStep();
 }

@@ -1,7 +1,8 @@
 // The sample game's choices played headless, as a player takes them: scene 14 asks where to go with
 // two boxes that unroll, and each box (clicked, or picked with the arrow keys and Enter) leads to a
-// scene of its own; scene 16 asks again with a timed choice of text rows, which takes the branch
-// after its last item when it is left alone. Checked against the engine's state and records.
+// scene of its own; scene 15 asks again with boxes over a count-down, scene 16 with a timed choice of
+// text rows, each taking the branch after its last item when it is left alone. Checked against the
+// engine's state and records.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -229,6 +230,83 @@ TEST(ChoicePlay, TimedChoiceTakesARowOrRunsOut) {
       } else {
         EXPECT_LT(play.Elapsed() - shownAt, 4000u);
       }
+    });
+    EXPECT_EQ(play.Run(60'000), 0);
+    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+}
+
+// The hill top asks again with two boxes that unroll over a count-down: the bar fades in as they
+// come, then stands with a mark for each of its 30 steps left (right to left from x 627) and the
+// clock lit on odd steps. Taken in time, a box leads to its page; left alone, the marks run out,
+// the band of the expired time unrolls over the bar, the boxes slide away and the branch after the
+// last item is taken.
+bool CountdownShown() { return gScreenObjects[4].state != 0; }
+int StepsLeft() { return gScreenObjects[4].kindValue1; }
+
+TEST(ChoicePlay, TheHillTopCountsDownUnderItsBoxes) {
+  struct Case {
+    int item;  // -1: left alone
+    const char* words;
+  };
+  const Case kCases[] = {{1, "雲が、ゆっくり"}, {-1, "見えなくなった"}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.item);
+    SamplePlay play(std::string("choice-countdown-") + (c.item < 0 ? "alone" : "box"));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kChoiceScene));
+    play.Step("the question", [] { return PageWaits(kChoiceScene, "どこへ行こうか"); }, kLook,
+              [&] { play.Click(400, 120); });
+    play.Step("the boxes stand", BoxesStand, kLook, [&] {
+      const ScreenObject& box = gScreenObjects[0];
+      play.Click(box.x + box.width / 2, box.y + box.height / 2);  // the hill top
+    });
+    for (const char* words : {"丘の上まで登ろう", "風に吹かれて", "どっちを見る"})
+      play.Step(std::string("the page ") + words, [words] { return PageWaits(kHillScene, words); }, kLook,
+                [&] { play.Click(400, 120); });
+    play.Step("the boxes unroll over the count-down",
+              [] { return gGameMode == GameModeAnimating && CountdownShown() && gScreenObjects[1].width > 0; }, 0,
+              [&] {
+                const ScreenObject& bar = gScreenObjects[4];
+                EXPECT_EQ(bar.y, 400);
+                EXPECT_EQ(bar.width, 800);
+                EXPECT_EQ(bar.height, 32);
+                EXPECT_EQ(bar.sourceY, 340);
+                EXPECT_EQ(bar.extra, 8) << "frames a step";
+                EXPECT_EQ(StepsLeft(), 30);
+                EXPECT_GT(bar.number, 0) << "the bar fades in with the boxes";
+                EXPECT_LT(bar.number, 255);
+                EXPECT_TRUE(MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 190, 800, 250), "choice-countdown-sliding"));
+              });
+    // Part way: the frame last composed showed 21 steps left (the choice timers count after the
+    // drawing), an odd number, so the clock is lit.
+    play.Step("the count-down runs under the standing boxes",
+              [] { return InScene(kHillScene) && gGameMode == GameModeChoice2 && StepsLeft() == 20; }, 0, [&] {
+                EXPECT_EQ(gScreenObjects[4].number, 255);
+                // Unrolled boxes stand where every unroll ends, whatever the timed choice placed.
+                EXPECT_EQ(gScreenObjects[0].x, 76);
+                EXPECT_EQ(gScreenObjects[0].width, 664);
+                if (c.item < 0) {
+                  EXPECT_TRUE(
+                      MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 190, 800, 250), "choice-countdown-standing"));
+                } else {
+                  const ScreenObject& box = gScreenObjects[size_t(c.item)];
+                  play.Click(box.x + box.width / 2, box.y + box.height / 2);
+                }
+              });
+    if (c.item < 0) {
+      play.Step("the time has run out", [] { return gScreenObjects[5].state != 0 && gScreenObjects[5].height == 32; },
+                0, [&] {
+                  EXPECT_EQ(gGameMode, GameModeAnimating) << "the boxes wait to slide away";
+                  EXPECT_EQ(StepsLeft(), -1);
+                  EXPECT_TRUE(
+                      MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 190, 800, 250), "choice-countdown-expired"));
+                });
+    }
+    play.Step("the answer's page", [&] { return PageWaits(kHillScene, c.words); }, kLook, [&] {
+      EXPECT_EQ(gGameMode, GameModeText);
+      EXPECT_FALSE(CountdownShown()) << "the slide-out clears the count-down";
+      EXPECT_EQ(gLayers[LayerChoice].flags, 0);
     });
     EXPECT_EQ(play.Run(60'000), 0);
     EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();

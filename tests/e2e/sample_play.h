@@ -25,6 +25,9 @@ bool TitleMenuWaits();
 // The middle of title button `button` in game coordinates.
 int TitleButtonX(int button);
 int TitleButtonY(int button);
+// The name plates of the parts sheet's cells that the story's scenes name: Mina's and Sora's.
+inline constexpr int kMinaPlate = 37, kSoraPlate = 29;
+
 // The click-wait icon at the message window's corner animates every 100 ms, and the window's plate
 // blends over the frame before, so the icon leaves its history a few steps deep in the pixels around it.
 inline bool InClickWaitIcon(int x, int y) { return x >= 706 && x < 738 && y >= 540 && y < 572; }

@@ -32,11 +32,13 @@
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/script_position.h"
 #include "format/odn_format.h"
 #include "platform/headless_audio.h"
 #include "platform/input.h"
 #include "platform/text.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/script_position.h"
 #include "format/odn_format.h"
 #include "tests/e2e/golden_frames.h"
 #include "tools/odnkit/archive_writer.h"
@@ -188,7 +190,7 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
               EXPECT_TRUE(MatchesGolden(play.LastFrame(), "character-fade"));
             });
   play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
-    EXPECT_EQ(gBacklog[0].name, 51);
+    EXPECT_EQ(gBacklog[0].name, e2e::kMinaPlate);
     // The renderer writes the full-width space as the blank-cell code "/s".
     EXPECT_EQ(PageText(0), "「おはよう、ソラ。/r/s今日はいい天気だね。」");
     ExpectVoice(1, 0);
@@ -203,7 +205,7 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
     EXPECT_TRUE(Read(0, 0));
     EXPECT_FALSE(Read(0, 1));
     EXPECT_EQ(PageText(1), "「おはよう、ソラ。/r/s今日はいい天気だね。」") << "the ended page moves into the log";
-    EXPECT_EQ(gBacklog[0].name, 52);
+    EXPECT_EQ(gBacklog[0].name, e2e::kSoraPlate);
     ExpectVoice(1, 1);
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
@@ -306,10 +308,10 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
   page(12, "海だ", [] { EXPECT_EQ(gBackgroundMode, 0x800) << "the sea's movie does not play"; });
   page(12, "もう少し");
   page(18, "ひと休み", [] {
-    EXPECT_EQ(gBacklog[0].name, 51) << "Mina's plate";
+    EXPECT_EQ(gBacklog[0].name, e2e::kMinaPlate) << "Mina's plate";
     EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
   });
-  page(18, "景色を覚えて", [] { EXPECT_EQ(gBacklog[0].name, 52) << "Sora's plate"; });
+  page(18, "景色を覚えて", [] { EXPECT_EQ(gBacklog[0].name, e2e::kSoraPlate) << "Sora's plate"; });
   page(18, "風が");
   page(20, "設定は", [] {
     for (int id : {LayerChar0, LayerChar1}) EXPECT_EQ(gLayers[size_t(id)].flags, 0) << "a character stayed on";
@@ -337,7 +339,13 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
     play.Click(192, 228);  // its first box
   });
   page(23, "チャートから");
+  page(23, "ＣＨＡＲＴ");
+  play.Step("the chart of its own", [] { return gGameMode == GameModeChartMain; }, kLook,
+            [&] { play.Click(192, 228); });  // its first box, on to the end
+  // A chart's jump keeps the page number running: the last page is numbered on from scene 23's pages.
+  int32_t lastPage = -1;
   play.Step("the last page, the music fading", [] { return PageWaitsWith(24, "おわり"); }, kLook, [&] {
+    lastPage = gMessageIndex;
     EXPECT_EQ(gCurrentBgm, 0);
     ASSERT_TRUE(gBgmBuffer) << "the music stopped at once instead of fading";
     EXPECT_LT(gBgmBuffer->Volume(), MusicVolume()) << "the music is not fading";
@@ -362,7 +370,7 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
             [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "fade-out")); });
   play.Step("the title menu again", e2e::TitleMenuWaits, kLook, [&] {
     for (int page = 0; page <= 4; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
-    EXPECT_TRUE(Read(24, 0));
+    EXPECT_TRUE(Read(24, lastPage));
     ExpectMusic(1);
     EXPECT_EQ(gLayers[LayerObjectAnime].flags, 1) << "the sparkle does not run again";
   });
@@ -506,7 +514,7 @@ TEST(SamplePlay, QuickLoadBringsBackTheQuickSavedPage) {
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
     ExpectMusic(2);
-    EXPECT_EQ(gLayers[LayerNamePlate].image, 52);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, e2e::kSoraPlate);
     EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
     ExpectVoice(1, 1);
     ExpectPixel(play.LastFrame(), kMinaX + kHairX, kHairY, 120, 70, 50);
@@ -585,7 +593,7 @@ TEST(SamplePlay, SaveScreenSavesASlotThatTheLoadScreenLoads) {
     ExpectCharacter(0, 10, kMinaX);
     ExpectCharacter(1, 11, kSoraX);
     ExpectMusic(2);
-    EXPECT_EQ(gLayers[LayerNamePlate].image, 52);
+    EXPECT_EQ(gLayers[LayerNamePlate].image, e2e::kSoraPlate);
   });
 
   EXPECT_EQ(play.Run(90'000), 0);

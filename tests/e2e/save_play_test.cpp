@@ -219,7 +219,7 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     ExpectCharacter(1, 11, 420);
     EXPECT_EQ(gCurrentBgm, 2);
     EXPECT_TRUE(gBgmBuffer && gBgmBuffer->IsPlaying());
-    EXPECT_EQ(gLayers[LayerNamePlate].image, 52) << "Sora's plate";
+    EXPECT_EQ(gLayers[LayerNamePlate].image, e2e::kSoraPlate) << "Sora's plate";
     EXPECT_EQ(gLayers[LayerNamePlate].flags, LayerEffectShown);
     play.Click(kPageX, kPageY);
   });

@@ -39,16 +39,18 @@ TEST(SamplePlay, ScreenScriptsBuildTheTitleMenuAndTheExtendedCharacter) {
   ASSERT_TRUE(play.StartInScene(13));
   play.Step("the title menu waits for its button", MenuShown, 500, [&] {
     std::lock_guard lock(gEngineLock);
-    // Buttons 0-4: start, load, settings, extra, quit, 40 rows apart, lit looks from the sheet.
+    // Buttons 0-4: start, load, settings, extra, quit, 40 rows apart, normal and lit looks from the sheet.
+    constexpr int kLitX[] = {256, 640, 640, 640, 640}, kLitY[] = {272, 204, 234, 264, 404};
+    constexpr int kNormalX[] = {480, 0, 160, 320, 480}, kNormalY[] = {286, 404, 404, 404, 404};
     for (int k = 0; k < 5; ++k) {
       SCOPED_TRACE(k);
       const MenuButton& b = gMenuButtons[size_t(k)];
       EXPECT_EQ((std::array<int32_t, 9>{b.x, b.y, b.width, b.height, b.hoverSourceX, b.hoverSourceY, b.flags,
                                         b.target, b.value}),
-                (std::array<int32_t, 9>{60, 300 + 40 * k, 152, 28, 640, 172 + 30 * k, 1, 2 + k, 0}));
+                (std::array<int32_t, 9>{60, 300 + 40 * k, 152, 28, kLitX[k], kLitY[k], 1, 2 + k, 0}));
       const ScreenObject& o = gScreenObjects[size_t(k)];
       EXPECT_EQ((std::array<int32_t, 7>{o.x, o.y, o.width, o.height, o.sourceX, o.sourceY, o.state}),
-                (std::array<int32_t, 7>{60, 300 + 40 * k, 152, 28, 480, 286 + 30 * k, 1}));
+                (std::array<int32_t, 7>{60, 300 + 40 * k, 152, 28, kNormalX[k], kNormalY[k], 1}));
     }
     // The start button's normal look is on the screen (sheet 500,294 at screen 80,308).
     ExpectPixel(play.LastFrame(), 80, 308, 28, 38, 80);
@@ -67,7 +69,7 @@ TEST(SamplePlay, ScreenScriptsBuildTheTitleMenuAndTheExtendedCharacter) {
     EXPECT_EQ(a.entry, 21);
     EXPECT_EQ(a.lastFrame, 2);
     EXPECT_EQ(a.frames[1].delay, 150);
-    EXPECT_EQ(a.frames[1].extra, (std::array<int32_t, 6>{448, 380, 600, 60, 32, 32}));
+    EXPECT_EQ(a.frames[1].extra, (std::array<int32_t, 6>{592, 220, 600, 60, 32, 32}));
 
     // The extended character stands steady in slot 0 with its eyes sheet; the waits of entry 20.
     const LayerState& body = gLayers[LayerCharEx0];

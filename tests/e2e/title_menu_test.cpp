@@ -112,7 +112,7 @@ TEST(SamplePlay, TitleMenuLightsItsButtonsAndStartsTheScene) {
     EXPECT_TRUE(e2e::TitleMenuWaits());
     const LayerState& h = gLayers[LayerMenuHighlight];
     EXPECT_EQ((std::array<int32_t, 6>{h.value0, h.value1, h.value4, h.value5, h.value2, h.value3}),
-              (std::array<int32_t, 6>{60, 300, 152, 28, 640, 172}));
+              (std::array<int32_t, 6>{60, 300, 152, 28, 256, 272}));
     EXPECT_EQ(hover->plays, 1) << "the hover sound is not played once while the pointer stays";
     const platform::KeptFrame lit = play.LastFrame();
     EXPECT_GT(Brightness(lit, faceX, faceY), unlit + 60) << "the lit look is not drawn";
