@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -59,8 +61,10 @@ RgbaImage Halves(Rgb top, Rgb bottom, uint32_t w = kW, uint32_t h = kH) {
 
 std::vector<uint8_t> Jpeg(const RgbaImage& image) { return odnkit::EncodeJpegFrame(image, 90).value(); }
 
-// A one-component JPEG of the screen size: its rows are a third as wide as the work image's.
-std::vector<uint8_t> GreyJpeg() {
+// A JPEG of the screen size encoded by libjpeg here, not by the kit; `fillRow` writes each screen
+// row (top first) of `components` bytes a pixel. Full-resolution chroma, unlike the kit's frames.
+std::vector<uint8_t> LibjpegFrame(int components, J_COLOR_SPACE space,
+                                  const std::function<void(int row, std::span<uint8_t> line)>& fillRow) {
   jpeg_compress_struct info{};
   jpeg_error_mgr error{};
   info.err = jpeg_std_error(&error);
@@ -70,12 +74,15 @@ std::vector<uint8_t> GreyJpeg() {
   jpeg_mem_dest(&info, &out, &size);
   info.image_width = kW;
   info.image_height = kH;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
+  info.input_components = components;
+  info.in_color_space = space;
   jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 92, TRUE);
+  for (int c = 0; c < components; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
   jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(kW, 90);
+  std::vector<uint8_t> row(size_t(kW) * size_t(components));
   while (info.next_scanline < info.image_height) {
+    fillRow(int(info.next_scanline), row);
     JSAMPROW p = row.data();
     jpeg_write_scanlines(&info, &p, 1);
   }
@@ -84,6 +91,11 @@ std::vector<uint8_t> GreyJpeg() {
   std::vector<uint8_t> bytes(out, out + size);
   std::free(out);
   return bytes;
+}
+
+// A one-component JPEG of the screen size: its rows are a third as wide as the work image's.
+std::vector<uint8_t> GreyJpeg() {
+  return LibjpegFrame(1, JCS_GRAYSCALE, [](int, std::span<uint8_t> line) { std::fill(line.begin(), line.end(), 90); });
 }
 
 std::vector<uint8_t> Movie(const std::vector<JpegMovieClipStreams>& clips) {
@@ -290,40 +302,16 @@ TEST_F(JpegMovieTest, ADamagedFrameIsSkippedAndThePlayGoesOn) {
 
 // ---- the file as laid out byte by byte ------------------------------------------------------------
 
-// A baseline colour JPEG made with libjpeg here, not with the kit: the top half one colour, the bottom
-// half another. Full-resolution chroma, unlike the kit's frames.
+// A baseline colour JPEG made with libjpeg: the top half one colour, the bottom half another.
 std::vector<uint8_t> LibjpegHalves(Rgb top, Rgb bottom) {
-  jpeg_compress_struct info{};
-  jpeg_error_mgr error{};
-  info.err = jpeg_std_error(&error);
-  jpeg_create_compress(&info);
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &out, &size);
-  info.image_width = kW;
-  info.image_height = kH;
-  info.input_components = 3;
-  info.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 92, TRUE);
-  for (int c = 0; c < 3; ++c) info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-  jpeg_start_compress(&info, TRUE);
-  std::vector<uint8_t> row(size_t(kW) * 3);
-  while (info.next_scanline < info.image_height) {
-    const Rgb c = info.next_scanline < JDIMENSION(kH / 2) ? top : bottom;
-    for (int x = 0; x < kW; ++x) {
-      row[size_t(x) * 3] = c.r;
-      row[size_t(x) * 3 + 1] = c.g;
-      row[size_t(x) * 3 + 2] = c.b;
+  return LibjpegFrame(3, JCS_RGB, [&](int y, std::span<uint8_t> line) {
+    const Rgb c = y < kH / 2 ? top : bottom;
+    for (size_t x = 0; x + 2 < line.size(); x += 3) {
+      line[x] = c.r;
+      line[x + 1] = c.g;
+      line[x + 2] = c.b;
     }
-    JSAMPROW p = row.data();
-    jpeg_write_scanlines(&info, &p, 1);
-  }
-  jpeg_finish_compress(&info);
-  jpeg_destroy_compress(&info);
-  std::vector<uint8_t> bytes(out, out + size);
-  std::free(out);
-  return bytes;
+  });
 }
 
 // The stream made exactly `size` bytes long by a comment segment right after its start marker, so
