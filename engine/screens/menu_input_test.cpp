@@ -7,12 +7,15 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/app/reset.h"
+#include "engine/core/adventure_objects.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/picture_probe_for_tests.h"
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
@@ -236,6 +239,48 @@ TEST_F(MenuInputTest, LoadMenuPreviewsASlotOncePerChange) {
   EXPECT_EQ(gGameMode, GameModeConfirm);
   EXPECT_EQ(gConfirmAction, int32_t(ConfirmAction::LoadMenuSlot));
   EXPECT_EQ(gConfirmArg, 1);
+}
+
+// The hovered slot of the load menu is lit with the slot highlight of the parts sheet: in the wide
+// layout 440 x 32 from (240, 520), four pixels up and left of the button; in the narrow one 288 x 21
+// from (320, 0), two pixels up. Composed over a sheet whose every pixel names its place, the frame
+// shows which picture the highlight took.
+TEST_F(MenuInputTest, LoadMenuLightsTheHoveredSlotWithTheSheetsSlotHighlight) {
+  using picture_probe::Point;
+  struct Case {
+    int screenWidth, screenHeight, buttonX;
+    Point corner, source;
+    int w, h;
+  } kCases[] = {{800, 600, 100, {96, 96}, {240, 520}, 440, 32}, {640, 480, 60, {60, 98}, {320, 0}, 288, 21}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE("screen width " + std::to_string(c.screenWidth));
+    gScreenWidth = c.screenWidth;
+    gScreenHeight = c.screenHeight;
+    ASSERT_TRUE(InitFrameBuffers(1));
+    ProbeCpuFeatures();
+    picture_probe::NameSheet(gPartsImage, gPartsMask);
+    gGameMode = GameModeLoadMenu;
+    gLayers[LayerObjects].flags = LayerEffectShown;
+    gLayers[LayerMenuHighlight].image = -1;
+    gMenuButtons[0] = {.x = c.buttonX, .y = 100, .width = 200, .height = 20, .flags = 1, .target = 3, .value = 1};
+    gMenuButtons[1] = {.x = c.buttonX, .y = 200, .width = 200, .height = 20, .flags = 1, .target = 4, .value = 1};
+    Move(c.buttonX + 50, 110);
+    ASSERT_TRUE(Lit());
+    std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), uint8_t(0));
+    {
+      std::lock_guard lock(gEngineLock);
+      DrawAdventureObjects();
+    }
+    const auto shown = [](int x, int y) { return picture_probe::SourceAt(gFrameBuffer, x, y); };
+    const int right = c.corner.x + c.w - 1, bottom = c.corner.y + c.h - 1;
+    EXPECT_EQ(shown(c.corner.x, c.corner.y), c.source);
+    EXPECT_EQ(shown(right, bottom), (Point{c.source.x + c.w - 1, c.source.y + c.h - 1}));
+    EXPECT_FALSE(shown(c.corner.x - 1, c.corner.y + 5));
+    EXPECT_FALSE(shown(c.corner.x + 5, c.corner.y - 1));
+    EXPECT_FALSE(shown(right + 1, c.corner.y + 5));
+    EXPECT_FALSE(shown(c.corner.x + 5, bottom + 1));
+    EXPECT_FALSE(shown(c.corner.x + 5, c.corner.y + 100)) << "the slot below is not lit";
+  }
 }
 
 TEST_F(MenuInputTest, ExtraMenuTakesUnlockedItemsAndTheWayBack) {

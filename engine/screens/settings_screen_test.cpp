@@ -277,8 +277,8 @@ TEST_F(SettingsScreenTest, StepsShowTheLevel) {
   for (int k = 0; k <= 20; ++k) EXPECT_FALSE(lit(k)) << k;
 }
 
-// An SE step previews the sound effect only when it changes the level, and always sets the SE sound
-// line's volume to (level - 20) x 150.
+// An SE step previews the sound effect only when it changes the level, clicked or dragged over, and
+// a click always sets the SE sound line's volume to (level - 20) x 150.
 TEST_F(SettingsScreenTest, SoundEffectStepsPreviewAChangedLevelAndSetTheLineVolume) {
   odnkit::SoundPackWriter pack;
   for (int i = 0; i < 4; ++i) {
@@ -303,6 +303,16 @@ TEST_F(SettingsScreenTest, SoundEffectStepsPreviewAChangedLevelAndSetTheLineVolu
     EXPECT_EQ(gSoundLevel[2], s.level);
     EXPECT_EQ(gSeExtraBuffer && gSeExtraBuffer->IsPlaying(), s.preview);
     EXPECT_EQ(line->Volume(), (s.level - 20) * 150);
+  }
+  // Dragged across the steps, the same: a preview for each level the drag changes, none for a
+  // move that stays on the level.
+  const Step kDrags[] = {{20, false}, {5, true}, {5, false}, {6, true}, {6, false}};
+  for (const Step& s : kDrags) {
+    SCOPED_TRACE("dragged to level " + std::to_string(s.level));
+    if (gSeExtraBuffer) gSeExtraBuffer->Stop();
+    Drag(MusicStepX(s.level), 205);
+    EXPECT_EQ(gSoundLevel[2], s.level);
+    EXPECT_EQ(gSeExtraBuffer && gSeExtraBuffer->IsPlaying(), s.preview);
   }
   gSoundLines[0].buffer.reset();
 }
