@@ -13,6 +13,7 @@
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "tests/e2e/golden_frames.h"
 #include "tests/e2e/sample_play.h"
 
 namespace {
@@ -70,6 +71,8 @@ TEST_P(DiscFolderScene, OpensTheDiscFolderOrAsksForTheDisc) {
       EXPECT_TRUE(h.shellRequests().empty());
       EXPECT_EQ(gRetryExplorePath, "extra");
       if (run.disc == Disc::Missing) {
+        // The box alone: its band across the middle of the screen.
+        EXPECT_TRUE(e2e::MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 252, 800, 96), "confirm-disc"));
         play.Click(kNoX, kButtonY);
         return;
       }

@@ -135,6 +135,8 @@ TEST(SamplePlay, TitleMenuLightsItsButtonsAndStartsTheScene) {
   play.Step("quit asks first", [] { return gGameMode == GameModeConfirm; }, 300, [&] {
     EXPECT_EQ(gConfirmAction, int(ConfirmAction::Quit));
     EXPECT_GE(hover->plays, 2) << "the quit button was passed over without a sound";
+    // The box alone: its band across the middle of the screen.
+    EXPECT_TRUE(MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 252, 800, 96), "confirm-quit"));
     play.Click(503, 317);  // no
   });
   play.Step("no brings the menu back",
