@@ -482,11 +482,6 @@ TEST(SamplePlay, QuickLoadBringsBackTheQuickSavedPage) {
             [&] { play.Click(kPageX, kPageY); });
   play.Step("Sora's page is saved", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
     EXPECT_FALSE(std::filesystem::exists(play.game() / "data" / "save99.odn"));
-    // The window's built-in button layout is not built yet: its quick-save and quick-load records are
-    // put where it would put them, and the player clicks them.
-    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
-    gWindowLayout[kQuickSave] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
-    gWindowLayout[kQuickLoad] = {650, 560, 40, 20, 0, 0, 0, 0, 1};
     clickButton(kQuickSave);
   });
   play.Step("the save is on disk", [&] { return std::filesystem::exists(play.game() / "data" / "save99.odn"); },

@@ -44,6 +44,8 @@ constexpr int kYesX = 295, kYesY = 317;
 constexpr int kScene = 18;
 constexpr int kNoX = 503;
 // The confirm box: its rows across the screen, the question and the two buttons.
+// The message window's SAVE and Q.SAVE buttons, where the sample's window shows them.
+constexpr int kSaveX = 528, kSaveY = 584, kQuickSaveX = 767, kQuickSaveY = 489;
 platform::KeptFrame ConfirmBoxOf(const platform::KeptFrame& frame) { return e2e::Cropped(frame, 0, 252, 800, 96); }
 // The load menu's quick-save row: button 15, its look object 0.
 constexpr int kQuickRow = 15, kQuickRowX = 60 + 120, kQuickRowY = 378 + 12;
@@ -110,7 +112,6 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
   ASSERT_TRUE(bank);
   ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
   const std::filesystem::path data = play.game() / "data";
-  constexpr int kSaveButton = 2;
   // Slot 3 is the fourth row of the screens: record 4 of the save screen, button 3 of the load menu.
   constexpr int kSlotX = 60 + 100, kSlotY = 240 + 10;
 
@@ -129,10 +130,7 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
   platform::KeptFrame page;
   play.Step("Sora's page: the SAVE button", [] { return PageWaits(1); }, kLook, [&] {
     page = play.LastFrame();
-    // The window's own button layout is not built yet: its SAVE record is put where it would be.
-    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
-    gWindowLayout[kSaveButton] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
-    play.Click(620, 570);
+    play.Click(kSaveX, kSaveY);
   });
   play.Step("the save screen: slot 3", [] { return gGameMode == GameModeSaveScreen; }, kLook, [&] {
     EXPECT_EQ(gSaveScreenButtons[4].kind, SaveKindEmptySlot);
@@ -239,18 +237,14 @@ TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
   ASSERT_TRUE(bank);
   ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
   const std::filesystem::path data = play.game() / "data";
-  constexpr int kSaveButton = 2, kQuickSaveButton = 4;
   constexpr int kSlotX = 60 + 100, kSlotY = 240 + 10;
   const auto quickRowAsks = [] {
     return gGameMode == GameModeConfirm && gConfirmAction == int32_t(ConfirmAction::QuickLoad);
   };
 
   play.Step("the first page", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
-  play.Step("Sora's page: the SAVE button", [] { return PageWaits(1); }, kLook, [&] {
-    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
-    gWindowLayout[kSaveButton] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
-    play.Click(620, 570);
-  });
+  play.Step("Sora's page: the SAVE button", [] { return PageWaits(1); }, kLook,
+            [&] { play.Click(kSaveX, kSaveY); });
   play.Step("the save screen: slot 3", [] { return gGameMode == GameModeSaveScreen; }, kLook,
             [&] { play.Click(kSlotX, kSlotY); });
   play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
@@ -260,9 +254,7 @@ TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
   std::string quickPage;
   play.Step("the last page: Q.SAVE", [] { return PageWaits(2); }, kLook, [&] {
     quickPage = PageText();
-    std::lock_guard<std::recursive_mutex> lock(gEngineLock);
-    gWindowLayout[kQuickSaveButton] = {600, 560, 40, 20, 0, 0, 0, 0, 1};
-    play.Click(620, 570);
+    play.Click(kQuickSaveX, kQuickSaveY);
   });
   play.Step("the quick save is on disk: back to the title",
             [&] { return std::filesystem::exists(data / "save99.odn") && PageWaits(2); }, kLook, [&] {
