@@ -1,6 +1,5 @@
-// The commands of the main interpreter by name, one group per module. A group whose module is not built
-// yet lists its names in a comment only: until a line enters them they match nothing and yield, as
-// unknown names do. Names are written exactly as the scripts write them, typos and plus signs included.
+// The commands of the main interpreter by name, one group per module; a name not in the table matches
+// nothing and yields. Names are written exactly as the scripts write them, typos and plus signs included.
 #include "engine/script/background_commands.h"
 #include "engine/script/character_commands.h"
 #include "engine/script/choice_commands.h"

@@ -99,7 +99,7 @@ TEST_F(InterpreterTest, CountsEveryStatementAndYieldsForUnknownNames) {
       {"known command", "%SetFlag(12);%Z();", 0, CommandResultContinue, 1, ";%Z();", true},
       {"unknown name", "%NoSuchCommand(12);%Z();", 0, CommandResultYield, 1, ";%Z();", false},
       {"names are case-sensitive", "%setflag(12);", 0, CommandResultYield, 1, ";", false},
-      {"a command of a group not built yet", "%SetBGM(12);", 0, CommandResultYield, 1, ";", false},
+      {"a known command that yields (music)", "%SetBGM(12);", 0, CommandResultYield, 1, ";", false},
       {"CP_Start is no command", "%CP_Start(12);", 0, CommandResultYield, 1, ";", false},
       {"a cut name matches nothing", "%SetFlag" + std::string(60, ' ') + "(12);", 0, CommandResultYield, 1, ";",
        false},

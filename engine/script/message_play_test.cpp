@@ -249,7 +249,7 @@ TEST_F(MessagePlayTest, AutoModeTurnsThePagesOnItsDelay) {
 
 // Held Ctrl clicks a waiting page that was read, and shows an unread page whole and stops on it while
 // the skip-read-only setting is on; only a click ends that page. (Read pages that do not wait yet are
-// run by the skip interpreter, which is not built.)
+// run by the skip interpreter, which its own tests play.)
 TEST_F(MessagePlayTest, CtrlClicksReadPagesAndStopsOnUnreadOnes) {
   WriteScenario(std::string(kTwoNamedPages) + std::string(kThirdPage));
   PageWatch watch;
