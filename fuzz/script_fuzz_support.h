@@ -16,18 +16,21 @@
 #include "engine/script/variables.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/soak/soak_game.h"
-#include "platform/headless_disc.h"
+#include "platform/headless_costs.h"
 #include "platform/window.h"
 #include "tools/odnkit/script_bank_writer.h"
 
 namespace fuzz {
 
 // Starts the engine's window and threads on the soak game; from LLVMFuzzerInitialize. The disc is
-// slow, a millisecond a file, so a loop that loads a picture per statement spends the interpreters'
-// time budget for the tick as it would on a real machine, instead of decoding thousands per input.
+// slow, a millisecond a file, and a glyph takes 20 microseconds to render (a page of text about as
+// long as the tick's time budget), so a loop that loads a picture or renders a page per statement
+// spends the interpreters' time budget for the tick as it would on a real machine, instead of doing
+// thousands of them per input.
 inline void StartEngineOnSoakGame() {
   SetUpProcess();
   platform::SetHeadlessDiscOpenCost(1);
+  platform::SetHeadlessGlyphCost(20);
   std::string error;
   if (!soak::WriteSoakGame(GameFolder(), &error)) Fail(error.c_str());
   Check(ReadSystemIni(), "the game's System.ini was refused");

@@ -25,7 +25,7 @@
 #include "engine/script/tick_budget.h"
 #include "engine/state/object_parts.h"
 #include "engine/script/variables.h"
-#include "platform/headless_disc.h"
+#include "platform/headless_costs.h"
 #include "platform/headless_movie.h"
 #include "platform/input.h"
 #include "engine/screens/confirm_box.h"

@@ -10,7 +10,7 @@
 
 #include "platform/game_file_opens.h"
 #include "platform/headless/headless_audio.h"
-#include "platform/headless_disc.h"
+#include "platform/headless_costs.h"
 #include "platform/headless_movie.h"
 #include "platform/key_filter.h"
 #include "platform/key_presses.h"
@@ -19,6 +19,8 @@ namespace platform {
 namespace {
 std::thread::id gMainThread;
 std::atomic<uint32_t> gDiscOpenCostMs{0};
+std::atomic<uint32_t> gGlyphCostUs{0};
+uint32_t gGlyphCostOwedUs = 0;  // main thread only
 
 // Loader threads open files too; only the main thread's opens count, as only it moves the clock.
 void ChargeDiscOpen() {
@@ -39,6 +41,8 @@ const char* ShowName(ShowCommand c) {
 HeadlessBackend::HeadlessBackend() : now_(0) {
   gMainThread = std::this_thread::get_id();
   gDiscOpenCostMs = 0;
+  gGlyphCostUs = 0;
+  gGlyphCostOwedUs = 0;
   ResetHeadlessAudio();
   ResetHeadlessMovies();
 }
@@ -73,6 +77,20 @@ void HeadlessBackend::ClearTrace() {
 void SetHeadlessDiscOpenCost(uint32_t ms) {
   gDiscOpenCostMs = ms;
   SetGameFileOpenObserver(ms != 0 ? ChargeDiscOpen : nullptr);
+}
+
+void SetHeadlessGlyphCost(uint32_t microseconds) {
+  gGlyphCostUs = microseconds;
+  gGlyphCostOwedUs = 0;
+}
+
+void ChargeHeadlessGlyph() {
+  const uint32_t cost = gGlyphCostUs.load();
+  if (cost == 0 || std::this_thread::get_id() != gMainThread) return;
+  gGlyphCostOwedUs += cost;
+  if (gGlyphCostOwedUs < 1000) return;
+  CurrentBackend().Sleep(gGlyphCostOwedUs / 1000);
+  gGlyphCostOwedUs %= 1000;
 }
 
 // ---- clock ----------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/headless_costs.h"
 #include "platform/text.h"
 
 namespace platform {
@@ -18,6 +19,7 @@ class HeadlessGlyphFont final : public GlyphFont {
   int Height() const override { return height_; }
   std::string FamilyName() const override { return "headless"; }
   bool RenderGlyph(uint16_t sjisCode, GlyphBitmap& out) override {
+    ChargeHeadlessGlyph();
     return HeadlessGlyphs().Render(height_, sjisCode, out);
   }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/clock.h"
 #include "platform/headless.h"
+#include "platform/headless_costs.h"
 
 namespace {
 
@@ -87,6 +89,29 @@ TEST(HeadlessGlyphs, TestControlsApplyToFontsAlreadyMadeAndResetOnInstall) {
   ASSERT_TRUE(fresh);
   EXPECT_EQ(fresh->Ascent(), 17);
   EXPECT_TRUE(fresh->RenderGlyph(0x82A0, g));
+}
+
+// A slow machine's glyphs: the virtual clock moves on by whole milliseconds as rendered glyphs add
+// up, and a new backend renders for free again.
+TEST(HeadlessGlyphs, EachRenderedGlyphCostsItsShareOfTheClock) {
+  platform::InstallHeadless();
+  auto font = MakeFont(20);
+  ASSERT_TRUE(font);
+  platform::SetHeadlessGlyphCost(300);
+  const uint32_t start = platform::TimeMs();
+  GlyphBitmap g;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(font->RenderGlyph(0x82A0, g));
+  EXPECT_EQ(platform::TimeMs() - start, 0u) << "900 microseconds make no millisecond yet";
+  ASSERT_TRUE(font->RenderGlyph(0x82A0, g));
+  EXPECT_EQ(platform::TimeMs() - start, 1u);
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(font->RenderGlyph(0x82A0, g));
+  EXPECT_EQ(platform::TimeMs() - start, 3u);
+
+  platform::InstallHeadless();
+  auto fresh = MakeFont(20);
+  const uint32_t again = platform::TimeMs();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(fresh->RenderGlyph(0x82A0, g));
+  EXPECT_EQ(platform::TimeMs() - again, 0u);
 }
 
 }  // namespace
