@@ -43,6 +43,16 @@ window_state() {
     echo "map state $map, $state"
   fi
 }
+# Waits until the window is in full screen: on two busy cores the engine can take many seconds to get
+# there. Fails after 60 s.
+wait_full_screen() {
+  local _
+  for _ in $(seq 600); do
+    [ "$(window_state)" = full ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
 shot() {  # name: the whole screen into full-NAME.png
   import -window root "$out/full-$1.png"
 }
@@ -72,9 +82,8 @@ check_alt_tab() {  # moment: each way of typing Alt+Tab leaves the game in full 
 
 # The title in full screen.
 xvfb_start_engine "$log"
-sleep 3
-now=$(window_state)
-[ "$now" = full ] || { cat "$log"; echo "FAIL: the game did not start in full screen: $now"; exit 1; }
+wait_full_screen || { cat "$log"; echo "FAIL: the game did not start in full screen: $(window_state)"; exit 1; }
+sleep 1  # the title fades in
 shot title
 check_alt_tab "on the title"
 shot title-after
@@ -87,7 +96,8 @@ pid=
 printf '@script 0\n%%LoadAdvScript(11);\n@script 1\n%%LoadAdvScript(11);\n' >"$game/start.txt"
 "$odnpack" script "$game/data02.odn" "$game/start.txt" >/dev/null || { echo "FAIL: odnpack"; exit 1; }
 xvfb_start_engine "$log"
-sleep 3
+wait_full_screen || { cat "$log"; echo "FAIL: the movie scene did not start in full screen: $(window_state)"; exit 1; }
+sleep 2
 xdotool click 1
 sleep 5.5
 xdotool click 1
