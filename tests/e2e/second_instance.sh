@@ -25,9 +25,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The moment of each step, so that a failure on a busy machine shows where the time went.
+log() { echo "[$SECONDS s] $*"; }
+
 (cd "$game" && exec "$engine") >/dev/null 2>&1 &
 first=$!
-window=$(xvfb_window_of "$first") || { echo "FAIL: the first copy opened no window"; exit 1; }
+window=$(xvfb_window_of "$first") || { log "FAIL: the first copy opened no window"; exit 1; }
+log "the first copy's window is up"
 
 (cd "$game" && exec "$engine") >/dev/null 2>&1 &
 second=$!
@@ -40,12 +44,18 @@ dialog_of_clients() {
   return 1
 }
 box=
-for _ in $(seq 300); do
+deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ]; do
   box=$(dialog_of_clients) && break
   kill -0 "$second" 2>/dev/null || break
   sleep 0.1
 done
-[ -n "$box" ] || { echo "FAIL: the second copy showed no box"; exit 1; }
+if [ -z "$box" ]; then
+  kill -0 "$second" 2>/dev/null && state="still running, $(pgrep -c -P "$second") child process(es)" || state="ended"
+  log "FAIL: the second copy showed no box (the second copy: $state); managed windows: $(xprop -root _NET_CLIENT_LIST)"
+  exit 1
+fi
+log "the second copy's box is up"
 xprop -id "$box" _NET_WM_NAME | grep -q '警告' || echo "note: the box is titled $(xprop -id "$box" _NET_WM_NAME)"
 
 # The first copy's window comes to the front, as it does when it opens after the box.
@@ -53,7 +63,7 @@ xdotool windowactivate "$window" 2>/dev/null
 xdotool windowraise "$window"
 sleep 1
 stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g')
-echo "stacking, bottom to top: $stacking; box $box, first window $(printf '0x%x' "$window")"
+log "stacking, bottom to top: $stacking; box $box, first window $(printf '0x%x' "$window")"
 position() {  # window id (hex): its place in the stacking order
   local n=0 id
   for id in $stacking; do
@@ -66,5 +76,5 @@ if [ "$(position "$box")" -gt "$(position "$window")" ]; then
   echo "all checks passed"
   exit 0
 fi
-echo "FAIL: the box is under the first copy's window"
+log "FAIL: the box is under the first copy's window"
 exit 1

@@ -29,8 +29,10 @@ xvfb_start_session() {
   trap xvfb_cleanup EXIT
   cp -r "$1"/. "$game"/
   # A loaded machine (the sanitizer build runs its tests in parallel) can take seconds to start it.
-  local _
-  for _ in $(seq 300); do
+  # The waits here are bounded by the clock, not by a count of tries: on a busy machine each try
+  # itself takes longer.
+  local deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
     sleep 0.1
   done
@@ -38,10 +40,10 @@ xvfb_start_session() {
 }
 
 # Prints the visible window of process $1 once it has one; fails when the process ends first or
-# none opens within 30 s.
+# none opens within 60 s.
 xvfb_window_of() {
-  local wid _
-  for _ in $(seq 300); do
+  local wid deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
     wid=$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)
     [ -n "$wid" ] && { echo "$wid"; return 0; }
     kill -0 "$1" 2>/dev/null || return 1
