@@ -12,6 +12,7 @@
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/screens/custom_choice.h"
+#include "engine/script/choice_slides.h"
 #include "engine/script/frame_logic.h"
 #include "engine/script/interpreter.h"
 #include "engine/script/keyboard.h"
@@ -28,14 +29,6 @@ std::array<PictureListEntry, 8> gPictureList{};
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-
-enum BoxStyle : int32_t {
-  StyleStill = 0,
-  StyleSplit = 1,
-  StyleUnroll = 2,
-  StyleDrop = 3,
-  StyleFromSides = 4,
-};
 
 constexpr int kMaxItems = 4;
 constexpr int kBoxHeight = 48;
@@ -158,19 +151,19 @@ void PlaceBoxes(int32_t style, int n, const BoxLook& look) {
     box.y = kRows[code][k];
     box.state = 1;
     switch (style) {
-      case StyleSplit:
+      case SlideSplit:
         box.y = 246;
         break;
-      case StyleUnroll:
+      case SlideUnroll:
         box.x = 0;
         box.width = -120 * k;
         box.sourceX = 76;
         box.state = 0;
         break;
-      case StyleDrop:
+      case SlideDrop:
         box.y = 0;
         break;
-      case StyleFromSides:
+      case SlideFromSides:
         box.x = k % 2 == 0 ? 0 : 800;
         box.sourceX = k % 2 == 0 ? 720 : 80;
         box.width = 0;
@@ -179,11 +172,11 @@ void PlaceBoxes(int32_t style, int n, const BoxLook& look) {
         break;
     }
   }
-  if (style == StyleSplit || style == StyleDrop) {
+  if (style == SlideSplit || style == SlideDrop) {
     choice.speed = n;
     PlaySoundByKind(SoundKindSe, kBoxSound);
   }
-  if (style == StyleStill) {
+  if (style == SlideStill) {
     choice.speed = n;
     choice.flags = LayerEffectShown;
     gActiveLayer = 0;
@@ -194,7 +187,7 @@ void PlaceBoxes(int32_t style, int n, const BoxLook& look) {
 }
 
 // A style that no slide knows shows its boxes at once.
-int32_t KnownStyle(int32_t style) { return style >= StyleStill && style <= StyleFromSides ? style : StyleStill; }
+int32_t KnownStyle(int32_t style) { return style >= SlideStill && style <= SlideFromSides ? style : SlideStill; }
 
 // The common body of the box choices; false when there is no choice to show.
 bool ShowBoxChoice(const ScriptCommand& c, int32_t style, const BoxLook& look) {

@@ -15,16 +15,6 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-enum SlideKind : int32_t {
-  SlideSplit = 1,
-  SlideUnroll = 2,
-  SlideDrop = 3,
-  SlideFromSides = 4,
-  SlideOut = 5,
-  SlideSingleUnroll = 32,
-  SlideSingleOut = 33,
-};
-
 constexpr int kCountdownRecord = 4;
 constexpr int32_t kScreenRight = 800;
 // A sliding-out box that passes this column starts the next one.
