@@ -10,6 +10,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
+#include "engine/core/settings_files.h"
 #include "engine/media/audio.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/save_screens.h"
@@ -249,6 +250,22 @@ void SnapshotChartScreen() {
   ComposeChartScreen();
   std::copy_n(gFrameBuffer.begin(), std::min({ScreenBytes(), gFrameBuffer.size(), gBackgroundImage.size()}),
               gBackgroundImage.begin());
+}
+
+void BeginChartFade() {
+  std::fill(gScreenPartsMask.begin(), gScreenPartsMask.end(), uint8_t(0));
+  gActiveLayer = LayerChartFade;
+  gGameMode = GameModeChart;
+  gFadeAlpha = 255;
+  gFadeKind = LayerEffectFadeOut;
+  StampNow();
+  gFadeSpeed = 4500;
+  if (gOptEffectsOff) {
+    gLayerEffectStart = 0;
+    gFadeAlpha = 15;
+  }
+  gScriptReady = 0;
+  gClickWait = 1;
 }
 
 void ChartScreenMouseMove(int x, int y) {

@@ -11,6 +11,9 @@ void ComposeChartScreen();
 bool LoadChartScreen(int entry);
 // Composes the chart into gBackgroundImage, for a return to the title or a fade from the chart.
 void SnapshotChartScreen();
+// Starts the chart's own fade-in in mode 54 (at once with the effects off), as SetChartMode does and as
+// a game saved on the chart reopens. The caller holds gEngineLock.
+void BeginChartFade();
 
 // Hover and click of modes 55 and 56; `flag` is 1 for every click of mode 55 and for right clicks.
 void ChartScreenMouseMove(int x, int y);

@@ -13,6 +13,7 @@
 #include "engine/core/text_raster.h"
 #include "engine/media/audio.h"
 #include "engine/media/ogg_decoder.h"
+#include "engine/screens/chart.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/window_color.h"
 #include "engine/script/game_reset.h"
@@ -163,19 +164,7 @@ int SlotLoad(LayerState& layer) {
     // Saved on the scene chart: the chart reopens with its own fade instead of the plain fade-in.
     layer.flags = 0;
     layer.speed = 3000;
-    ClearBytes(gScreenPartsMask, gScreenPartsMask.size());
-    gActiveLayer = LayerChartFade;
-    gGameMode = GameModeChart;
-    gFadeAlpha = 255;
-    gFadeKind = LayerEffectFadeOut;
-    gLayerEffectStart = platform::TimeMs();
-    gFadeSpeed = 4500;
-    if (gOptEffectsOff) {
-      gLayerEffectStart = 0;
-      gFadeAlpha = 15;
-    }
-    gScriptReady = 0;
-    gClickWait = 1;
+    BeginChartFade();
   }
   FillWindowColor();
   return LayerStepDone;

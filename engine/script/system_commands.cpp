@@ -41,19 +41,7 @@ int CmdSetChartMode(const ScriptCommand& c) {
     gLayers[LayerFade].value5 = select;
     gLayers[LayerWindow].value4 = entry;
     gLayers[LayerWindow].value3 = select;
-    std::fill(gScreenPartsMask.begin(), gScreenPartsMask.end(), uint8_t(0));
-    gActiveLayer = LayerChartFade;
-    gGameMode = GameModeChart;
-    gFadeAlpha = 255;
-    gFadeKind = 4;
-    gLayerEffectStart = int64_t(platform::TimeMs());
-    gFadeSpeed = 4500;
-    if (gOptEffectsOff) {
-      gLayerEffectStart = 0;
-      gFadeAlpha = 15;
-    }
-    gScriptReady = 0;
-    gClickWait = 1;
+    BeginChartFade();
   }
   LoadChartScreen(entry);
   return CommandResultYield;
