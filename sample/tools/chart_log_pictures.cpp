@@ -95,11 +95,17 @@ Canvas DrawPreview(Rgba sky, Rgba ground, const char* label) {
 Canvas DrawNameAtlas() {
   Canvas c(W, H, kClear);
   c.FillRoundRect(0, 0, 256, 32, 8, {30, 40, 90, 200});
-  const char* names[] = {"ミナ", "ソラ"};
-  for (int n = 1; n <= 2; ++n) {
+  // The names stand in the atlas under the numbers the story gives its plates (the parts sheet's
+  // cells 37 and 29). Once loaded the atlas stays for the run, so every plate of the game, before
+  // the template scene or in a save made before it, is then drawn from here and must find its name.
+  const struct {
+    int number;
+    const char* name;
+  } names[] = {{37, "ミナ"}, {29, "ソラ"}};
+  for (const auto& [n, name] : names) {
     const int x = 256 * ((n - 1) % 3), y = 32 + 32 * ((n - 1) / 3);
     c.FillRoundRect(x, y, 256, 32, 8, {30, 40, 90, 220});
-    c.PaintKana(x + 16, y + 4, names[n - 1], 2, {255, 255, 255, 255});
+    c.PaintKana(x + 16, y + 4, name, 2, {255, 255, 255, 255});
   }
   return c;
 }

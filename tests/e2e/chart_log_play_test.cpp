@@ -80,7 +80,8 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
             300, [&] {
               EXPECT_EQ(gBacklogTop, 1);
               // Slot k shows record k + 1: Sora, Mina, Sora, Mina from the bottom up, each with its voice.
-              const int names[] = {2, 1, 2, 1}, voices[] = {2, 2, 1, 1};
+              const int names[] = {e2e::kSoraPlate, e2e::kMinaPlate, e2e::kSoraPlate, e2e::kMinaPlate};
+              const int voices[] = {2, 2, 1, 1};
               for (int k = 0; k < kBacklogSlotCount; ++k) {
                 const BacklogSlot& slot = gBacklogSlots[size_t((gBacklogRing + k) % kBacklogSlotCount)];
                 EXPECT_EQ(slot.name, names[k]) << "slot " << k;

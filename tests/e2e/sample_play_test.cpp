@@ -32,12 +32,14 @@
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/message_log.h"
 #include "engine/state/script_position.h"
 #include "format/odn_format.h"
 #include "platform/headless_audio.h"
 #include "platform/input.h"
 #include "platform/text.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/message_log.h"
 #include "engine/state/script_position.h"
 #include "format/odn_format.h"
 #include "tests/e2e/golden_frames.h"
@@ -373,7 +375,16 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
     EXPECT_TRUE(Read(24, lastPage));
     ExpectMusic(1);
     EXPECT_EQ(gLayers[LayerObjectAnime].flags, 1) << "the sparkle does not run again";
+    play.ClickTitleButton(0);
   });
+  // The log's scene loaded the name atlas, which stays for the run: a second walk draws its plates from
+  // the atlas, and each must still show its name.
+  play.Step("a second walk: Mina's plate from the atlas", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook,
+            [&] {
+              EXPECT_EQ(gNameTemplateLoaded, 1);
+              EXPECT_EQ(gBacklog[0].name, e2e::kMinaPlate);
+              EXPECT_TRUE(MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 430, 270, 42), "plate-from-atlas"));
+            });
 
   EXPECT_EQ(play.Run(180'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
