@@ -23,19 +23,32 @@ xvfb_cleanup() {
 # Starts openbox (wm_pid), copies the game folder $1 into a new folder `game` (the engine writes its
 # settings there), and cleans up on exit with xvfb_cleanup. Fails when openbox did not come up.
 xvfb_start_session() {
-  openbox >/dev/null 2>&1 &
+  local wm_log
+  wm_log=$(mktemp)
+  openbox >"$wm_log" 2>&1 &
   wm_pid=$!
   game=$(mktemp -d)
   trap xvfb_cleanup EXIT
   cp -r "$1"/. "$game"/
   # A loaded machine (the sanitizer build runs its tests in parallel) can take seconds to start it.
   # The waits here are bounded by the clock, not by a count of tries: on a busy machine each try
-  # itself takes longer.
-  local deadline=$((SECONDS + 60))
+  # itself takes longer. An openbox that ended without coming up is started once more.
+  local deadline=$((SECONDS + 120)) restarted=0
   while [ $SECONDS -lt $deadline ]; do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+      rm -f "$wm_log"
+      return 0
+    fi
+    if ! kill -0 "$wm_pid" 2>/dev/null && [ $restarted = 0 ]; then
+      echo "note: openbox ended before it came up: $(tr '\n' ' ' <"$wm_log"); starting it again"
+      restarted=1
+      openbox >"$wm_log" 2>&1 &
+      wm_pid=$!
+    fi
     sleep 0.1
   done
+  echo "openbox said: $(tr '\n' ' ' <"$wm_log")"
+  rm -f "$wm_log"
   return 1
 }
 
