@@ -245,6 +245,9 @@ int CmdSetSelectPlusPlus(const ScriptCommand& c) {
   gClickWait = 0;
   gScriptReady = 0;
   gKeyReleased = 0;
+  // It has no common end, but it ends skipping as every other choice does: a skip left on would pass
+  // the pages of the branch the time-out takes before the player has seen the choice.
+  gSkipMode = 0;
   const int32_t limit = c.n[3];
   gTimedChoice.start = int32_t(platform::TimeMs());
   gTimedChoice.limit = limit;

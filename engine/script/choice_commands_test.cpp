@@ -206,7 +206,9 @@ TEST_F(ChoiceCommandTest, TimedChoiceExpiresAfterItsLimit) {
     for (int r = 0; r <= 64; ++r) gBacklog[size_t(r)] = MessageRecord{};
     for (int r = 0; r <= 64; ++r) gBacklog[size_t(r)].name = r;
     gKeyReleased = 1;
+    gSkipMode = 1;
     EXPECT_EQ(RunScriptCommand(), CommandResultContinue);
+    EXPECT_EQ(gSkipMode, 0) << "a choice ends skipping";
     EXPECT_EQ(gTimedChoice.flags, 1);
     EXPECT_EQ(gTimedChoice.limit, c.limit);
     EXPECT_EQ(gTimedChoice.digit, c.divisor) << "the marker's divisor";
