@@ -205,8 +205,8 @@ struct StartCase {
 TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
   const StartCase kCases[] = {
       {"no System.ini", [](ShellTest&) {}, 1, false, false, nullptr, nullptr, false},
-      {"System.ini whose length is not four digits", [](ShellTest& t) { WriteFile(t.game / "System.ini"); }, 1, false,
-       false, nullptr, nullptr, false},
+      {"a damaged System.ini (one byte): the game starts with what it holds", [](ShellTest& t) { WriteFile(t.game / "System.ini"); },
+       0, true, true, nullptr, nullptr, false},
       {"script banks missing",
        [](ShellTest& t) {
          WriteSystemIni(t.game / "System.ini");

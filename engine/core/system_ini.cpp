@@ -23,33 +23,37 @@ void ReportDamage(const char* what, int string) {
   std::fprintf(stderr, "Pim0738: System.ini is damaged: %s of string %d\n", what, string);
 }
 
-// A four-digit length, then that many masked bytes. The first 47 are kept and the rest skipped, so
-// the fields after an overlong string still line up. A string cut short by the end of the file
-// keeps what it has; the screen byte then reads as missing.
-bool ReadMaskedString(std::FILE* f, std::array<char, 48>& out, int string) {
+// A length of four bytes, each taken as a digit without a check (the byte minus '0'; past the end of
+// the file a byte reads as -1), then that many masked bytes when the length is above 0. The first 47 are kept and the rest
+// skipped, so the fields after an overlong string still line up. A string cut short by the end of
+// the file keeps what it has; the screen byte then reads as missing. Damage is only told on stderr:
+// the game starts with what could be read.
+void ReadMaskedString(std::FILE* f, std::array<char, 48>& out, int string) {
   int length = 0;
+  // Once the file has ended, a later string has nothing more to tell.
+  bool told = std::feof(f) != 0;
   for (int i = 0; i < kLengthDigits; ++i) {
     const int c = std::fgetc(f);
-    if (c == EOF && string == 1 && i == 0) {
+    if (!told && c == EOF && string == 1 && i == 0) {
       std::fputs("Pim0738: System.ini is empty\n", stderr);
-      return false;
+      told = true;
     }
-    if (c < '0' || c > '9') {
+    if (!told && (c < '0' || c > '9')) {
       ReportDamage(c == EOF ? "the file ends inside the length" : "the length is not four digits", string);
-      return false;
+      told = true;
     }
     length = length * 10 + (c - '0');
   }
   for (int i = 0; i < length; ++i) {
     const int c = std::fgetc(f);
     if (c == EOF) {
-      std::fprintf(stderr, "Pim0738: System.ini is damaged: string %d claims %d bytes, the file holds %d\n",
-                   string, length, i);
+      if (!told)
+        std::fprintf(stderr, "Pim0738: System.ini is damaged: string %d claims %d bytes, the file holds %d\n",
+                     string, length, i);
       break;
     }
     if (size_t(i) < kKeptBytes) out[size_t(i)] = char(uint8_t(c) ^ odnkit::kSystemIniMask);
   }
-  return true;
 }
 
 }  // namespace
@@ -70,11 +74,8 @@ bool ReadSystemIni() {
     if (platform::ResolveGamePath("System.ini")) std::fputs("Pim0738: System.ini is not a readable file\n", stderr);
     return false;
   }
-  if (!ReadMaskedString(f, gSystemIniString1, 1) || !ReadMaskedString(f, gSystemIniTitle, 2)) {
-    std::fclose(f);
-    ResetSystemIni();
-    return false;
-  }
+  ReadMaskedString(f, gSystemIniString1, 1);
+  ReadMaskedString(f, gSystemIniTitle, 2);
   // 0 or a missing byte gives the 640 x 480 layout.
   const int screen = std::fgetc(f);
   if (screen < 1) {

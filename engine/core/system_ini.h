@@ -10,8 +10,9 @@ extern int gScreenHeight;
 // Replaced by the script command SetInitialize; no screen shows them.
 extern std::array<std::array<char, 48>, 3> gCharacterNames;
 
-// False when System.ini cannot be opened or a length field is not four decimal digits. Strings and
-// names keep at most 47 bytes, always terminated. Copies the title into gWindowTitle.
+// False only when System.ini cannot be opened: a damaged file gives what can be read of it (stderr
+// says what is wrong). Strings and names keep at most 47 bytes, always terminated. Copies the title
+// into gWindowTitle.
 bool ReadSystemIni();
 int GetScreenWidth();
 int GetScreenHeight();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -92,7 +93,7 @@ TEST_F(SystemIniTest, ReadsWhatTheWriterWrites) {
   }
 }
 
-TEST_F(SystemIniTest, LengthsAreFourDigitsAndStringsKeepAtMost47Bytes) {
+TEST_F(SystemIniTest, LengthsAreTakenAsTheyStandAndStringsKeepAtMost47Bytes) {
   // An overlong first string keeps 47 bytes; the rest is skipped, so the title and the screen byte
   // after it are still read from their places.
   const std::string overlong = std::string(47, 'k') + std::string(53, 'd');
@@ -103,13 +104,36 @@ TEST_F(SystemIniTest, LengthsAreFourDigitsAndStringsKeepAtMost47Bytes) {
   EXPECT_EQ(GetScreenWidth(), 640);
   EXPECT_EQ(std::string(gCharacterNames[2].data()), "Chika");
 
-  // A length that is not four digits makes the file unreadable.
-  for (const char* length : {"00x5", "  12", "-001", "12"}) {
-    SCOPED_TRACE(length);
-    Write(WithFirstString(length, "", "Title", 1));
-    EXPECT_FALSE(ReadSystemIni());
-    EXPECT_EQ(Text(gSystemIniTitle), "");
+  // Each length byte counts as a digit, whatever it is: a space or a minus makes the length negative,
+  // so the string is empty and the title follows at once; a letter makes it long, so the first string
+  // takes the rest of the file and the title and screen byte read as missing. The game starts either way.
+  struct Case {
+    const char* length;
+    size_t string1Bytes;
+    const char* title;
+    int width;
+  };
+  const Case kCases[] = {
+      {"  19", 0, "Title", 800}, {"  12", 0, "Title", 800}, {"-001", 0, "Title", 800},
+      {"00x5", 47, "", 640},     {"12", 47, "", 640},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.length);
+    Write(WithFirstString(c.length, "", "Title", 1));
+    ASSERT_TRUE(ReadSystemIni());
+    EXPECT_EQ(Text(gSystemIniString1).size(), c.string1Bytes);
+    EXPECT_EQ(Text(gSystemIniTitle), c.title);
+    EXPECT_EQ(std::string(gWindowTitle.data()), c.title);
+    EXPECT_EQ(GetScreenWidth(), c.width);
   }
+
+  // An empty file: no strings, no screen byte.
+  Write({});
+  ASSERT_TRUE(ReadSystemIni());
+  EXPECT_EQ(Text(gSystemIniTitle), "");
+  EXPECT_EQ(GetScreenWidth(), 640);
+  EXPECT_EQ(GetScreenHeight(), 480);
+
   fs::remove(folder_ / "System.ini");
   EXPECT_FALSE(ReadSystemIni());
 }
@@ -131,8 +155,8 @@ TEST_F(SystemIniTest, MissingTailAndUnterminatedNames) {
   EXPECT_EQ(std::string(gCharacterNames[0].data()), std::string(47, 'n'));
 }
 
-// A damaged file ends the start as a missing one does, and stderr says what is wrong with it; a
-// sound file says nothing.
+// A damaged file is read as far as it goes, and stderr says what is wrong with it; a sound file says
+// nothing.
 TEST_F(SystemIniTest, DamageIsToldOnStderr) {
   const std::vector<uint8_t> good = odnkit::EncodeSystemIni({"", "Title", 1, 0, {}}).value();
   std::vector<uint8_t> shortTitle = Bytes("00000009");
@@ -140,29 +164,30 @@ TEST_F(SystemIniTest, DamageIsToldOnStderr) {
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
-    bool read;
     std::string says;
   };
   const Case kCases[] = {
-      {"a sound file", good, true, ""},
-      {"empty", {}, false, "System.ini is empty"},
-      {"cut inside the first length", Bytes("00"), false, "the file ends inside the length of string 1"},
-      {"a length that is not four digits", WithFirstString("00x5", "", "Title", 1), false,
+      {"a sound file", good, ""},
+      {"empty", {}, "System.ini is empty"},
+      {"cut inside the first length", Bytes("00"), "the file ends inside the length of string 1"},
+      {"a length that is not four digits", WithFirstString("00x5", "", "Title", 1),
        "the length is not four digits of string 1"},
-      {"the first string claims more than the file", Bytes("0003\x3c\x3c"), false,
-       "string 1 claims 3 bytes, the file holds 2"},
-      {"the title claims more than the file", shortTitle, true, "string 2 claims 9 bytes, the file holds 3"},
+      {"the first string claims more than the file", Bytes("0003\x3c\x3c"), "string 1 claims 3 bytes, the file holds 2"},
+      {"the title claims more than the file", shortTitle, "string 2 claims 9 bytes, the file holds 3"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Write(c.bytes);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadSystemIni(), c.read);
+    EXPECT_TRUE(ReadSystemIni());
     const std::string said = ::testing::internal::GetCapturedStderr();
-    if (c.says.empty())
+    if (c.says.empty()) {
       EXPECT_EQ(said, "");
-    else
+    } else {
       EXPECT_NE(said.find(c.says), std::string::npos) << said;
+      // One fault, one line: the strings after the end of the file have nothing more to tell.
+      EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
   }
   // A folder in its place is not a missing file.
   fs::remove(folder_ / "System.ini");
