@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -77,17 +76,6 @@ void EnterFullScreen(platform::WindowHandle window) {
     SetDisplayMode(window, false, true, 1280.0f, 720.0f);
   else
     SetDisplayMode(window, false, false, 800.0f, 600.0f);
-}
-
-// The engine stays in the folder it was started in when that holds System.ini; otherwise it looks
-// beside the program.
-void ChooseGameFolder() {
-  if (std::FILE* f = platform::OpenGameFile("System.ini", "rb")) {
-    std::fclose(f);
-    return;
-  }
-  std::filesystem::path exe = platform::ExecutableFolder();
-  if (!exe.empty()) platform::SetGameFolder(exe);
 }
 
 intptr_t HandleActivate(platform::WindowHandle window, uintptr_t wParam) {
@@ -181,7 +169,9 @@ void ResetShellState() {
 int RunEngine() {
   ResetEngineForRun();
 
-  ChooseGameFolder();
+  // The game folder is the folder the engine was started in, with or without System.ini there: the
+  // program lives in the build, away from the game it plays. Without System.ini the start ends at
+  // its reader, with no message of its own.
   if (!LoadScriptBanks()) return 1;
   if (!ReadSystemIni()) return 1;
   gQuitRequested = 0;

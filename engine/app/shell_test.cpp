@@ -249,8 +249,14 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
        },
        0, true, true, nullptr, nullptr, false},
       {"normal start", [](ShellTest& t) { WriteSystemIni(t.game / "System.ini"); }, 0, true, true, nullptr, nullptr, false},
-      {"System.ini only beside the program", [](ShellTest& t) { WriteSystemIni(t.exe / "System.ini"); }, 0, true, true,
-       nullptr, nullptr, false},
+      // The engine does not go looking beside the program, where the banks are missing.
+      {"System.ini only beside the program",
+       [](ShellTest& t) {
+         WriteSystemIni(t.exe / "System.ini");
+         fs::remove(t.exe / "data02.odn");
+         fs::remove(t.exe / "data03.odn");
+       },
+       1, false, false, nullptr, nullptr, false},
   };
   for (const StartCase& c : kCases) {
     SCOPED_TRACE(c.name);
@@ -304,7 +310,8 @@ TEST_F(ShellTest, TheWindowCarriesTheEngineIcon) {
   EXPECT_EQ(icon[(16 * 32 + 16) * 4 + 3], 255);
 }
 
-TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {
+// The engine plays the folder it was started in, whether the program's folder holds a System.ini or not.
+TEST_F(ShellTest, TheGameFolderIsTheFolderItStartedIn) {
   WriteSystemIni(game / "System.ini");
   WriteSystemIni(exe / "System.ini");
   h->After(100, [] { gQuitRequested = 1; });
@@ -314,9 +321,11 @@ TEST_F(ShellTest, WorkingFolderHoldsSystemIni) {
   Fresh();
   WriteSystemIni(exe / "System.ini");
   h->After(100, [] { gQuitRequested = 1; });
-  EXPECT_EQ(RunEngine(), 0);
-  EXPECT_EQ(platform::GameFolder(), fs::absolute(exe));
-  EXPECT_TRUE(fs::is_directory(exe / "data"));
+  EXPECT_EQ(RunEngine(), 1);
+  EXPECT_EQ(platform::GameFolder(), fs::absolute(game));
+  EXPECT_FALSE(fs::exists(exe / "data"));
+  EXPECT_FALSE(fs::exists(game / "data"));
+  EXPECT_TRUE(h->dialogs().empty());
 }
 
 TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
