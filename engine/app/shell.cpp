@@ -196,8 +196,8 @@ int RunEngine() {
                          platform::kWsMinimizeBox;
   platform::WindowHandle window =
       platform::CreateGameWindow(gWindowTitle.data(), gWindowTitle.data(), style, 0, 0, width, height);
-  // Without a window nothing could ever end the loop; this counts as a failed initialisation, and
-  // a failure is not reported as success.
+  // Without a window nothing could ever end the loop. The start ends here with 1, a failure that the
+  // game's own exit codes have no number for.
   if (window == platform::kNoWindow) return 1;
   gMainWindow = window;
   const EngineIcon icon = DrawEngineIcon();
@@ -207,7 +207,9 @@ int RunEngine() {
   platform::Rect outer = platform::GetWindowRect(window);
   gWindowRect = {desktop.right / 2 - outer.right / 2, desktop.bottom / 2 - outer.bottom / 2, width, height};
 
-  if (!InitEngine(window)) return 1;
+  // A failed initialisation ends with 0, the game's exit code for it, without the shut-down steps;
+  // the disc's refusal has shown its box.
+  if (!InitEngine(window)) return 0;
 
   platform::SeedRandom(uint32_t(platform::WallClockSeconds()));
   platform::BeginTimerPeriod(1);

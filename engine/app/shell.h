@@ -7,7 +7,7 @@
 #include "platform/window.h"
 
 // The program: start-up, message loop and shut-down; returns the exit code (0 normal end or failed
-// initialisation, 1 no System.ini or script banks, -1 another instance runs). Starts from clean
+// initialisation, 1 no System.ini or script banks, or no window, -1 another instance runs). Starts from clean
 // globals of its own module, so it may run more than once in a process.
 int RunEngine();
 

@@ -227,7 +227,7 @@ TEST_F(ShellTest, StartUpEndsWithTheRightExitCode) {
            WriteFile(t.game / f);
          t.h->SetDriveType(t.game, platform::DriveType::CdRom);
        },
-       1, true, false, "CD-ROMドライブから起動はできません。", "確認", true},
+       0, true, false, "CD-ROMドライブから起動はできません。", "確認", true},
       {"installation files on a hard disk",
        [](ShellTest& t) {
          WriteSystemIni(t.game / "System.ini");
