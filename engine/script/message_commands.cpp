@@ -621,10 +621,10 @@ int CmdAddMessage(const ScriptCommand& c) {
   Lock lock(gEngineLock);
   ClearTextMarks();
   PageText combined{};
-  // Only a page that really ended comes back: page 0 has nothing before it, and an empty record 1
-  // means no page ended.
-  if (gBacklog[0].text[0] == '\0' && gMessageIndex > 0 && gBacklog[1].text[0] != '\0') {
-    --gMessageIndex;
+  // Only a page that really ended comes back: an empty record 1 means no page ended. The system bank
+  // counts no pages, and a scene's page 0 follows the last scene's page: there the number stays 0.
+  if (gBacklog[0].text[0] == '\0' && gBacklog[1].text[0] != '\0') {
+    if (gMessageIndex > 0) --gMessageIndex;
     AppendText(combined, TextOf(gBacklog[1].text));
     std::move(gBacklog.begin() + 1, gBacklog.begin() + 64, gBacklog.begin());
   } else {

@@ -238,7 +238,8 @@ TEST_F(MessageCommandsTest, AddMessageExtendsThePageOrBringsTheEndedOneBack) {
   const AddCase kCases[] = {
       {"extends the page", 4, kSjisA, kSjisU, kSjisI, kSjisA + kSjisI, 4, false},
       {"right after a page end", 4, "", kSjisA, kSjisI, kSjisA + kSjisI, 3, true},
-      {"page 0 has no page before it", 0, "", kSjisA, kSjisI, kSjisI, 0, false},
+      // The system bank's pages are all page 0, and a scene's first page may follow the last scene's.
+      {"right after a page end at page 0", 0, "", kSjisA, kSjisI, kSjisA + kSjisI, 0, true},
       {"an empty history is no ended page", 4, "", "", kSjisI, kSjisI, 4, false},
   };
   for (const AddCase& c : kCases) {

@@ -99,8 +99,10 @@ class MessagePlayTest : public ::testing::Test {
   }
   // The scenario's script 1: the start, the pages, then the end of the run.
   void WriteScenario(std::string_view pages) {
-    const std::string scenario = std::string(kScenarioStart) + std::string(pages) + "%Quit();\n";
-    const std::pair<const char*, std::string> kBanks[] = {{"data02.odn", std::string(kSystemScripts)},
+    WriteBanks(kSystemScripts, std::string(kScenarioStart) + std::string(pages) + "%Quit();\n");
+  }
+  void WriteBanks(std::string_view system, const std::string& scenario) {
+    const std::pair<const char*, std::string> kBanks[] = {{"data02.odn", std::string(system)},
                                                           {"data03.odn", scenario}};
     for (const auto& [file, source] : kBanks) {
       std::string error;
@@ -193,6 +195,35 @@ TEST_F(MessagePlayTest, NamedPagesRevealWaitAndEndOnAClick) {
   EXPECT_EQ(std::count(gReadMarks.begin(), gReadMarks.end(), 1), 2);
   EXPECT_EQ(gMessageIndex, 2);
   EXPECT_TRUE(h_->dialogs().empty());
+}
+
+// A system script's page, ended by its click, then added to: the page comes back with the added text
+// after it, as on a scenario page, though the system bank counts no pages (its number stays 0).
+TEST_F(MessagePlayTest, AddMessageAfterASystemPageEndBringsThePageBack) {
+  WriteBanks("@script 0\n%SetMode(0);\n%SetBackGround(0);\n%SetWindow(0,10,0);\n"
+             "%SetMessage(\"今日は良い天気ですね。\",255,255,255,0,0);\n%MoveAll(1);\n"
+             "%AddMessage(\"三頁目。\");\n%MoveAll(1);\n%Quit();\n",
+             "@script 0\n%Quit();\n");
+  int waits = 0;
+  bool clicked = false;
+  std::string secondPage;
+  int32_t secondIndex = -1;
+  h_->SetIdleHook([&] {
+    QuitWhenLate();
+    if (gClickWait == 0) clicked = false;
+    if (gClickWait == 0 || clicked) return;
+    // Each waiting page is clicked once.
+    clicked = true;
+    if (++waits == 2) {
+      secondPage = gBacklog[0].text.data();
+      secondIndex = gMessageIndex;
+    }
+    h_->PostClick(400, 300);
+  });
+  ASSERT_EQ(RunEngine(), 0);
+  EXPECT_EQ(waits, 2);
+  EXPECT_EQ(secondPage, kPage1 + kPage3);
+  EXPECT_EQ(secondIndex, 0);
 }
 
 // Each page end, as the hook saw it: the time, and the page number it left.
