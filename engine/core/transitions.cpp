@@ -13,6 +13,8 @@ namespace {
 
 // Kinds of the rule transition and of the rule fade (the `flags` of LayerRuleWipe and gFadeMask).
 constexpr int32_t kRuleHard = 0x2, kRuleSoft = 0x4, kRuleGradient = 0x8;
+// A rule transition with this bit is not ended by a click or a skip.
+constexpr int32_t kRuleHoldsOnClick = 0x10;
 constexpr int32_t kFadeInHard = 0x200, kFadeInSoft = 0x400, kFadeInGradient = 0x800;
 constexpr int32_t kFadeLastStep = 0x1000000;
 // The gradient kinds move their threshold by this much a step, whatever their step.
@@ -238,12 +240,14 @@ bool StepRuleTransition() {
   const int32_t kind = wipe.flags;
   const int64_t step = wipe.speed;
   if (kind & (kRuleHard | kRuleSoft)) {
-    // A step of 0 or less never reaches the end (and divides by zero in the soft limit); with bit
-    // 0x10 no click would end it either.
-    if (step <= 0) {
+    // A step of 0 or less never reaches the end. With bit 0x10 no click would end it either, so it
+    // ends now; without, it stands until a click ends it, the soft edge unmoved (its limit would
+    // divide by the step).
+    if (step <= 0 && (kind & kRuleHoldsOnClick)) {
       EndRuleTransition(wipe);
       return true;
     }
+    if (step <= 0 && !(kind & kRuleHard)) return true;
     const int64_t threshold = int64_t(wipe.alpha) - step;
     wipe.alpha = Saturate32(threshold);
     if (kind & kRuleHard) {

@@ -222,25 +222,42 @@ TEST_F(TransitionsTest, RuleWipeFramesFollowTheMaskToTheEnd) {
   }
 }
 
-// Steps that would never reach the end, and flags without a kind, end the transition at once: with
-// bit 0x10 no click would end them either.
-TEST_F(TransitionsTest, RuleWipeThatCouldNotEndEndsAtOnce) {
+// Steps that would never reach the end, and flags without a kind: with bit 0x10 (or no kind) no click
+// would end them either, and they end at once; without it they stand, the old picture on screen
+// but for the pixels of the top rule value, and the soft edge unmoved, until a click ends them.
+TEST_F(TransitionsTest, RuleWipeThatCouldNotEndEndsAtOnceOrStandsForAClick) {
   const struct {
     const char* name;
     int32_t kind, step;
+    bool endsAtOnce;
   } kCases[] = {
-      {"hard, step 0", 0x12, 0}, {"soft, step 0", 0x4, 0}, {"soft, negative step", 0x14, -7}, {"no kind", 0x10, 10},
+      {"hard, step 0, not for a click", 0x12, 0, true},
+      {"soft, negative step, not for a click", 0x14, -7, true},
+      {"no kind", 0x10, 10, true},
+      {"hard, step 0", 0x2, 0, false},
+      {"hard, negative step", 0x2, -3, false},
+      {"soft, step 0", 0x4, 0, false},
+      {"soft, negative step", 0x4, -7, false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     Fresh(800, 600);
     LoadRule(kGradient);
     StartWipe(c.kind, c.step);
-    EXPECT_TRUE(StepRuleTransition());
-    EXPECT_EQ(gLayers[LayerRuleWipe].flags, 0);
-    EXPECT_EQ(gActiveLayer, 0);
-    EXPECT_EQ(gScriptReady, 1);
-    EXPECT_EQ(Get(gBackgroundImage, 799, 599), NewPixel(799, 599));
+    for (int i = 0; i < (c.endsAtOnce ? 1 : 40); ++i) EXPECT_TRUE(StepRuleTransition());
+    if (c.endsAtOnce) {
+      EXPECT_EQ(gLayers[LayerRuleWipe].flags, 0);
+      EXPECT_EQ(gActiveLayer, 0);
+      EXPECT_EQ(gScriptReady, 1);
+      EXPECT_EQ(Get(gBackgroundImage, 799, 599), NewPixel(799, 599));
+      continue;
+    }
+    EXPECT_EQ(gLayers[LayerRuleWipe].flags, c.kind);
+    EXPECT_EQ(gActiveLayer, LayerRuleWipe);
+    EXPECT_EQ(gScriptReady, 0);
+    EXPECT_EQ(Get(gBackgroundImage, 0, 0), OldPixel(0, 0));
+    EXPECT_EQ(Get(gBackgroundImage, 400, 300), OldPixel(400, 300));
+    EXPECT_TRUE(std::all_of(gTransitionMask.begin(), gTransitionMask.end(), [](uint8_t v) { return v == 0; }));
   }
 }
 

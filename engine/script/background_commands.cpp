@@ -97,10 +97,16 @@ std::optional<int32_t> RuleFadeInFlags(int32_t kind) {
   return kFlags[kind];
 }
 
-// A rule step that would never reach its end by itself: an unknown kind (no bit any step runs), or a
+// A rule fade that would never reach its end by itself: an unknown kind (no bit any step runs), or a
 // step of 0 or less for the kinds that move by the step (the gradient kind 4 moves by 15 whatever the
-// step). A click ends neither a rule fade nor the kinds with bit 0x10, so these change at once.
+// step). A click ends no rule fade, so these change at once.
 bool RuleWouldStall(int32_t kind, int32_t step) { return kind < 0 || kind > 4 || (kind < 4 && step <= 0); }
+// The same for a rule transition of the background, which a click ends unless its flags have bit
+// 0x10 (kinds 2 and 3): kinds 0 and 1 with such a step stand until the click.
+bool RuleTransitionWouldStall(int32_t kind, int32_t step) {
+  const std::optional<int32_t> flags = RuleWipeFlags(kind);
+  return !flags || (step <= 0 && (*flags & 0x10));
+}
 
 // ---- random picture choice ------------------------------------------------------------------------
 
@@ -321,7 +327,7 @@ int CmdEffectBackGround(const ScriptCommand& c) {
   Lock lock(gEngineLock);
   LoadPicture(gTransitionImage, picture);
   gCurrentBackground = picture;
-  if (EffectsOff() || (CtrlHeld() && kind < 3) || Skipping() || RuleWouldStall(kind, step)) {
+  if (EffectsOff() || (CtrlHeld() && kind < 3) || Skipping() || RuleTransitionWouldStall(kind, step)) {
     CopyPicture(gTransitionImage, gBackgroundImage);
     return CommandResultContinue;
   }
@@ -355,7 +361,7 @@ int CmdEffectBGRandam(const ScriptCommand& c) {
   const std::optional<int32_t> pick = PickRandomBackground(c.n[0], c.n[1], c.n[2], c.n[3]);
   if (!pick) return CommandResultContinue;
   Lock lock(gEngineLock);
-  if (RuleWouldStall(kind, step)) {
+  if (RuleTransitionWouldStall(kind, step)) {
     LoadPicture(gTransitionImage, *pick);
     CopyPicture(gTransitionImage, gBackgroundImage);
     gCurrentBackground = *pick;

@@ -381,9 +381,10 @@ TEST_F(BackgroundCommandsTest, EffectBackGroundKindsAndWhatShortensThem) {
         HoldCtrl(by == Shortcut::Ctrl);
         gSkipMode = by == Shortcut::Skip;
         gOptEffectsOff = by == Shortcut::EffectsOff;
-        // Ctrl does not shorten kinds 3 and 4; an unknown kind or a step that never moves would never end.
+        // Ctrl does not shorten kinds 3 and 4. An unknown kind, or a step that never moves in a kind
+        // that no click ends (2 and 3), would never end; kinds 0 and 1 with such a step wait for a click.
         const bool atOnce = by == Shortcut::Skip || by == Shortcut::EffectsOff || (by == Shortcut::Ctrl && kind < 3) ||
-                            kind < 0 || kind > 4 || (step == 0 && kind != 4);
+                            kind < 0 || kind > 4 || (step == 0 && (kind == 2 || kind == 3));
         const int result = Run("EffectBackGround", {5, 2, step, kind});
         EXPECT_EQ(gCurrentBackground, 5);
         EXPECT_TRUE(HoldsPicture(gTransitionImage, 5));
@@ -409,6 +410,36 @@ TEST_F(BackgroundCommandsTest, EffectBackGroundKindsAndWhatShortensThem) {
     }
   }
   HoldCtrl(false);
+}
+
+// A rule transition of kind 0 or 1 whose step does not move stands, the old picture on screen, until
+// the player clicks; the click ends it with the new picture.
+TEST_F(BackgroundCommandsTest, ARuleTransitionThatDoesNotMoveStandsUntilAClick) {
+  for (const char* command : {"EffectBackGround", "EffectBGRandam"}) {
+    for (int32_t kind : {0, 1}) {
+      for (int32_t step : {0, -4}) {
+        SCOPED_TRACE(std::string(command) + " kind " + std::to_string(kind) + " step " + std::to_string(step));
+        ResetLayerState();
+        gScriptReady = 1;
+        Scribble(gBackgroundImage);
+        const bool random = std::string(command) == "EffectBGRandam";
+        ResetGameVariables();
+        gFlags[30] = 1;  // the one candidate of the random pick: picture 5
+        const int result = random ? Run(command, {1, 5, 30, 1, 2, kind, step}) : Run(command, {5, 2, step, kind});
+        EXPECT_EQ(result, CommandResultYield);
+        for (int tick = 0; tick < 60; ++tick) UpdateLayerEffect();
+        EXPECT_EQ(gActiveLayer, LayerRuleWipe);
+        EXPECT_EQ(gScriptReady, 0);
+        EXPECT_FALSE(HoldsPicture(gBackgroundImage, 5));
+        EXPECT_TRUE(FinishLayerEffect());
+        EXPECT_TRUE(HoldsPicture(gBackgroundImage, 5));
+        EXPECT_EQ(gLayers[LayerRuleWipe].flags, 0);
+        EXPECT_EQ(gActiveLayer, 0);
+        EXPECT_EQ(gScriptReady, 1);
+      }
+    }
+  }
+  ResetGameVariables();
 }
 
 TEST_F(BackgroundCommandsTest, EffectFadeOutAndInKinds) {
