@@ -81,8 +81,7 @@ bool StepMotion(LayerState& layer, LayerState& motion) {
       add(layer.value4, d);
       add(layer.value2, -d);
       if (layer.value4 >= motion.value4) {
-        // The source x overshot with the width: both back by the same amount, the right edge stays.
-        add(layer.value2, int64_t(layer.value4) - motion.value4);
+        // The source x keeps the last step's overshoot through the slide; its end puts it in place.
         layer.value4 = motion.value4;
         motion.flags = 0x2;
       }
@@ -96,8 +95,7 @@ bool StepMotion(LayerState& layer, LayerState& motion) {
       add(layer.value4, d);
       add(layer.value0, -d);
       if (layer.value4 >= motion.value4) {
-        // The x overshot with the width: both back by the same amount, the right edge stays.
-        add(layer.value0, int64_t(layer.value4) - motion.value4);
+        // The x keeps the last step's overshoot through the slide; its end puts it in place.
         layer.value4 = motion.value4;
         motion.flags = 0x20;
       }

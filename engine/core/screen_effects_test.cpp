@@ -229,23 +229,29 @@ TEST_F(ScreenEffectsTest, EveryMotionEndsInItsPlace) {
   }
 }
 
-// An unrolling entry whose width is no multiple of its step ends its unrolling exactly unrolled: the left
-// entry's source x, the right entry's x, snapped with the width, so the slide starts in place.
-TEST_F(ScreenEffectsTest, UnrollingEndsExactlyUnrolled) {
+// An unrolling entry whose width is no multiple of its step ends its unrolling at the target width,
+// with the last step's overshoot left in the left entry's source x or the right entry's x: the slide
+// draws the picture that far off its place, and its end puts it on the target. A source x the
+// overshoot takes below 0 is the compositor's to clip.
+TEST_F(ScreenEffectsTest, UnrollingLeavesItsOvershootUntilTheSlideEnds) {
   struct Case {
     const char* name;
     int32_t state, slide;
+    int32_t targetSourceX;
     LayerState layer;
     int32_t x, sourceX;  // the layer's x and source x when the slide begins
   };
+  // 250 pixels at 16 a step: 16 steps unroll 256, 6 past the width.
   const Case kCases[] = {
-      {"from the left", 0x1, 0x2, LayerState{.value2 = 260, .flags = 0x8001}, 0, 10},
-      {"from the right", 0x10, 0x20, LayerState{.value0 = 800, .value2 = 10, .flags = 0x8001}, 800 - 250, 10},
+      {"from the left", 0x1, 0x2, 10, LayerState{.value2 = 260, .flags = 0x8001}, 0, 10 - 6},
+      {"from the left, past the picture's edge", 0x1, 0x2, 2, LayerState{.value2 = 252, .flags = 0x8001}, 0, 2 - 6},
+      {"from the right", 0x10, 0x20, 10, LayerState{.value0 = 800, .value2 = 10, .flags = 0x8001}, 800 - 256, 10},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     Fresh(800, 600);
     gCharMotions[0] = Target(c.state);
+    gCharMotions[0].value2 = c.targetSourceX;
     gCharMotions[0].value4 = 250;
     gLayers[LayerChar0] = c.layer;
     gActiveLayer = LayerIdCharMotion;
@@ -255,6 +261,11 @@ TEST_F(ScreenEffectsTest, UnrollingEndsExactlyUnrolled) {
     EXPECT_EQ(l.value4, 250);
     EXPECT_EQ(l.value0, c.x);
     EXPECT_EQ(l.value2, c.sourceX);
+    for (int k = 0; k < 100 && gActiveLayer != 0; ++k) StepCharEffects();
+    EXPECT_EQ(gActiveLayer, 0);
+    EXPECT_EQ(l.value0, 100);
+    EXPECT_EQ(l.value2, c.targetSourceX);
+    EXPECT_EQ(l.value4, 250);
   }
 }
 
