@@ -464,6 +464,41 @@ TEST_F(TransitionsTest, ScrollInEachDirection) {
   }
 }
 
+// On the 640 x 480 layout the scroll command keeps the 800 x 600 geometry: the step stays inside the
+// pictures, the incoming picture shows only once it has come inside the screen, and the scroll ends,
+// a whole picture in the frame, when the screen's own size is passed.
+TEST_F(TransitionsTest, ScrollWithThe800GeometryOnA640Screen) {
+  struct Case {
+    const char* name;
+    LayerState start;  // as ScrollBackGround leaves it
+    int endStep;
+    int x, y;  // a pixel that the incoming picture has not reached at the third step
+  };
+  const Case kCases[] = {
+      {"from the right", LayerState{.value0 = 800, .alpha = 1, .speed = 32}, 20, 639, 0},
+      {"from the left", LayerState{.value2 = 800, .alpha = 2, .speed = 32}, 20, 0, 0},
+      {"from the top", LayerState{.value3 = 600, .alpha = 3, .speed = 24}, 20, 0, 479},
+      {"from the bottom", LayerState{.value1 = 600, .alpha = 4, .speed = 30}, 20, 0, 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh(640, 480);
+    LayerState& s = gLayers[LayerBackgroundChange];
+    s = c.start;
+    for (int k = 1; k < c.endStep; ++k) {
+      std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), uint8_t(0));
+      StepScrollTransition(gFrameBuffer);
+      ASSERT_EQ(s.alpha, c.start.alpha) << "step " << k;
+      if (k == 3 && c.start.alpha != 3) {
+        EXPECT_NE(Get(gFrameBuffer, c.x, c.y), NewPixel(c.x, c.y));
+      }
+    }
+    StepScrollTransition(gFrameBuffer);
+    EXPECT_EQ(s.alpha, 0);
+    ForSamples([&](int x, int y) { ASSERT_EQ(Get(gFrameBuffer, x, y), NewPixel(x, y)) << x << "," << y; });
+  }
+}
+
 // Sideways rows are drawn only when their widths are multiples of 8 pixels (the blenders refuse
 // other spans): at 10 pixels a step the frame keeps what it held until the 4th step.
 TEST_F(TransitionsTest, SidewaysScrollDrawsOnlyWholeBlocks) {

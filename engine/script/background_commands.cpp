@@ -436,7 +436,9 @@ int CmdScrollBackGround(const ScriptCommand& c) {
   Lock lock(gEngineLock);
   LoadPicture(gTransitionImage, picture);
   LayerState& change = gLayers[LayerBackgroundChange];
-  const int32_t w = GetScreenWidth(), h = GetScreenHeight();
+  // The 800 x 600 geometry on every screen; on the 640 layout the step, which clips to the screen,
+  // then shows the incoming picture only once it has come that far in.
+  constexpr int32_t w = 800, h = 600;
   change.value0 = 0;
   change.value1 = 0;
   gCurrentBackground = picture;

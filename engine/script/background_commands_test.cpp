@@ -768,6 +768,22 @@ TEST_F(BackgroundCommandsTest, ScrollBackGroundGeometryOrAtOnce) {
   }
 }
 
+// The scroll's geometry is the 800 x 600 one on the 640 x 480 layout too.
+TEST_F(BackgroundCommandsTest, ScrollBackGroundKeepsItsGeometryOnThe640Layout) {
+  const std::pair<int32_t, std::array<int32_t, 4>> kCases[] = {
+      {0, {800, 0, 0, 0}}, {1, {0, 0, 800, 0}}, {2, {0, 0, 0, 600}}, {3, {0, 600, 0, 0}}};
+  gScreenWidth = 640;
+  gScreenHeight = 480;
+  for (const auto& [direction, want] : kCases) {
+    SCOPED_TRACE(direction);
+    ResetLayerState();
+    gScriptReady = 1;
+    EXPECT_EQ(Run("ScrollBackGround", {6, direction, 16}), CommandResultYield);
+    const LayerState& change = gLayers[LayerBackgroundChange];
+    EXPECT_EQ((std::array<int32_t, 4>{change.value0, change.value1, change.value2, change.value3}), want);
+  }
+}
+
 // ---- full-screen fades ----------------------------------------------------------------------------------------
 
 TEST_F(BackgroundCommandsTest, FadeOutAndInRoundTrip) {
