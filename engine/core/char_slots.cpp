@@ -19,6 +19,9 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// The frame count ChangeCharaPartsEx staged, until a change takes it (main thread).
+std::optional<int32_t> gStagedPartsFrames;
+
 // The pictures are 800 x 600 whatever the screen; a larger screen gets buffers of its own size, so
 // that every view of them covers the frame.
 constexpr int kSlotPictureWidth = 800, kSlotPictureHeight = 600;
@@ -193,8 +196,17 @@ void ResetCharSlotTimer(int slot) {
   gBlinkTick[size_t(slot)] = gBlinkFrame[size_t(slot)] = gBlinkWait[size_t(slot)] = gBlinkState[size_t(slot)] = 0;
 }
 
+void StagePartsFrameCount(int32_t frames) { gStagedPartsFrames = frames; }
+
+bool TakeStagedPartsFrameCount() {
+  const bool staged = gStagedPartsFrames && *gStagedPartsFrames == gLayers[LayerCharExEffect].speed;
+  gStagedPartsFrames.reset();
+  return staged;
+}
+
 void ResetCharSlotState() {
   FreeCharPartBuffers();
+  gStagedPartsFrames.reset();
   gBlinkIndex.fill(0);
   gBlinkWait.fill(0);
   gBlinkState.fill(0);

@@ -38,6 +38,11 @@ void RestartSlot0PartTimer();
 void CommitStagingCharSlot(int slot);
 // Restarts the blink timer of the slot at a random place of its table.
 void ResetCharSlotTimer(int slot);
+// ChangeCharaPartsEx stages the frame count of a new parts sheet in LayerCharExEffect's speed, a field
+// the parts change's fade then takes for its rate. The next change takes the count once, and only
+// while the field still holds it: a change without a staged count keeps the slot's own.
+void StagePartsFrameCount(int32_t frames);
+bool TakeStagedPartsFrameCount();
 
 // The state of this module as before a run: no buffers, blink state and tables cleared.
 void ResetCharSlotState();

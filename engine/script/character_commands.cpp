@@ -353,6 +353,7 @@ int CmdChangeCharactorEx(const ScriptCommand& c) {
 int CmdChangeCharaPartsEx(const ScriptCommand& c) {
   LayerState& effect = gLayers[LayerCharExEffect];
   effect.speed = c.n[0];
+  StagePartsFrameCount(c.n[0]);
   Place(effect, ExtendedRect(c, 1));
   return CommandResultYield;
 }
@@ -396,6 +397,12 @@ int CmdShowCharactorChange(const ScriptCommand& c) {
   change.flags = 2;
   change.alpha = 0;
   parts.flags = 0;
+  // A frame count staged for the new sheet goes to the parts layer, hidden until the change ends; the
+  // blink restarts, since its frame may lie past the new count.
+  if (TakeStagedPartsFrameCount()) {
+    parts.speed = effect.speed;
+    ResetCharSlotTimer(s);
+  }
   StartStagedFade(change, code);
   parts.alpha = ticks;
   LoadPartWaitTable(entry, s);
@@ -412,9 +419,9 @@ int CmdShowCharactorParts(const ScriptCommand& c) {
   LayerState& effect = gLayers[LayerCharExEffect];
   LayerState& parts = PartsLayer(s);
   parts.flags = 0;
-  // The staged frame count goes to the parts layer before the fade's rate takes its field; the layer
+  // A staged frame count goes to the parts layer before the fade's rate takes its field; the layer
   // stays hidden until the change ends, so the blink plays the new sheet's count from then on.
-  parts.speed = effect.speed;
+  if (TakeStagedPartsFrameCount()) parts.speed = effect.speed;
   effect.flags = 2;
   effect.alpha = 0;
   StartStagedFade(effect, code);

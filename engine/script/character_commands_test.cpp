@@ -505,6 +505,39 @@ TEST_F(CharacterCommandsTest, AChangedPartsSheetBlinksWithItsOwnFrameCount) {
   EXPECT_EQ(gBlinkTick[0], 0);
 }
 
+// A change with no frame count staged just before it keeps the parts layer's own count: the rate that
+// a parts change's fade left in the pending record is no count (read as one, the blink would draw
+// thousands of frames past the sheet for minutes). Nor does the whole-slot change then restart the
+// blink, which stays inside the count it had.
+TEST_F(CharacterCommandsTest, AChangeWithoutAStagedCountKeepsTheSlotsCount) {
+  RunStatementText("%SetCharaMode();");
+  RunStatementText("%SetCharactorEx(4,5,300,20,320,560,0,0,0);");
+  RunStatementText("%SetCharaPartsEx(4,100,80,48,24,0,10,0);");
+  RunStatementText("%ShowCharactor(0,0,1,3,0,0);");
+  const LayerState& parts = gLayers[LayerCharExParts0];
+  const auto runToTheEnd = [&] {
+    for (int tick = 0; tick < 100 && gScriptReady == 0; ++tick) RunEffects(33);
+    ASSERT_EQ(gScriptReady, 1);
+  };
+  RunStatementText("%ChangeCharaPartsEx(5,100,80,48,24,0,10,0);");
+  RunStatementText("%ShowCharactorParts(0,2,1,3,0,0);");
+  runToTheEnd();
+  ASSERT_EQ(parts.speed, 5);
+
+  RunStatementText("%ShowCharactorParts(0,3,1,3,0,0);");
+  runToTheEnd();
+  EXPECT_EQ(parts.speed, 5) << "after a parts change with nothing staged";
+
+  RunStatementText("%ChangeCharactorEx(8,9,360,24,320,560,0,0,0);");
+  gBlinkState[0] = 1;
+  gBlinkFrame[0] = 3;
+  RunStatementText("%ShowCharactorChange(0,2,1,3,0,0);");
+  runToTheEnd();
+  EXPECT_EQ(parts.speed, 5) << "after a whole-slot change with nothing staged";
+  EXPECT_EQ(parts.flags, LayerEffectShown);
+  EXPECT_EQ(gBlinkFrame[0], 3);
+}
+
 TEST_F(CharacterCommandsTest, ExtendedCharactersAreErasedOneOrAll) {
   RunStatementText("%SetCharaMode();");
   for (int s = 0; s < 3; ++s) {

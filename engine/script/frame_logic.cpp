@@ -464,11 +464,6 @@ void StepCharExChange() {
     effect.flags = 0;
     CopyValues(change, slot);
     CopyValues(effect, parts);
-    // The new parts sheet's frame count, staged by ChangeCharaPartsEx; and a blink of the old sheet
-    // must not run on in the new one (it may have fewer frames), so the timer restarts as it does
-    // after a parts change.
-    parts.speed = effect.speed;
-    ResetCharSlotTimer(target - LayerCharExParts0);
     gScriptReady = 1;
   }
 }

@@ -274,6 +274,7 @@ int SkipShowCharactorChange(const ScriptCommand& c) {
   LayerState& effect = gLayers[LayerCharExEffect];
   LayerState& body = BodyLayer(a.s);
   LayerState& parts = PartsLayer(a.s);
+  const bool staged = TakeStagedPartsFrameCount();
   body.image = change.image;
   parts.image = change.speed;
   parts.flags = 0;
@@ -286,9 +287,11 @@ int SkipShowCharactorChange(const ScriptCommand& c) {
   effect.image = LayerCharExParts0 + a.s;
   CopyValues(change, body);
   CopyValues(effect, parts);
-  parts.speed = effect.speed;
   CommitStagingCharSlot(a.s);
-  ResetCharSlotTimer(a.s);
+  if (staged) {
+    parts.speed = effect.speed;
+    ResetCharSlotTimer(a.s);
+  }
   if (a.animate != 0) parts.flags = LayerEffectShown;
   return kGoOnShown;
 }
@@ -304,7 +307,7 @@ int SkipShowCharactorParts(const ScriptCommand& c) {
   parts.alpha = a.ticks;
   LoadPartWaitTable(a.entry, a.s);
   CopyValues(effect, parts);
-  parts.speed = effect.speed;
+  if (TakeStagedPartsFrameCount()) parts.speed = effect.speed;
   effect.flags = 0;
   effect.alpha = 0;
   effect.image = LayerCharExParts0 + a.s;

@@ -635,6 +635,31 @@ TEST_F(SkipInterpreterTest, ExtendedChangesKeepTheirOwnRecords) {
   EXPECT_EQ(gLayers[LayerCharExChange].flags, 0);
 }
 
+// Skipped changes take a frame count for the parts only when ChangeCharaPartsEx staged one: the rate
+// an earlier parts fade left in the pending record stays out of the parts layer.
+TEST_F(SkipInterpreterTest, SkippedChangesTakeOnlyAStagedFrameCount) {
+  AllocCharPartBuffers();
+  RunSkipText("%SetCharaPartsEx(4,100,80,48,24,0,10,0);");
+  const LayerState& parts = gLayers[LayerCharExParts0];
+  const struct {
+    std::vector<std::string> statements;
+    int32_t frames;
+  } kSteps[] = {
+      {{"%ChangeCharactorEx(8,9,360,24,320,560,0,0,0);", "%ShowCharactorChange(0,2,1,3,0,0);"}, 4},
+      {{"%ShowCharactorParts(0,2,1,3,0,0);"}, 4},
+      {{"%ChangeCharaPartsEx(6,30,40,48,24,0,10,0);", "%ShowCharactorParts(0,2,1,3,0,0);"}, 6},
+      {{"%ChangeCharactorEx(8,9,360,24,320,560,0,0,0);", "%ChangeCharaPartsEx(3,30,40,48,24,0,10,0);",
+        "%ShowCharactorChange(0,2,1,3,0,0);"},
+       3},
+  };
+  for (const auto& step : kSteps) {
+    SCOPED_TRACE(step.statements.back());
+    gLayers[LayerCharExEffect].speed = 2800;  // a parts fade's rate, as normal play leaves it
+    for (const std::string& statement : step.statements) RunSkipText(statement);
+    EXPECT_EQ(parts.speed, step.frames);
+  }
+}
+
 // ---- SkipToEndSkip --------------------------------------------------------------------------------
 
 TEST_F(SkipInterpreterTest, SkipToEndSkipAppliesOnlyTheBookkeeping) {
