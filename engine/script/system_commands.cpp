@@ -55,7 +55,6 @@ int CmdSetModeEx(const ScriptCommand& c) {
   if (kind == 0) {
     gGameMode = GameModeProcessMenu;
     gScriptReady = 0;
-    gSkipMode = 0;  // a menu ends skipping, as SetMode's menus do
   } else {
     gGameMode = GameModeProcessMenuAlt;
   }
@@ -84,19 +83,12 @@ int CmdSetMode(const ScriptCommand& c) {
     case GameModeCounterMenu:
     case GameModeFlagMenuAlt:
     case GameModeLinkMenuAlt:
-      // Skipping is for the story: left on at a menu, it would run through every scene the menu
-      // starts, and the SKIP button that could end it is not on a menu.
-      gSkipMode = 0;
-      gScriptReady = 0;
-      return CommandResultContinue;
     case GameModeMovieSkippable:
+      // Skip mode stays on at a menu: the menu waits for its button all the same, and the skip goes
+      // on in the text its button starts until a choice or a click ends it.
       gScriptReady = 0;
-      return CommandResultContinue;
-    case GameModeOmakeMenu:
-      gSkipMode = 0;
       return CommandResultContinue;
     case GameModeLoadMenu:
-      gSkipMode = 0;
       gLayers[LayerMenuHighlight].image = -1;  // no slot previewed
       gChoiceKeyCursor = -1;
       gScriptReady = 0;

@@ -27,13 +27,13 @@ TEST(SetModeTest, StoresTheModeAndPreparesIt) {
   const SetModeCase kCases[] = {
       {0, CommandResultContinue, 1, 1, 0, 0},  {25, CommandResultContinue, 1, 1, 0, 0},
       {1, CommandResultYield, 1, 0, 1, 0},     {22, CommandResultYield, 1, 0, 1, 0},
-      // Every menu ends skip mode.
-      {2, CommandResultContinue, 0, 0, 1, 0},  {3, CommandResultContinue, 0, 0, 1, 0},
-      {4, CommandResultContinue, 0, 0, 1, 1},  {14, CommandResultContinue, 0, 0, 1, 0},
-      {15, CommandResultContinue, 0, 0, 1, 0}, {16, CommandResultContinue, 0, 0, 1, 0},
-      {17, CommandResultContinue, 1, 0, 1, 0},
+      // The menus keep skip mode on; only the link menu (30) turns it off, with auto mode.
+      {2, CommandResultContinue, 0, 1, 1, 0},  {3, CommandResultContinue, 0, 1, 1, 0},
+      {4, CommandResultContinue, 0, 1, 1, 1},  {14, CommandResultContinue, 0, 1, 1, 0},
+      {15, CommandResultContinue, 0, 1, 1, 0}, {16, CommandResultContinue, 0, 1, 1, 0},
+      {17, CommandResultContinue, 1, 1, 1, 0},
       {20, CommandResultContinue, 1, 1, 1, 1}, {30, CommandResultContinue, 0, 0, 1, 0},
-      {32, CommandResultContinue, 0, 0, 1, 0}, {53, CommandResultContinue, 0, 1, 1, 0},
+      {32, CommandResultContinue, 0, 1, 1, 0}, {53, CommandResultContinue, 0, 1, 1, 0},
       {7, CommandResultContinue, 1, 1, 1, 0},  {99, CommandResultContinue, 1, 1, 1, 0},
   };
   for (const SetModeCase& k : kCases) {
@@ -90,7 +90,7 @@ TEST(SetModeTest, SetModeExEntersTheExtraMenuScreenOfItsKind) {
     EXPECT_EQ(CmdSetModeEx(c), CommandResultContinue);
     EXPECT_EQ(gGameMode, k.mode);
     EXPECT_EQ(gScriptReady, k.ready);
-    EXPECT_EQ(gSkipMode, k.mode == GameModeProcessMenu ? 0 : 1) << "the waiting extra menu ends skipping";
+    EXPECT_EQ(gSkipMode, 1) << "the extra menu keeps skip mode on";
     EXPECT_EQ(gProcessHoverIndex, k.loads ? -1 : 3);
   }
   ResetPlayState();

@@ -61,23 +61,27 @@ TEST(StuckPlay, SaveBeforeTheSaveScreenIsSetUpLeavesThePageAsItWas) {
   EXPECT_NE(said.find("not set up"), std::string::npos) << "stderr said: " << said;
 }
 
-// The window's SKIP on the story's last scene (where the game starts here) runs it to the title; there
-// the skip is over: START plays the story page by page instead of flashing it by back to the title.
-TEST(StuckPlay, SkipEndsAtTheTitle) {
-  constexpr int kLast = 24;
+// The window's SKIP on the story's last scene (where the game starts here) runs it to the title. Skip
+// mode stays on there, and nothing is chosen for the player: the title menu waits for its button, and
+// START skips the story's pages, no click given, up to the first choice, which ends skipping and waits.
+TEST(StuckPlay, SkipOutlastsTheTitleMenuAndEndsAtTheFirstChoice) {
+  constexpr int kLast = 24, kChoiceScene = 14;
   SamplePlay play("skip-to-title");
   if (!play.ready()) GTEST_FAIL() << play.error();
   ASSERT_TRUE(play.ReplaceInBank("system", "%LoadSysScript(1);", "%LoadAdvScript(24);"));
   play.Step("the last page: SKIP", [] { return PageWaits(kLast, 0); }, kLook, [&] { play.Click(kSkipX, kSkipY); });
   play.Step("skipping", [] { return gSkipMode != 0; }, 0, [] {});
-  play.Step("the title again: START", e2e::TitleMenuWaits, kLook, [&] {
-    EXPECT_EQ(gSkipMode, 0);
+  play.Step("the title, still skipping: START", e2e::TitleMenuWaits, 2000, [&] {
+    EXPECT_TRUE(e2e::TitleMenuWaits()) << "the title menu went on by itself";
+    EXPECT_EQ(gSkipMode, 1);
     play.ClickTitleButton(0);
   });
-  play.Step("Mina's page waits for its click", [] { return PageWaits(0, 0); }, 2000, [] {
-    EXPECT_TRUE(PageWaits(0, 0)) << "the page went by without a click";
-    EXPECT_EQ(gSkipMode, 0);
-  });
+  play.Step("the first choice waits for the player",
+            [] { return gActiveBank == ScriptBankScenario && gScriptIndex == kChoiceScene && gGameMode == GameModeChoice2; },
+            2000, [] {
+              EXPECT_EQ(gGameMode, GameModeChoice2) << "the choice was passed over";
+              EXPECT_EQ(gSkipMode, 0);
+            });
   EXPECT_EQ(play.Run(300'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
