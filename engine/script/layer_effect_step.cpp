@@ -8,6 +8,7 @@
 #include "engine/core/animations.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
+#include "engine/core/play_modes.h"
 #include "engine/core/screen_effects.h"
 #include "engine/core/text_raster.h"
 #include "engine/core/transitions.h"
@@ -552,8 +553,9 @@ bool FinishEffect(FinishBy by) {
     EndEraseChars(id);
   } else if (flags & LayerEffectCharChange) {
     EndCharChange(layer);
-  } else if (id == LayerObjPartsMotion && (flags & LayerEffectPartsMotion)) {
-    // No other finish reaches a parts motion: without this a held Ctrl would wait out each one.
+  } else if (id == LayerObjPartsMotion && (flags & LayerEffectPartsMotion) && !click && CtrlHeld()) {
+    // A click and the effects-off setting leave a parts motion to run; the Ctrl fast-forward leaves
+    // it where its own commands leave it, at its end.
     EndPartsMotion(layer);
   } else if (!click && (flags & LayerEffectAnimeWait)) {
     return true;

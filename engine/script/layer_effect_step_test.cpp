@@ -597,6 +597,57 @@ TEST_F(LayersTest, ObjectPartsMoveStepsOntoTheirTarget) {
   EXPECT_EQ(gLayers[LayerObjParts].value0, 7);
 }
 
+// The object parts' fades and move are no kind that a click or the effects-off setting finishes: they
+// run on. Under a held Ctrl the skip's finish leaves them at their end, as the fast-forward's own
+// object-parts commands do.
+TEST_F(LayersTest, ObjectPartsMotionsEndAtOnceOnlyUnderCtrl) {
+  enum class By { Click, Skip, CtrlSkip };
+  struct Kind {
+    const char* name;
+    int32_t kind;
+    std::function<void(const LayerState& parts)> atEnd;
+  };
+  const Kind kKinds[] = {
+      {"fade-in", 1, [](const LayerState& parts) { EXPECT_EQ(parts.alpha, 255); }},
+      {"move", 2, [](const LayerState& parts) {
+         EXPECT_EQ(parts.value0, 300);
+         EXPECT_EQ(parts.value1, 40);
+       }},
+      {"fade-out", 3, [](const LayerState& parts) {
+         EXPECT_EQ(parts.alpha, 0);
+         EXPECT_EQ(parts.flags, 0);
+       }},
+  };
+  for (const Kind& k : kKinds) {
+    for (const By by : {By::Click, By::Skip, By::CtrlSkip}) {
+      SCOPED_TRACE(std::string(k.name) + (by == By::Click ? " (click)" : by == By::Skip ? " (skip)" : " (Ctrl)"));
+      Fresh(800, 600);
+      gLayers[LayerObjParts] = LayerState{.value0 = 10, .value1 = 40, .alpha = 27, .flags = 0x1000001};
+      LayerState& motion = Start(LayerObjPartsMotion, LayerEffectPartsMotion, 2800);
+      motion.alpha = k.kind;
+      motion.value0 = 300;
+      motion.value1 = 40;
+      motion.value2 = 10;
+      h_->SetKey(platform::kVkControl, by == By::CtrlSkip);
+      EXPECT_TRUE(by == By::Click ? FinishLayerEffect() : FinishLayerEffectForSkip());
+      h_->SetKey(platform::kVkControl, false);
+      if (by != By::CtrlSkip) {
+        EXPECT_EQ(gActiveLayer, LayerObjPartsMotion);
+        EXPECT_EQ(gScriptReady, 0);
+        EXPECT_EQ(motion.flags, LayerEffectPartsMotion);
+        EXPECT_EQ(gLayers[LayerObjParts].alpha, 27);
+        EXPECT_EQ(gLayers[LayerObjParts].value0, 10);
+        continue;
+      }
+      EXPECT_EQ(gActiveLayer, 0);
+      EXPECT_EQ(gScriptReady, 1);
+      EXPECT_EQ(motion.flags, 0);
+      EXPECT_EQ(motion.alpha, 0);
+      k.atEnd(gLayers[LayerObjParts]);
+    }
+  }
+}
+
 // ---- band wipe ----------------------------------------------------------------------------------------
 
 // Columns of row `row` of the mask that are filled.

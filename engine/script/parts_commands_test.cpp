@@ -9,6 +9,7 @@
 #include "engine/core/layers.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/layer_effect_step.h"
+#include "platform/input.h"
 #include "platform/random.h"
 
 namespace {
@@ -258,7 +259,9 @@ TEST_F(PartsCommandsTest, ObjectPartsFadeMoveAndEraseUnderTheController) {
   EXPECT_EQ(gActiveLayer, LayerObjPartsMotion);
   EXPECT_EQ(gScriptReady, 0);
   // Ctrl ends the fade at once.
+  h_->SetKey(platform::kVkControl, true);
   FinishLayerEffectForSkip();
+  h_->SetKey(platform::kVkControl, false);
   EXPECT_EQ(parts.alpha, 255);
   EXPECT_EQ(motion.flags, 0);
   EXPECT_EQ(gScriptReady, 1);
@@ -279,7 +282,9 @@ TEST_F(PartsCommandsTest, ObjectPartsFadeMoveAndEraseUnderTheController) {
   EXPECT_EQ(parts.value1, 300);
   // Ctrl puts a move straight on its target too.
   RunStatementText("%MoveObjParts(7,8,1,1);");
+  h_->SetKey(platform::kVkControl, true);
   FinishLayerEffectForSkip();
+  h_->SetKey(platform::kVkControl, false);
   EXPECT_EQ(parts.value0, 7);
   EXPECT_EQ(parts.value1, 8);
   EXPECT_EQ(gScriptReady, 1);

@@ -229,6 +229,41 @@ TEST(SkipPlay, TheTownShowsAnObjectPartAndAFreePart) {
   EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
 }
 
+// The shop sign's fade-in (speed 2: about 0.9 s) is no effect that a click or the effects-off setting
+// cuts short: a click 0.13 s into it, and the setting on from the start, leave it rising at its pace,
+// and the page comes after it as it does when nothing is pressed.
+TEST(SkipPlay, TheSignsFadeRunsOnThroughAClickAndWithEffectsOff) {
+  constexpr int kTown = 10;
+  for (const bool effectsOff : {false, true}) {
+    SCOPED_TRACE(effectsOff ? "effects off" : "a click");
+    SamplePlay play(effectsOff ? "sign-effects-off" : "sign-click");
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kTown));
+    uint32_t fadeFrom = 0;
+    const auto signFades = [] { return gActiveLayer == LayerObjPartsMotion && gLayers[LayerObjPartsMotion].alpha == 1; };
+    play.Step("before the first tick", [] { return true; }, 0, [&] { gOptEffectsOff = effectsOff ? 1 : 0; });
+    play.Step("the sign begins to fade in", signFades, 0, [&] {
+      fadeFrom = play.Elapsed();
+      if (!effectsOff) play.Click(kPageX, kPageY, 90);
+    });
+    play.Step("a quarter of a second in", [] { return true; }, 250, [&] {
+      EXPECT_TRUE(signFades()) << "the fade was ended";
+      EXPECT_GT(gLayers[LayerObjParts].alpha, 27);
+      EXPECT_LT(gLayers[LayerObjParts].alpha, 128);
+    });
+    play.Step("the sign stands", [] { return gLayers[LayerObjPartsMotion].flags == 0; }, 0, [&] {
+      EXPECT_GE(play.Elapsed() - fadeFrom, 900u);
+      EXPECT_EQ(gLayers[LayerObjParts].alpha, 255);
+    });
+    play.Step("the page", [] { return PageWaits(ScriptBankScenario, kTown, 0); }, 0, [&] {
+      EXPECT_EQ(gLayers[LayerObjParts].alpha, 255);
+      EXPECT_EQ(gFreeParts.flags, LayerEffectShown);
+    });
+    EXPECT_EQ(play.Run(60'000), 0);
+    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+}
+
 // The town scene skipped with Ctrl from its start leaves the sign and the hour as the scene played
 // page by page leaves them: at its first page, at its second, and after its end, as the next scene
 // (the movies) begins.
