@@ -488,9 +488,29 @@ void StepCharExPartsChange() {
 
 // ---- movies, parts effect, auto mode, timed choice ------------------------------------------------
 
-// The press that ended the page before a skippable movie may still be held when the movie starts;
-// only a press that began after the start skips it. True once the button was up since then.
-bool gMovieSkipPressArmed = false;
+// The press that ended the page before a movie may still be held when the movie starts; only a press
+// that began after the start ends the movie or its wait. Each key is armed once it was up since then.
+struct MoviePressGuard {
+  bool button = false, enter = false;
+};
+MoviePressGuard gMoviePress;
+
+bool MovieWaitsForAPress() { return gGameMode == GameModeMovieSkippable || (gMovieFlags & 8) != 0; }
+
+// Outside a movie's wait the keys as they are now: a wait that begins later starts from them.
+void FollowMoviePressKeys() {
+  if (MovieWaitsForAPress()) return;
+  gMoviePress.button = !KeyDown(platform::kVkLButton);
+  gMoviePress.enter = !KeyDown(platform::kVkReturn);
+}
+
+// True when the key is down and was up since the wait began.
+bool MoviePressed(int vk, bool& armed) {
+  const bool down = KeyDown(vk);
+  if (down) return armed;
+  armed = true;
+  return false;
+}
 
 void EndSkippableMovie(bool focusFirst) {
   Lock lock(gEngineLock);
@@ -540,7 +560,10 @@ void StepMovieWaits() {
   if (gMovieFlags == 0) return;
   if (gMovieFlags & 4) CountMovieDeadline();
   if (gMovieFlags & 8) {
-    if (KeyDown(platform::kVkLButton) || KeyDown(platform::kVkReturn)) {
+    // Both keys are looked at, so that each is armed as soon as it is up.
+    const bool button = MoviePressed(platform::kVkLButton, gMoviePress.button);
+    const bool enter = MoviePressed(platform::kVkReturn, gMoviePress.enter);
+    if (button || enter) {
       gMovieFlags = 0;
       gScriptReady = 1;
       gClickWait = 0;
@@ -582,7 +605,7 @@ int ChoiceBoxCount(int mode) { return IsBoxChoiceMode(mode) ? ChoiceItemCount(mo
 bool UpdateFrameLogic() {
   UpdateBgmFade();
   platform::PollKeys();
-  if (gGameMode != GameModeMovieSkippable) gMovieSkipPressArmed = !KeyDown(platform::kVkLButton);
+  FollowMoviePressKeys();
   PollKeyboard();
   UpdateMouseHover();
   if (gGameMode == GameModeConfirm) return false;
@@ -595,13 +618,10 @@ bool UpdateFrameLogic() {
   RestartSlot0PartTimer();
   if (gGameMode == GameModeTempMovie && gTempMovie.active) PollSoundLines();
   if (gGameMode == GameModeMovieSkippable) {
-    const bool pressed = KeyDown(platform::kVkLButton);
-    if (pressed && gMovieSkipPressArmed) {
+    if (MoviePressed(platform::kVkLButton, gMoviePress.button))
       EndSkippableMovie(true);
-    } else {
-      if (!pressed) gMovieSkipPressArmed = true;
-      if (IsTextureMovieFinished()) EndSkippableMovie(false);
-    }
+    else if (IsTextureMovieFinished())
+      EndSkippableMovie(false);
   }
   if (gGameMode == GameModePartsEffect && StepPartsEffect()) return false;
   TickFrameAnimations();
@@ -705,5 +725,5 @@ void ResetFrameLogicState() {
   gTimedChoice.digit = 0;
   gTimedChoice.flags = 0;
   gLastCountdownTick = 0;
-  gMovieSkipPressArmed = false;
+  gMoviePress = {};
 }

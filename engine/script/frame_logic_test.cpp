@@ -320,6 +320,55 @@ TEST_F(FrameLogicTest, MovieWaitsEndAtTheirDeadlineOrOnInput) {
   EXPECT_EQ(gMovieFlags, 0);
 }
 
+// A press that was down before a movie's wait began (the one that ended the page) does not end it;
+// once that key was up, the next press does, however short.
+TEST_F(FrameLogicTest, MovieWaitsTakeOnlyAPressThatBeganAfterThem) {
+  struct Case {
+    const char* name;
+    bool skippable;  // the full-screen movie of mode 53, else the small movie's wait (flags 8)
+    int key;
+  };
+  const Case kCases[] = {
+      {"the small movie's wait, the button", false, kVkLButton},
+      {"the small movie's wait, Enter", false, kVkReturn},
+      {"the full-screen movie, the button", true, kVkLButton},
+  };
+  const auto waiting = [](const Case& c) {
+    return c.skippable ? gGameMode == GameModeMovieSkippable : gMovieFlags == (1 | 8);
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int vk : {kVkReturn, kVkLButton}) h_->SetKey(vk, false);
+    gEnterRepeatDelay = 100;  // Enter must not click here
+    gGameMode = GameModeText;
+    gMovieFlags = 0;
+    h_->SetKey(c.key, true);
+    UpdateFrameLogic();  // the tick whose script step starts the movie
+    gMovieFlags = c.skippable ? 0x1000 : (1 | 8);
+    if (c.skippable) gGameMode = GameModeMovieSkippable;
+    gLayers[LayerMovie].speed = int32_t(TimeMs() + 10'000u);
+    gClickWait = 0;
+    gScriptReady = 0;
+    for (int tick = 0; tick < 3; ++tick) {
+      h_->Advance(33);
+      UpdateFrameLogic();
+    }
+    EXPECT_TRUE(waiting(c)) << "the held press ended the wait";
+    h_->SetKey(c.key, false);
+    h_->Advance(33);
+    UpdateFrameLogic();
+    EXPECT_TRUE(waiting(c));
+    h_->SetKey(c.key, true);
+    h_->Advance(33);
+    UpdateFrameLogic();
+    EXPECT_FALSE(waiting(c)) << "the new press did not end the wait";
+    EXPECT_EQ(gScriptReady, 1);
+  }
+  for (int vk : {kVkReturn, kVkLButton}) h_->SetKey(vk, false);
+  gGameMode = GameModeText;
+  gMovieFlags = 0;
+}
+
 TEST_F(FrameLogicTest, PartsEffectBakesTheObjectsWhenAllAreDone) {
   struct PartsCase {
     const char* name;

@@ -136,6 +136,42 @@ TEST(MoviePress, OnlyAPressAfterTheStartSkipsTheFullScreenMovie) {
   }
 }
 
+// The same for the small movie's wait: the press that ends the page before it, held a quarter of a
+// second or tapped in less than a frame, leaves the movie playing and its wait on; a tap of 10 ms a
+// second into the movie ends the wait.
+TEST(MoviePress, OnlyAPressAfterTheStartEndsTheSmallMoviesWait) {
+  for (const uint32_t pageEndPress : {250u, 10u}) {
+    SCOPED_TRACE(pageEndPress);
+    SamplePlay play("small-movie-press-" + std::to_string(pageEndPress));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(kScene));
+    platform::SetHeadlessMovie({kFakeLength, 320, 240, kFakeColour, true});
+    constexpr uint32_t kTapAt = 1000;
+    uint32_t waitFrom = 0;
+    const auto waits = [] { return gMovieFlags == (1 | 8) && !gScriptReady; };
+    play.Step("the page before the movies", [] { return PageWaits(0); }, kLook,
+              [&] { play.Press(kPageX, kPageY, pageEndPress); });
+    play.Step("the small movie's wait begins", waits, 0, [&] {
+      waitFrom = play.Elapsed();
+      play.Press(kPageX, kPageY, 10, kTapAt);
+    });
+    play.Step("the movie plays on", [] { return true; }, 500, [&] {
+      EXPECT_TRUE(waits()) << "the press that ended the page ended the movie's wait";
+      const platform::KeptFrame frame = play.LastFrame();
+      EXPECT_TRUE(frame.hasMovie);
+      EXPECT_EQ(PixelAt(frame, 240 + 5, 80 + 5), kFakeColour);
+    });
+    play.Step("the wait ends", [] { return gMovieFlags == 0; }, 0, [&] {
+      const uint32_t waited = play.Elapsed() - waitFrom;
+      EXPECT_GE(waited, kTapAt) << "the press that ended the page ended the movie's wait";
+      EXPECT_LT(waited, kTapAt + 500) << "the tap did not end the wait";
+    });
+    play.Step("the page between the movies", [] { return PageWaits(1); }, 0, [] {});
+    EXPECT_EQ(play.Run(60000), 0);
+    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(SamplePlay, MovieScene,
                          ::testing::Values(MovieRun{"to_the_deadline_and_the_end", false, false},
                                            MovieRun{"ended_by_enter_and_the_button", true, true}),
