@@ -584,7 +584,12 @@ int SkipLoadMovieEx(const ScriptCommand& c) {
   return kStop;
 }
 
-int SkipStartMovieEx(const ScriptCommand&) { return kGoOnShown; }
+// The movie is skipped: nothing runs the one LoadMovieEx loaded, and left loaded, the next movie start
+// of the run would run it too, over the game until the end of the run.
+int SkipStartMovieEx(const ScriptCommand&) {
+  StopWindowMovie();
+  return kGoOnShown;
+}
 
 // ---- captions and the chart --------------------------------------------------------------------------
 

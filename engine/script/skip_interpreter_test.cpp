@@ -590,8 +590,8 @@ TEST_F(SkipInterpreterTest, ObjectAndFreePartsEndAtOnce) {
 }
 
 // LoadMovieEx opens the named movie in a window movie of its own, at the place it names or over the
-// whole screen, ready for StartMovieEx to run.
-TEST_F(SkipInterpreterTest, LoadMovieExOpensTheMovieInAWindowMovie) {
+// whole screen; StartMovieEx skips it, and lets go of it, so that no later movie start runs it.
+TEST_F(SkipInterpreterTest, LoadMovieExOpensTheMovieInAWindowMovieAndStartMovieExLetsGo) {
   ASSERT_TRUE(odnkit::WriteFileBytes(folder_ / "snd" / "op.mpg", std::vector<uint8_t>{0}));
   struct Case {
     const char* statement;
@@ -614,6 +614,12 @@ TEST_F(SkipInterpreterTest, LoadMovieExOpensTheMovieInAWindowMovie) {
     EXPECT_EQ(view.y, c.y);
     EXPECT_EQ(view.width, c.width);
     EXPECT_EQ(view.height, c.height);
+    EXPECT_NE(RunSkipText("%StartMovieEx(0,0,800,600,0,0);"), SkipStepStop);
+    EXPECT_EQ(platform::HeadlessMoviesAlive(), 0);
+    EXPECT_FALSE(gWindowMovieView.shown);
+    RunWindowMovie();  // as the next StartMovie calls it
+    EXPECT_EQ(PollWindowMovieEnd(1), 1);
+    EXPECT_FALSE(gWindowMovieView.shown);
   }
   StopWindowMovie();
 }

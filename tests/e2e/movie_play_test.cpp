@@ -5,13 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 #include "engine/core/layers.h"
+#include "engine/core/play_modes.h"
+#include "engine/core/settings_files.h"
 #include "engine/script/message_commands.h"
 #include "engine/script/movie_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/variables.h"
 #include "platform/headless_movie.h"
 #include "platform/input.h"
 #include "platform/text.h"
@@ -169,6 +174,112 @@ TEST(MoviePress, OnlyAPressAfterTheStartEndsTheSmallMoviesWait) {
     play.Step("the page between the movies", [] { return PageWaits(1); }, 0, [] {});
     EXPECT_EQ(play.Run(60000), 0);
     EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  }
+}
+
+// Two frames of one moment of play: the same to within a level (the background's blend keeps 1/256 of
+// the frame before, which differs after a skip), but for the click-wait icon, which animates on its
+// own clock.
+::testing::AssertionResult SameMoment(const platform::KeptFrame& a, const platform::KeptFrame& b) {
+  if (a.width != b.width || a.height != b.height || a.bgra.size() != b.bgra.size())
+    return ::testing::AssertionFailure() << "the frames differ in size";
+  if (a.hasMovie != b.hasMovie)
+    return ::testing::AssertionFailure() << "a movie is " << (a.hasMovie ? "over the first" : "over the second");
+  for (size_t i = 0; i < a.bgra.size(); ++i) {
+    const int x = int(i / 4 % size_t(a.width)), y = int(i / 4 / size_t(a.width));
+    if (!e2e::InClickWaitIcon(x, y) && std::abs(int(a.bgra[i]) - int(b.bgra[i])) > 1)
+      return ::testing::AssertionFailure() << "the frames differ at " << x << "," << y;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+bool SeaPageWaits(int page) {
+  return gActiveBank == ScriptBankScenario && gScriptIndex == 12 && gMessageIndex == page && gClickWait > 0 &&
+         !gScriptReady && gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown;
+}
+
+// The movie scene, then the sea (scene 12, which here leads back to the movies), then the movie scene
+// again, page by page. The first time the movie scene is played page by page too, or with Ctrl held
+// from its page before the full-screen movie, both pages after it read: the skip passes over the
+// movie, and stops at the sea's first page, which is not read. Returns the frames of the movie scene
+// from the skip's end on, by moment.
+std::map<std::string, platform::KeptFrame> PlayTheMovieSceneTwice(bool ctrlOverTheFullScreenMovie) {
+  std::map<std::string, platform::KeptFrame> seen;
+  SamplePlay play(ctrlOverTheFullScreenMovie ? "movie-skipped" : "movie-played");
+  if (!play.ready()) {
+    ADD_FAILURE() << play.error();
+    return seen;
+  }
+  EXPECT_TRUE(play.StartInScene(kScene));
+  EXPECT_TRUE(play.ReplaceInBank("scenario", "%LoadScript(18);", "%LoadScript(11);"));
+  platform::SetHeadlessMovie({kFakeLength, 320, 240, kFakeColour, true});
+  const auto see = [&](const std::string& moment) {
+    seen[moment] = play.LastFrame();
+    EXPECT_EQ(platform::HeadlessMoviesAlive(), gMovieFlags != 0 ? 1 : 0) << moment << ": a movie stays loaded";
+  };
+  const auto smallMovieWaits = [] { return gMovieFlags == (1 | 8) && !gScriptReady; };
+  play.Step("before the first tick", [] { return true; }, 0, [] { gOptSkipReadOnly = 1; });
+  play.Step("the page before the movies", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("the small movie", smallMovieWaits, kLook, [&] { play.HoldKey(platform::kVkReturn, 100, 200); });
+  if (ctrlOverTheFullScreenMovie) {
+    play.Step("the page between the movies: Ctrl", [] { return PageWaits(1); }, kLook, [&] {
+      SetReadMark(kScene, 1);
+      SetReadMark(kScene, 2);
+      play.HoldKey(platform::kVkControl, 1000);
+    });
+    play.Step("the skip stops at the sea", [] { return SeaPageWaits(0) && !CtrlHeld(); }, kLook, [&] {
+      EXPECT_EQ(std::string(gMoviePath.data()), "snd\\morning_full.mpg");
+      see("after the skip: the sea");
+      play.Click(kPageX, kPageY);
+    });
+  } else {
+    play.Step("the page between the movies", [] { return PageWaits(1); }, kLook, [&] { play.Click(kPageX, kPageY); });
+    play.Step("the full-screen movie, to its end", [] { return gGameMode == GameModeMovieSkippable; }, 0, [] {});
+    play.Step("the last page", [] { return PageWaits(2); }, kLook, [&] { play.Click(kPageX, kPageY); });
+    play.Step("the sea", [] { return SeaPageWaits(0); }, kLook, [&] {
+      see("after the skip: the sea");
+      play.Click(kPageX, kPageY);
+    });
+  }
+  // The sea's own frames depend on the moment its background movie was at; only its movies are looked at.
+  play.Step("the sea stands still", [] { return SeaPageWaits(1); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("again: the page before the movies", [] { return PageWaits(0); }, kLook, [&] {
+    see("again: the page before the movies");
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("again: the small movie", smallMovieWaits, kLook, [&] {
+    see("again: the small movie");
+    play.HoldKey(platform::kVkReturn, 100, 200);
+  });
+  play.Step("again: the page between the movies", [] { return PageWaits(1); }, kLook, [&] {
+    see("again: the page between the movies");
+    play.Click(kPageX, kPageY);
+  });
+  play.Step("again: the full-screen movie", [] { return gGameMode == GameModeMovieSkippable; }, kLook,
+            [&] { see("again: the full-screen movie"); });
+  play.Step("again: the last page", [] { return PageWaits(2); }, kLook, [&] { see("again: the last page"); });
+  EXPECT_EQ(play.Run(120'000), 0);
+  EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+  return seen;
+}
+
+// Ctrl held over the page before the full-screen movie skips the movie, and nothing of it stays
+// behind: when the movie scene is played again, every moment looks as when it was played page by page.
+// (The skipped movie had stayed loaded; the next small movie ran it, and it covered the game on every
+// page after.)
+TEST(MovieSkip, ASkippedMovieLeavesNothingBehind) {
+  const std::map<std::string, platform::KeptFrame> played = PlayTheMovieSceneTwice(false);
+  const std::map<std::string, platform::KeptFrame> skipped = PlayTheMovieSceneTwice(true);
+  ASSERT_EQ(played.size(), 6u);
+  ASSERT_EQ(skipped.size(), played.size());
+  for (const auto& [moment, frame] : played) {
+    SCOPED_TRACE(moment);
+    const bool movie = moment == "again: the small movie" || moment == "again: the full-screen movie";
+    EXPECT_EQ(frame.hasMovie, movie);
+    EXPECT_EQ(skipped.at(moment).hasMovie, movie);
+    if (moment != "after the skip: the sea") {
+      EXPECT_TRUE(SameMoment(skipped.at(moment), frame));
+    }
   }
 }
 
