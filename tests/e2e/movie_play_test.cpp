@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -110,70 +111,54 @@ TEST_P(MovieScene, PlaysTheMoviesAndGoesOn) {
   EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
 }
 
-// The press that ends the page before the full-screen movie, held a quarter of a second or tapped in
-// less than a frame, does not skip the movie; a tap of 10 ms a second into the movie does.
-TEST(MoviePress, OnlyAPressAfterTheStartSkipsTheFullScreenMovie) {
-  for (const uint32_t pageEndPress : {250u, 10u}) {
-    SCOPED_TRACE(pageEndPress);
-    SamplePlay play("movie-press-" + std::to_string(pageEndPress));
-    if (!play.ready()) GTEST_FAIL() << play.error();
-    ASSERT_TRUE(play.StartInScene(kScene));
-    platform::SetHeadlessMovie({kFakeLength, 320, 240, kFakeColour, true});
-    constexpr uint32_t kTapAt = 1000;
-    uint32_t fullStart = 0;
-    play.Step("the page before the movies", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
-    play.Step("the small movie's wait", [] { return gMovieFlags == (1 | 8) && !gScriptReady; }, kLook,
-              [&] { play.HoldKey(platform::kVkReturn, 100); });
-    play.Step("the page between the movies", [] { return PageWaits(1); }, kLook,
-              [&] { play.Press(kPageX, kPageY, pageEndPress); });
-    play.Step("the full-screen movie starts", [] { return gGameMode == GameModeMovieSkippable; }, 0, [&] {
-      fullStart = play.Elapsed();
-      play.Press(kPageX, kPageY, 10, kTapAt);
-    });
-    play.Step("the movie ends", [] { return gGameMode != GameModeMovieSkippable; }, 0, [&] {
-      const uint32_t shown = play.Elapsed() - fullStart;
-      EXPECT_GE(shown, kTapAt) << "the press that ended the page skipped the movie";
-      EXPECT_LT(shown, kTapAt + 500) << "the tap did not skip the movie";
-    });
-    play.Step("the last page", [] { return PageWaits(2); }, 0, [] {});
-    EXPECT_EQ(play.Run(60000), 0);
-    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
-  }
-}
-
-// The same for the small movie's wait: the press that ends the page before it, held a quarter of a
-// second or tapped in less than a frame, leaves the movie playing and its wait on; a tap of 10 ms a
-// second into the movie ends the wait.
-TEST(MoviePress, OnlyAPressAfterTheStartEndsTheSmallMoviesWait) {
-  for (const uint32_t pageEndPress : {250u, 10u}) {
-    SCOPED_TRACE(pageEndPress);
-    SamplePlay play("small-movie-press-" + std::to_string(pageEndPress));
-    if (!play.ready()) GTEST_FAIL() << play.error();
-    ASSERT_TRUE(play.StartInScene(kScene));
-    platform::SetHeadlessMovie({kFakeLength, 320, 240, kFakeColour, true});
-    constexpr uint32_t kTapAt = 1000;
-    uint32_t waitFrom = 0;
-    const auto waits = [] { return gMovieFlags == (1 | 8) && !gScriptReady; };
-    play.Step("the page before the movies", [] { return PageWaits(0); }, kLook,
-              [&] { play.Press(kPageX, kPageY, pageEndPress); });
-    play.Step("the small movie's wait begins", waits, 0, [&] {
-      waitFrom = play.Elapsed();
-      play.Press(kPageX, kPageY, 10, kTapAt);
-    });
-    play.Step("the movie plays on", [] { return true; }, 500, [&] {
-      EXPECT_TRUE(waits()) << "the press that ended the page ended the movie's wait";
-      const platform::KeptFrame frame = play.LastFrame();
-      EXPECT_TRUE(frame.hasMovie);
-      EXPECT_EQ(PixelAt(frame, 240 + 5, 80 + 5), kFakeColour);
-    });
-    play.Step("the wait ends", [] { return gMovieFlags == 0; }, 0, [&] {
-      const uint32_t waited = play.Elapsed() - waitFrom;
-      EXPECT_GE(waited, kTapAt) << "the press that ended the page ended the movie's wait";
-      EXPECT_LT(waited, kTapAt + 500) << "the tap did not end the wait";
-    });
-    play.Step("the page between the movies", [] { return PageWaits(1); }, 0, [] {});
-    EXPECT_EQ(play.Run(60000), 0);
-    EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+// The press that ends the page before a movie, held a quarter of a second or tapped in less than a
+// frame, does not end the movie's wait: neither the small movie's (the movie is seen) nor the
+// full-screen movie's; a tap of 10 ms a second into the movie does.
+TEST(MoviePress, OnlyAPressAfterTheStartEndsAMoviesWait) {
+  for (const bool small : {true, false}) {
+    for (const uint32_t pageEndPress : {250u, 10u}) {
+      const std::string name = std::string(small ? "small" : "full-screen") + "-" + std::to_string(pageEndPress);
+      SCOPED_TRACE(name);
+      SamplePlay play("movie-press-" + name);
+      if (!play.ready()) GTEST_FAIL() << play.error();
+      ASSERT_TRUE(play.StartInScene(kScene));
+      platform::SetHeadlessMovie({kFakeLength, 320, 240, kFakeColour, true});
+      constexpr uint32_t kTapAt = 1000;
+      uint32_t waitFrom = 0;
+      const auto smallWaits = [] { return gMovieFlags == (1 | 8) && !gScriptReady; };
+      const std::function<bool()> waits = small ? std::function<bool()>(smallWaits)
+                                                : std::function<bool()>([] { return gGameMode == GameModeMovieSkippable; });
+      if (small) {
+        play.Step("the page before the movies", [] { return PageWaits(0); }, kLook,
+                  [&] { play.Press(kPageX, kPageY, pageEndPress); });
+      } else {
+        play.Step("the page before the movies", [] { return PageWaits(0); }, kLook,
+                  [&] { play.Click(kPageX, kPageY); });
+        play.Step("the small movie's wait", smallWaits, kLook, [&] { play.HoldKey(platform::kVkReturn, 100); });
+        play.Step("the page between the movies", [] { return PageWaits(1); }, kLook,
+                  [&] { play.Press(kPageX, kPageY, pageEndPress); });
+      }
+      play.Step("the movie's wait begins", waits, 0, [&] {
+        waitFrom = play.Elapsed();
+        play.Press(kPageX, kPageY, 10, kTapAt);
+      });
+      if (small) {
+        play.Step("the movie plays on", [] { return true; }, 500, [&] {
+          EXPECT_TRUE(smallWaits()) << "the press that ended the page ended the movie's wait";
+          const platform::KeptFrame frame = play.LastFrame();
+          EXPECT_TRUE(frame.hasMovie);
+          EXPECT_EQ(PixelAt(frame, 240 + 5, 80 + 5), kFakeColour);
+        });
+      }
+      play.Step("the wait ends", [&] { return !waits(); }, 0, [&] {
+        const uint32_t waited = play.Elapsed() - waitFrom;
+        EXPECT_GE(waited, kTapAt) << "the press that ended the page ended the movie's wait";
+        EXPECT_LT(waited, kTapAt + 500) << "the tap did not end the wait";
+      });
+      play.Step("the next page", [small] { return PageWaits(small ? 1 : 2); }, 0, [] {});
+      EXPECT_EQ(play.Run(60000), 0);
+      EXPECT_TRUE(play.finished()) << "waiting for: " << play.waitingStep();
+    }
   }
 }
 
