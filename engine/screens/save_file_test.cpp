@@ -406,6 +406,45 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
   }
 }
 
+// The text and choice modes a game is saved in come back with it from both readers, the choices of
+// two, three and four rows among them; the restored mode waits in gReturnMode for the fade-in.
+TEST_F(SaveFileTest, TheTextAndChoiceModesAGameIsSavedInAreKept) {
+  struct Case {
+    const char* name;
+    int32_t mode;
+  };
+  const Case kCases[] = {
+      {"text", GameModeText},
+      {"text replay", GameModeTextReplay},
+      {"text, other", GameModeTextAlt},
+      {"picture view", GameModePictureView},
+      {"two-row choice", GameModeChoice2},
+      {"three-row choice", GameModeChoice3},
+      {"four-row choice", GameModeChoice4},
+      {"single choice", GameModeSingleChoice},
+      {"replayed two-row choice", GameModeReplayChoice2},
+      {"replayed three-row choice", GameModeReplayChoice3},
+      {"replayed four-row choice", GameModeReplayChoice4},
+      {"custom choice", GameModeCustomChoice},
+  };
+  for (const Case& c : kCases) {
+    for (const bool slot : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (slot ? " (slot)" : ""));
+      Fresh();
+      gGameMode = c.mode;
+      gScriptIndex = 1;
+      gStatementCount = 6;
+      ASSERT_TRUE(slot ? SaveGameToSlot(3) : SaveGameToFile("data\\save99.odn"));
+      Fresh();
+      gGameMode = GameModeSceneChange;
+      EXPECT_TRUE(slot ? SlotSaveLoadable(3) : SaveFileLoadable("data\\save99.odn", SaveVariant::Plain));
+      ASSERT_TRUE(slot ? LoadGameFromSlot(3) : LoadGameFromFile("data\\save99.odn"));
+      EXPECT_EQ(gReturnMode, c.mode);
+      EXPECT_EQ(gScriptIndex, 1);
+    }
+  }
+}
+
 // The chart entries a save keeps come back by both readers: the one SetChartMode opened, for a
 // game saved on the chart, and the one the window's chart button opens.
 TEST_F(SaveFileTest, TheChartEntriesOfAGameComeBackWithIt) {
