@@ -4,13 +4,17 @@
 
 #include <cstring>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/app/reset.h"
 #include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/media/audio.h"
+#include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
+#include "platform/game_file_opens.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 
@@ -128,6 +132,24 @@ TEST_F(ConfirmBoxTest, NoGoesBackAndYesQuits) {
   gQuitRequested = 0;
 }
 
+// A box asked for while one is open is not opened over it: the open question stays, and no goes back
+// to the screen under it, not to the box.
+TEST_F(ConfirmBoxTest, NoSecondBoxOpensOverAnOpenOne) {
+  OpenOverText(2);
+  gQuitRequested = 0;
+  OpenConfirmBox(ConfirmAction::TitleReturn, 5);
+  EXPECT_EQ(gConfirmAction, 2);
+  EXPECT_EQ(gConfirmArg, 0);
+  EXPECT_EQ(gOverlayReturnMode, GameModeText);
+  Compose();
+  EXPECT_EQ(At(gFrameBuffer, 274, 268), 152) << "the quit question is still the one shown";
+  EXPECT_EQ(At(gFrameBuffer, 10, 251), 0x11);
+  ConfirmBoxClick(441, 306);
+  EXPECT_EQ(gGameMode, GameModeText);
+  EXPECT_EQ(gConfirmAction, 0);
+  gQuitRequested = 0;
+}
+
 TEST_F(ConfirmBoxTest, TheKeysPutTheCursorOnTheButtons) {
   MoveCursorToConfirmButton(0);
   int x = 0, y = 0;
@@ -196,6 +218,70 @@ TEST_F(ConfirmBoxTest, ASmallerScreenShowsTheBoxAroundItsCentre) {
   ConfirmBoxRightClick(5, 5);
   EXPECT_EQ(gGameMode, GameModeText);
   gQuitRequested = 0;
+}
+
+// Looks, from another thread, whether the engine lock is held at the moments the box's own work
+// reaches: the render thread draws what the box changes, so every change is made inside the lock.
+struct LockProbe {
+  static inline int looks = 0, free = 0;
+  static void Look() {
+    ++looks;
+    if (AnotherThreadCanTakeEngineLock()) ++free;
+  }
+};
+
+// The hover and click sounds, played right where the box changes the highlight and the mode.
+class ProbeSound : public platform::SoundBuffer {
+ public:
+  uint32_t Size() const override { return 64; }
+  int Channels() const override { return 1; }
+  int Frequency() const override { return platform::kAudioFrequency; }
+  bool Write(uint32_t, std::span<const uint8_t>) override { return true; }
+  bool Read(uint32_t, std::span<uint8_t>) const override { return true; }
+  void Play(bool) override { LockProbe::Look(); }
+  void Stop() override {}
+  bool SetCurrentPosition(uint32_t) override { return true; }
+  Cursors GetCurrentPosition() const override { return {}; }
+  uint32_t Status() const override { return 0; }
+  bool SetVolume(int32_t) override { return true; }
+  int32_t Volume() const override { return 0; }
+  bool SetPan(int32_t) override { return true; }
+  int32_t Pan() const override { return 0; }
+};
+
+class ConfirmBoxLockTest : public frame_fixture::FrameTest {};
+
+// Opening (its sound is read from the archive as the frozen screen is made), the hover on either
+// button and the answer no each change what the render thread draws while they hold the lock.
+TEST_F(ConfirmBoxLockTest, TheBoxChangesWhatIsDrawnUnderTheLock) {
+  OpenSound();
+  ASSERT_TRUE(InitFrameBuffers(gMainWindow));
+  gHoverSoundBuffer = std::make_shared<ProbeSound>();
+  gClickSoundBuffer = std::make_shared<ProbeSound>();
+  gGameMode = GameModeText;
+  struct Step {
+    const char* what;
+    void (*run)();
+  };
+  const Step kSteps[] = {
+      {"opening", [] {
+         platform::SetGameFileOpenObserver(LockProbe::Look);
+         OpenConfirmBox(ConfirmAction::Quit, 0);
+         platform::SetGameFileOpenObserver(nullptr);
+       }},
+      {"hover on yes", [] { ConfirmBoxMouseMove(295, 317); }},
+      {"hover on no", [] { ConfirmBoxMouseMove(500, 310); }},
+      {"no", [] { ConfirmBoxClick(441, 306); }},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    LockProbe::looks = LockProbe::free = 0;
+    step.run();
+    EXPECT_GT(LockProbe::looks, 0) << "the probe never looked";
+    EXPECT_EQ(LockProbe::free, 0) << "the lock was free";
+  }
+  EXPECT_EQ(gGameMode, GameModeText);
+  ExpectNoBox();
 }
 
 }  // namespace
