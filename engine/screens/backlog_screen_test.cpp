@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_probe_for_tests.h"
@@ -17,6 +20,7 @@
 #include "engine/state/backlog_screen_state.h"
 #include "engine/state/message_log.h"
 #include "engine/state/window_layout.h"
+#include "platform/glyphs.h"
 #include "platform/headless.h"
 
 namespace {
@@ -121,6 +125,46 @@ TEST_F(BacklogScreenTest, ShortHistoryLeavesTheTopSlotsEmpty) {
   Up();
   EXPECT_EQ(gBacklogTop, 1);
   ComposeBacklogScreen();
+}
+
+// A font that looks, at every glyph the log renders into a slot, whether another thread could take
+// the engine lock: the render thread draws the slots, so they are rewritten inside it.
+class LockProbeFont : public platform::GlyphFont {
+ public:
+  explicit LockProbeFont(std::unique_ptr<platform::GlyphFont> font) : font_(std::move(font)) {}
+  int Ascent() const override { return font_->Ascent(); }
+  int Height() const override { return font_->Height(); }
+  std::string FamilyName() const override { return font_->FamilyName(); }
+  bool RenderGlyph(uint16_t code, platform::GlyphBitmap& out) override {
+    ++looks;
+    if (AnotherThreadCanTakeEngineLock()) ++free;
+    return font_->RenderGlyph(code, out);
+  }
+  static inline int looks = 0, free = 0;
+
+ private:
+  std::unique_ptr<platform::GlyphFont> font_;
+};
+
+// Opening the log and each scroll refill the slots with their pages under the engine lock.
+TEST_F(BacklogScreenTest, PagesShiftThroughTheSlotsUnderTheLock) {
+  gBacklog.fill(MessageRecord{});
+  for (int r = 1; r <= 8; ++r) std::memcpy(gBacklog[size_t(r)].text.data(), "\x82\xa0\x82\xa2", 4);  // あい
+  CreateMessageFont(1);
+  gMessageRasterizer->SelectFont(std::make_unique<LockProbeFont>(platform::CreateGlyphFont(gMessageFont)));
+  struct Step {
+    const char* what;
+    void (*run)();
+  };
+  const Step kSteps[] = {{"opening", [] { Open(); }}, {"up", Up}, {"up again", Up}, {"down", Down}};
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.what);
+    LockProbeFont::looks = LockProbeFont::free = 0;
+    step.run();
+    EXPECT_GT(LockProbeFont::looks, 0) << "no page was rendered";
+    EXPECT_EQ(LockProbeFont::free, 0) << "the lock was free";
+  }
+  EXPECT_EQ(gBacklogTop, 2);
 }
 
 TEST_F(BacklogScreenTest, VoiceIconAreaAndHighlight) {
