@@ -485,19 +485,8 @@ TEST_F(CompositorTest, WindowButtonsShiftTheirSourceByState) {
     EXPECT_EQ(At(gFrameBuffer, 300, 301) != 0, row.saveButtons) << "save";
     EXPECT_EQ(At(gFrameBuffer, 400, 301) != 0, row.saveButtons) << "quick save";
   }
-}
-
-// The AUTO mark follows auto mode and the SKIP mark skip mode, each alone: the lit mark is the strip
-// 68 pixels to the right of the unlit one.
-TEST_F(CompositorTest, AutoAndSkipMarksFollowTheirOwnModes) {
-  Paint(gPartsImage, 800, 600, [](int x, int y) { return uint8_t(x < 68 ? y + 1 : 250); });
-  Fill(gPartsMask, 255);
-  gWindowState = 1;
-  gLayers[LayerWindow].value5 = 0;
-  gLayers[LayerWindowIcons].flags = 1;
-  gLayers[LayerWindowIcons].image = 10;
-  gWindowLayout[10] = WindowLayoutItem{.x = 200, .y = 300, .width = 8, .height = 2, .sourceY = 10, .shown = 1};
-  gWindowLayout[11] = WindowLayoutItem{.x = 300, .y = 300, .width = 8, .height = 2, .sourceY = 10, .shown = 1};
+  // The AUTO mark follows auto mode and the SKIP mark skip mode, each alone.
+  gWindowLayout[11] = WindowLayoutItem{.x = 500, .y = 300, .width = 8, .height = 2, .sourceY = 10, .shown = 1};
   struct Modes {
     uint8_t autoMode, skipMode;
   };
@@ -508,7 +497,7 @@ TEST_F(CompositorTest, AutoAndSkipMarksFollowTheirOwnModes) {
     gSkipMode = m.skipMode;
     Compose();
     EXPECT_EQ(At(gFrameBuffer, 200, 301), RefMasked(0, m.autoMode ? 250 : 12, 255, 255)) << "AUTO";
-    EXPECT_EQ(At(gFrameBuffer, 300, 301), RefMasked(0, m.skipMode ? 250 : 12, 255, 255)) << "SKIP";
+    EXPECT_EQ(At(gFrameBuffer, 500, 301), RefMasked(0, m.skipMode ? 250 : 12, 255, 255)) << "SKIP";
   }
   gAutoMode = 0;
   gSkipMode = 0;

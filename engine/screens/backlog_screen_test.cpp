@@ -127,8 +127,8 @@ TEST_F(BacklogScreenTest, ShortHistoryLeavesTheTopSlotsEmpty) {
   ComposeBacklogScreen();
 }
 
-// A font that looks, at every glyph the log renders into a slot, whether another thread could take
-// the engine lock: the render thread draws the slots, so they are rewritten inside it.
+// A font whose every glyph looks at the engine lock: the render thread draws the log's slots, so the
+// pages are rendered into them inside the lock.
 class LockProbeFont : public platform::GlyphFont {
  public:
   explicit LockProbeFont(std::unique_ptr<platform::GlyphFont> font) : font_(std::move(font)) {}
@@ -136,11 +136,9 @@ class LockProbeFont : public platform::GlyphFont {
   int Height() const override { return font_->Height(); }
   std::string FamilyName() const override { return font_->FamilyName(); }
   bool RenderGlyph(uint16_t code, platform::GlyphBitmap& out) override {
-    ++looks;
-    if (AnotherThreadCanTakeEngineLock()) ++free;
+    EngineLockProbe::Look();
     return font_->RenderGlyph(code, out);
   }
-  static inline int looks = 0, free = 0;
 
  private:
   std::unique_ptr<platform::GlyphFont> font_;
@@ -152,18 +150,7 @@ TEST_F(BacklogScreenTest, PagesShiftThroughTheSlotsUnderTheLock) {
   for (int r = 1; r <= 8; ++r) std::memcpy(gBacklog[size_t(r)].text.data(), "\x82\xa0\x82\xa2", 4);  // あい
   CreateMessageFont(1);
   gMessageRasterizer->SelectFont(std::make_unique<LockProbeFont>(platform::CreateGlyphFont(gMessageFont)));
-  struct Step {
-    const char* what;
-    void (*run)();
-  };
-  const Step kSteps[] = {{"opening", [] { Open(); }}, {"up", Up}, {"up again", Up}, {"down", Down}};
-  for (const Step& step : kSteps) {
-    SCOPED_TRACE(step.what);
-    LockProbeFont::looks = LockProbeFont::free = 0;
-    step.run();
-    EXPECT_GT(LockProbeFont::looks, 0) << "no page was rendered";
-    EXPECT_EQ(LockProbeFont::free, 0) << "the lock was free";
-  }
+  ExpectEachStepHoldsTheLock({{"opening", [] { Open(); }}, {"up", Up}, {"up again", Up}, {"down", Down}});
   EXPECT_EQ(gBacklogTop, 2);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
+#include "engine/media/counting_sound_for_tests.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
@@ -220,66 +221,31 @@ TEST_F(ConfirmBoxTest, ASmallerScreenShowsTheBoxAroundItsCentre) {
   gQuitRequested = 0;
 }
 
-// Looks, from another thread, whether the engine lock is held at the moments the box's own work
-// reaches: the render thread draws what the box changes, so every change is made inside the lock.
-struct LockProbe {
-  static inline int looks = 0, free = 0;
-  static void Look() {
-    ++looks;
-    if (AnotherThreadCanTakeEngineLock()) ++free;
-  }
-};
-
-// The hover and click sounds, played right where the box changes the highlight and the mode.
-class ProbeSound : public platform::SoundBuffer {
- public:
-  uint32_t Size() const override { return 64; }
-  int Channels() const override { return 1; }
-  int Frequency() const override { return platform::kAudioFrequency; }
-  bool Write(uint32_t, std::span<const uint8_t>) override { return true; }
-  bool Read(uint32_t, std::span<uint8_t>) const override { return true; }
-  void Play(bool) override { LockProbe::Look(); }
-  void Stop() override {}
-  bool SetCurrentPosition(uint32_t) override { return true; }
-  Cursors GetCurrentPosition() const override { return {}; }
-  uint32_t Status() const override { return 0; }
-  bool SetVolume(int32_t) override { return true; }
-  int32_t Volume() const override { return 0; }
-  bool SetPan(int32_t) override { return true; }
-  int32_t Pan() const override { return 0; }
-};
-
 class ConfirmBoxLockTest : public frame_fixture::FrameTest {};
 
 // Opening (its sound is read from the archive as the frozen screen is made), the hover on either
-// button and the answer no each change what the render thread draws while they hold the lock.
+// button and the answer no change what the render thread draws: each holds the lock while it does,
+// seen by a probe at the box's own sounds.
 TEST_F(ConfirmBoxLockTest, TheBoxChangesWhatIsDrawnUnderTheLock) {
   OpenSound();
   ASSERT_TRUE(InitFrameBuffers(gMainWindow));
-  gHoverSoundBuffer = std::make_shared<ProbeSound>();
-  gClickSoundBuffer = std::make_shared<ProbeSound>();
+  for (platform::SoundBufferPtr* sound : {&gHoverSoundBuffer, &gClickSoundBuffer}) {
+    auto probe = std::make_shared<CountingBuffer>();
+    probe->onPlay = EngineLockProbe::Look;
+    *sound = probe;
+  }
   gGameMode = GameModeText;
-  struct Step {
-    const char* what;
-    void (*run)();
-  };
-  const Step kSteps[] = {
-      {"opening", [] {
-         platform::SetGameFileOpenObserver(LockProbe::Look);
+  ExpectEachStepHoldsTheLock({
+      {"opening",
+       [] {
+         platform::SetGameFileOpenObserver(EngineLockProbe::Look);
          OpenConfirmBox(ConfirmAction::Quit, 0);
          platform::SetGameFileOpenObserver(nullptr);
        }},
       {"hover on yes", [] { ConfirmBoxMouseMove(295, 317); }},
       {"hover on no", [] { ConfirmBoxMouseMove(500, 310); }},
       {"no", [] { ConfirmBoxClick(441, 306); }},
-  };
-  for (const Step& step : kSteps) {
-    SCOPED_TRACE(step.what);
-    LockProbe::looks = LockProbe::free = 0;
-    step.run();
-    EXPECT_GT(LockProbe::looks, 0) << "the probe never looked";
-    EXPECT_EQ(LockProbe::free, 0) << "the lock was free";
-  }
+  });
   EXPECT_EQ(gGameMode, GameModeText);
   ExpectNoBox();
 }

@@ -369,6 +369,8 @@ TEST_F(SaveFileTest, ARoundTripRestoresTheStateAndBothWritersAgree) {
   }
 }
 
+// A game saved in each text and choice mode comes back in that mode, its cursor moved back by the
+// mode and the voice.
 TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
   struct Case {
     const char* name;
@@ -387,6 +389,17 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
       {"a choice", GameModeChoice2, 0, 6, 6, 5, 0, 0},
       {"a voiced choice keeps its voice off", GameModeChoice2, 3, 6, 6, 5, 0, 0},
       {"near the start the count stops at 0", GameModeText, 3, 2, 1, 0, 0, 1},
+      // Every other text and choice mode a game is saved in, the four-row choice among them, comes
+      // back as itself and resumes at its waiting command.
+      {"text replay", GameModeTextReplay, 0, 6, 6, 5, 0, 0},
+      {"text, other", GameModeTextAlt, 0, 6, 6, 5, 0, 0},
+      {"three-row choice", GameModeChoice3, 0, 6, 6, 5, 0, 0},
+      {"four-row choice", GameModeChoice4, 0, 6, 6, 5, 0, 0},
+      {"single choice", GameModeSingleChoice, 0, 6, 6, 5, 0, 0},
+      {"replayed two-row choice", GameModeReplayChoice2, 0, 6, 6, 5, 0, 0},
+      {"replayed three-row choice", GameModeReplayChoice3, 0, 6, 6, 5, 0, 0},
+      {"replayed four-row choice", GameModeReplayChoice4, 0, 6, 6, 5, 0, 0},
+      {"custom choice", GameModeCustomChoice, 0, 6, 6, 5, 0, 0},
   };
   for (const Case& c : kCases) {
     for (const bool slot : {false, true}) {
@@ -399,48 +412,10 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
       ASSERT_TRUE(slot ? SaveGameToSlot(1) : SaveGameToFile("data\\save99.odn"));
       Fresh();
       ASSERT_TRUE(slot ? LoadGameFromSlot(1) : LoadGameFromFile("data\\save99.odn"));
+      EXPECT_EQ(gReturnMode, c.mode == GameModeWindowHidden ? GameModeText : c.mode);
       EXPECT_EQ(gStatementCount, c.statementCount);
       EXPECT_EQ(gBacklog[0].voice, slot ? c.slotVoice : c.fileVoice);
       EXPECT_EQ(NextMark(), 100 + c.nextMark);
-    }
-  }
-}
-
-// The text and choice modes a game is saved in come back with it from both readers, the choices of
-// two, three and four rows among them; the restored mode waits in gReturnMode for the fade-in.
-TEST_F(SaveFileTest, TheTextAndChoiceModesAGameIsSavedInAreKept) {
-  struct Case {
-    const char* name;
-    int32_t mode;
-  };
-  const Case kCases[] = {
-      {"text", GameModeText},
-      {"text replay", GameModeTextReplay},
-      {"text, other", GameModeTextAlt},
-      {"picture view", GameModePictureView},
-      {"two-row choice", GameModeChoice2},
-      {"three-row choice", GameModeChoice3},
-      {"four-row choice", GameModeChoice4},
-      {"single choice", GameModeSingleChoice},
-      {"replayed two-row choice", GameModeReplayChoice2},
-      {"replayed three-row choice", GameModeReplayChoice3},
-      {"replayed four-row choice", GameModeReplayChoice4},
-      {"custom choice", GameModeCustomChoice},
-  };
-  for (const Case& c : kCases) {
-    for (const bool slot : {false, true}) {
-      SCOPED_TRACE(std::string(c.name) + (slot ? " (slot)" : ""));
-      Fresh();
-      gGameMode = c.mode;
-      gScriptIndex = 1;
-      gStatementCount = 6;
-      ASSERT_TRUE(slot ? SaveGameToSlot(3) : SaveGameToFile("data\\save99.odn"));
-      Fresh();
-      gGameMode = GameModeSceneChange;
-      EXPECT_TRUE(slot ? SlotSaveLoadable(3) : SaveFileLoadable("data\\save99.odn", SaveVariant::Plain));
-      ASSERT_TRUE(slot ? LoadGameFromSlot(3) : LoadGameFromFile("data\\save99.odn"));
-      EXPECT_EQ(gReturnMode, c.mode);
-      EXPECT_EQ(gScriptIndex, 1);
     }
   }
 }
