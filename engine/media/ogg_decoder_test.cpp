@@ -51,9 +51,9 @@ TEST_F(OggDecoderTest, DecodesSampleForSampleAsTheLibrary) {
     int channels;
     size_t frames;
   };
-  // Six channels make batches of 682 frames, fewer than a packet gives: each packet's frames are then
-  // taken out in several batches.
-  const Case kCases[] = {{1, 12'345}, {1, 100'000}, {2, 30'001}, {2, 2}, {6, 30'001}};
+  // Five channels make batches of 819 frames, fewer than a long packet gives: its frames are then taken
+  // out in two batches of unequal size. (Six would do as well, but libvorbisenc leaks its 5.1 setup.)
+  const Case kCases[] = {{1, 12'345}, {1, 100'000}, {2, 30'001}, {2, 2}, {5, 30'001}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.frames) + " frames");
     const odnkit::PcmSound sound = ToneSound(c.frames, 440.0, c.channels, 0.9);
