@@ -391,6 +391,29 @@ TEST_F(PatcherTest, DecisionTable) {
   }
 }
 
+// A leftover short-title folder holding every save file there is: each of them, the last numbered
+// slot included, goes back to the install folder, so the folder empties and the rename succeeds.
+TEST_F(PatcherTest, EverySaveOfALeftoverShortFolderGoesBack) {
+  Reset();
+  WriteText(RecordFile(kLong), RecordBytes("C:\\Games\\" + kLong + "\\"));
+  MakeInstall(games_ / kLong, kLong + ".exe", "F");  // with its own save00.odn and Flag.odn
+  std::vector<std::string> names = {"Flag.odn", "System.odn", "save99.odn"};
+  for (int slot = 0; slot <= 29; ++slot)
+    names.push_back((slot < 10 ? "save0" : "save") + std::to_string(slot) + ".odn");
+  for (const std::string& name : names) WriteText(games_ / kShort / "data" / name, name + " N");
+
+  EXPECT_EQ(Run(platform::kIdYes), (std::vector<std::string>{kAsk, kSetAside, kDone}));
+  const fs::path data = games_ / kShort / "data";
+  EXPECT_FALSE(fs::exists(games_ / kLong));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const bool installHadIt = name == "Flag.odn" || name == "save00.odn";
+    EXPECT_EQ(ReadFileText(data / (installHadIt ? name + ".leftover" : name)), name + " N");
+  }
+  EXPECT_EQ(ReadFileText(data / "Flag.odn"), "flags F");
+  EXPECT_EQ(ReadFileText(data / "save00.odn"), "save00 F");
+}
+
 // Links planted at the names a careless writer would use for its temporary files: every file outside
 // the install stays as it was, and every file of the install is a file of its own.
 TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {

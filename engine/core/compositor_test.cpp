@@ -340,6 +340,33 @@ TEST_F(CompositorTest, ACharacterInMotionHidesTheOtherSlotAndTheChange) {
   }
 }
 
+// Each classic slot and the incoming change picture are drawn at their own layer's level.
+TEST_F(CompositorTest, EachCharacterSlotIsDrawnAtItsOwnLevel) {
+  Fill(gCharImage0, 120);
+  Fill(gCharMask0, 255);
+  Fill(gCharImage1, 150);
+  Fill(gCharMask1, 255);
+  Fill(gTransitionImage, 90);
+  Fill(gTransitionMask, 255);
+  struct Levels {
+    int slot0, slot1, change;
+  };
+  for (const Levels l : {Levels{100, 200, 60}, Levels{200, 100, 255}, Levels{255, 30, 128}}) {
+    SCOPED_TRACE(std::to_string(l.slot0) + "/" + std::to_string(l.slot1) + "/" + std::to_string(l.change));
+    Fill(gFrameBuffer, 0);
+    gLayers[LayerChar0] =
+        LayerState{.value0 = 0, .value1 = 100, .value4 = 16, .value5 = 8, .alpha = l.slot0, .flags = 1};
+    gLayers[LayerChar1] =
+        LayerState{.value0 = 200, .value1 = 100, .value4 = 16, .value5 = 8, .alpha = l.slot1, .flags = 1};
+    gLayers[LayerCharChange] =
+        LayerState{.value0 = 400, .value1 = 100, .value4 = 16, .value5 = 8, .alpha = l.change, .flags = 1};
+    Compose();
+    EXPECT_EQ(At(gFrameBuffer, 0, 100), RefMasked(0, 120, 255, l.slot0));
+    EXPECT_EQ(At(gFrameBuffer, 200, 100), RefMasked(0, 150, 255, l.slot1));
+    EXPECT_EQ(At(gFrameBuffer, 400, 100), RefMasked(0, 90, 255, l.change));
+  }
+}
+
 TEST_F(CompositorTest, AnimeSlotsStepInTheirCharacterLayers) {
   ClearAnimeSlots();
   for (int slot = 0; slot < 2; ++slot) {
@@ -458,6 +485,22 @@ TEST_F(CompositorTest, WindowButtonsShiftTheirSourceByState) {
     EXPECT_EQ(At(gFrameBuffer, 300, 301) != 0, row.saveButtons) << "save";
     EXPECT_EQ(At(gFrameBuffer, 400, 301) != 0, row.saveButtons) << "quick save";
   }
+  // The AUTO mark follows auto mode and the SKIP mark skip mode, each alone.
+  gWindowLayout[11] = WindowLayoutItem{.x = 500, .y = 300, .width = 8, .height = 2, .sourceY = 10, .shown = 1};
+  struct Modes {
+    uint8_t autoMode, skipMode;
+  };
+  for (const Modes m : {Modes{0, 0}, Modes{1, 0}, Modes{0, 1}, Modes{1, 1}}) {
+    SCOPED_TRACE("auto " + std::to_string(m.autoMode) + ", skip " + std::to_string(m.skipMode));
+    Fill(gFrameBuffer, 0);
+    gAutoMode = m.autoMode;
+    gSkipMode = m.skipMode;
+    Compose();
+    EXPECT_EQ(At(gFrameBuffer, 200, 301), RefMasked(0, m.autoMode ? 250 : 12, 255, 255)) << "AUTO";
+    EXPECT_EQ(At(gFrameBuffer, 500, 301), RefMasked(0, m.skipMode ? 250 : 12, 255, 255)) << "SKIP";
+  }
+  gAutoMode = 0;
+  gSkipMode = 0;
 }
 
 // ---- message text -----------------------------------------------------------------------------------------
@@ -603,6 +646,48 @@ TEST_F(CompositorTest, NamePlateTakesTheSpeakersCellFromTheAtlas) {
   gClickWait = 1;
   Compose();
   EXPECT_EQ(At(gFrameBuffer, 0, 400), 0);
+}
+
+// The speaker's cell lies over the plate's rows, row for row from the cell's first atlas row, at the
+// plate's own level over the plate background at the window's; the page's speaker or, while no click
+// is awaited, the previous page's.
+TEST_F(CompositorTest, NamePlateCellRowsLieOverThePlateRows) {
+  // Atlas rows code their row from 20 on; columns 256 .. 511 add 100.
+  Paint(gNamePlateImage, 800, 600, [](int x, int y) { return uint8_t(20 + y + (x >= 256 && x < 512 ? 100 : 0)); });
+  Fill(gNamePlateMask, 255);
+  gNameTemplateLoaded = 1;
+  gWindowState = 1;
+  gLayers[LayerWindow].value5 = 0;
+  int r = 0, g = 0, b = 0, a = 200;
+  InitWindowColor(r, g, b, a);
+  struct Case {
+    const char* what;
+    int32_t name, previous;
+    int alpha;
+  };
+  const Case kCases[] = {
+      {"the page's speaker, opaque", 5, 0, 255},
+      {"the page's speaker, half", 5, 0, 128},
+      {"the previous page's speaker", 0, 5, 128},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Fill(gFrameBuffer, 0);
+    gBacklog[0].name = c.name;
+    gBacklog[1].name = c.previous;
+    gClickWait = 0;
+    gLayers[LayerNamePlate] = LayerState{.value0 = 50, .value1 = 400, .value4 = 120, .value5 = 4, .alpha = c.alpha,
+                                         .image = 5, .flags = 1};
+    Compose();
+    // Name 5: the cell at column 256, rows 64 on; three rows (value5 - 1) over the plate's rows 0 to 2.
+    for (int k = 0; k < 3; ++k) {
+      const uint8_t plate = RefMasked(0, 20 + k, 255, 200);
+      EXPECT_EQ(int(At(gFrameBuffer, 0, 400 + k)), int(RefMasked(plate, 184 + k, 255, c.alpha))) << k;
+      EXPECT_EQ(int(At(gFrameBuffer, 255, 400 + k)), int(RefMasked(plate, 184 + k, 255, c.alpha))) << k;
+    }
+    EXPECT_EQ(At(gFrameBuffer, 0, 403), 0);
+    EXPECT_EQ(At(gFrameBuffer, 0, 399), 0);
+  }
 }
 
 // ---- background movies ------------------------------------------------------------------------------------

@@ -416,6 +416,42 @@ TEST_F(TextRasterTest, EveryPixelIsClippedToTheBuffer) {
   EXPECT_EQ(RenderMessageTextWithWidths(text, small, true, true), 30);
 }
 
+// A box that reaches past the right edge of the image is cut there: its pixels beyond column 879 are
+// not written at the start of the next row, where they would show as ink at the left of the page.
+TEST_F(TextRasterTest, AGlyphPastTheRightEdgeIsCutThere) {
+  struct Case {
+    const char* what;
+    uint16_t code;
+    uint32_t width;
+    std::string text;
+    bool widths;  // through the variant with per-character widths
+    Box box;
+  };
+  const std::string lastCell = Repeat("/s", 25);
+  const Case kCases[] = {
+      // Hung right of the last cell: x 832 - 43, as wide as 100 pixels.
+      {"hung mark", 0x8141, 100, "\x81\x41", false, {789, 2, 879, 21}},
+      // Cell 25 at x 800, centred by a slack of 24 - 150.
+      {"wide glyph in the last cell", 0x82A2, 150, lastCell + kI, false, {737, 2, 879, 21}},
+      {"the same through the width variant", 0x82A2, 150, lastCell + kI, true, {737, 2, 879, 21}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    platform::HeadlessGlyphs().Reset();
+    platform::HeadlessGlyphs().SetBoxWidth(c.code, c.width);
+    if (c.widths)
+      RenderWidths(c.text, false);
+    else
+      Render(c.text);
+    const std::vector<Box> boxes = InkBoxes(buffer);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].left, c.box.left);
+    EXPECT_EQ(boxes[0].top, c.box.top);
+    EXPECT_EQ(boxes[0].right, c.box.right);
+    EXPECT_EQ(boxes[0].bottom, c.box.bottom);
+  }
+}
+
 TEST_F(TextRasterTest, WidthsVariantRecordsAdvancesForComputeCharOffsets) {
   EXPECT_EQ(RenderWidths(kA + "/r" + kI, true), 3);
   const MessageRecord& r = gBacklog[0];

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,7 +51,9 @@ TEST_F(OggDecoderTest, DecodesSampleForSampleAsTheLibrary) {
     int channels;
     size_t frames;
   };
-  const Case kCases[] = {{1, 12'345}, {1, 100'000}, {2, 30'001}, {2, 2}};
+  // Five channels make batches of 819 frames, fewer than a long packet gives: its frames are then taken
+  // out in two batches of unequal size. (Six would do as well, but libvorbisenc leaks its 5.1 setup.)
+  const Case kCases[] = {{1, 12'345}, {1, 100'000}, {2, 30'001}, {2, 2}, {5, 30'001}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.frames) + " frames");
     const odnkit::PcmSound sound = ToneSound(c.frames, 440.0, c.channels, 0.9);
@@ -60,7 +63,8 @@ TEST_F(OggDecoderTest, DecodesSampleForSampleAsTheLibrary) {
     // Mono buffers carry 16 bytes more than their PCM, as the voice and SE loaders make them.
     const uint32_t length = uint32_t(sound.PcmBytes());
     const uint32_t size = length + (c.channels == 1 ? 16 : 0);
-    platform::SoundBufferPtr buffer = platform::CreateSoundBuffer(size, c.channels);
+    // The device's buffers are mono or stereo; the decoder writes the stream's bytes whatever they hold.
+    platform::SoundBufferPtr buffer = platform::CreateSoundBuffer(size, std::min(c.channels, 2));
     ASSERT_TRUE(buffer);
     ASSERT_EQ(decoder_.Open(stream, size, c.channels == 1 ? Rule::kFirstBlock : Rule::kReadOn), 1);
     EXPECT_EQ(decoder_.StreamChannels(), c.channels);

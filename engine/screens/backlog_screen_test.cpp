@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <memory>
 #include <string>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_probe_for_tests.h"
@@ -17,6 +20,7 @@
 #include "engine/state/backlog_screen_state.h"
 #include "engine/state/message_log.h"
 #include "engine/state/window_layout.h"
+#include "platform/glyphs.h"
 #include "platform/headless.h"
 
 namespace {
@@ -121,6 +125,33 @@ TEST_F(BacklogScreenTest, ShortHistoryLeavesTheTopSlotsEmpty) {
   Up();
   EXPECT_EQ(gBacklogTop, 1);
   ComposeBacklogScreen();
+}
+
+// A font whose every glyph looks at the engine lock: the render thread draws the log's slots, so the
+// pages are rendered into them inside the lock.
+class LockProbeFont : public platform::GlyphFont {
+ public:
+  explicit LockProbeFont(std::unique_ptr<platform::GlyphFont> font) : font_(std::move(font)) {}
+  int Ascent() const override { return font_->Ascent(); }
+  int Height() const override { return font_->Height(); }
+  std::string FamilyName() const override { return font_->FamilyName(); }
+  bool RenderGlyph(uint16_t code, platform::GlyphBitmap& out) override {
+    EngineLockProbe::Look();
+    return font_->RenderGlyph(code, out);
+  }
+
+ private:
+  std::unique_ptr<platform::GlyphFont> font_;
+};
+
+// Opening the log and each scroll refill the slots with their pages under the engine lock.
+TEST_F(BacklogScreenTest, PagesShiftThroughTheSlotsUnderTheLock) {
+  gBacklog.fill(MessageRecord{});
+  for (int r = 1; r <= 8; ++r) std::memcpy(gBacklog[size_t(r)].text.data(), "\x82\xa0\x82\xa2", 4);  // あい
+  CreateMessageFont(1);
+  gMessageRasterizer->SelectFont(std::make_unique<LockProbeFont>(platform::CreateGlyphFont(gMessageFont)));
+  ExpectEachStepHoldsTheLock({{"opening", [] { Open(); }}, {"up", Up}, {"up again", Up}, {"down", Down}});
+  EXPECT_EQ(gBacklogTop, 2);
 }
 
 TEST_F(BacklogScreenTest, VoiceIconAreaAndHighlight) {

@@ -149,6 +149,32 @@ TEST_F(ChartTest, HoverPlaysOncePerBoxAndNeverReachesBox127) {
   EXPECT_EQ(gChartHoverIndex, kChartHoverExit) << "nothing while no click is awaited";
 }
 
+// The preview of the hovered box is its own picture's rectangle from the box's preview source, at the
+// preview's place; a second box shows its own source, not the first's.
+TEST_F(ChartTest, APreviewShowsItsBoxsOwnSource) {
+  Load("%SetChartObject(100,100,64,40,0,0,0,48,24,160,120,0);\n"
+       "%SetChartObject(300,100,64,40,0,0,0,200,96,80,64,1);\n");
+  ProbeCpuFeatures();  // the blenders draw nothing before the processor is known
+  struct Case {
+    int hoverX;
+    picture_probe::Point source;
+    int width, height;
+  };
+  for (const Case c : {Case{110, {48, 24}, 160, 120}, Case{310, {200, 96}, 80, 64}}) {
+    SCOPED_TRACE(c.hoverX);
+    gClickWait = 1;
+    ChartScreenMouseMove(c.hoverX, 110);
+    // Every pixel of the preview picture names its place.
+    picture_probe::NameSheet(gTransitionImage, gScreenPartsImage);
+    std::fill(gBackgroundImage.begin(), gBackgroundImage.end(), uint8_t(0));
+    ComposeChartScreen();
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, 640, 340), c.source);
+    const picture_probe::Point last{c.source.x + c.width - 1, c.source.y + c.height - 1};
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, 640 + c.width - 1, 340 + c.height - 1), last);
+    EXPECT_EQ(picture_probe::SourceAt(gFrameBuffer, 640 + c.width, 340), std::nullopt);
+  }
+}
+
 TEST_F(ChartTest, ClicksOfTheTwoModes) {
   struct Case {
     const char* name;

@@ -4,13 +4,18 @@
 
 #include <cstring>
 
+#include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/app/reset.h"
 #include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
+#include "engine/media/audio.h"
+#include "engine/media/counting_sound_for_tests.h"
+#include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
+#include "platform/game_file_opens.h"
 #include "platform/headless.h"
 #include "platform/input.h"
 
@@ -128,6 +133,24 @@ TEST_F(ConfirmBoxTest, NoGoesBackAndYesQuits) {
   gQuitRequested = 0;
 }
 
+// A box asked for while one is open is not opened over it: the open question stays, and no goes back
+// to the screen under it, not to the box.
+TEST_F(ConfirmBoxTest, NoSecondBoxOpensOverAnOpenOne) {
+  OpenOverText(2);
+  gQuitRequested = 0;
+  OpenConfirmBox(ConfirmAction::TitleReturn, 5);
+  EXPECT_EQ(gConfirmAction, 2);
+  EXPECT_EQ(gConfirmArg, 0);
+  EXPECT_EQ(gOverlayReturnMode, GameModeText);
+  Compose();
+  EXPECT_EQ(At(gFrameBuffer, 274, 268), 152) << "the quit question is still the one shown";
+  EXPECT_EQ(At(gFrameBuffer, 10, 251), 0x11);
+  ConfirmBoxClick(441, 306);
+  EXPECT_EQ(gGameMode, GameModeText);
+  EXPECT_EQ(gConfirmAction, 0);
+  gQuitRequested = 0;
+}
+
 TEST_F(ConfirmBoxTest, TheKeysPutTheCursorOnTheButtons) {
   MoveCursorToConfirmButton(0);
   int x = 0, y = 0;
@@ -196,6 +219,35 @@ TEST_F(ConfirmBoxTest, ASmallerScreenShowsTheBoxAroundItsCentre) {
   ConfirmBoxRightClick(5, 5);
   EXPECT_EQ(gGameMode, GameModeText);
   gQuitRequested = 0;
+}
+
+class ConfirmBoxLockTest : public frame_fixture::FrameTest {};
+
+// Opening (its sound is read from the archive as the frozen screen is made), the hover on either
+// button and the answer no change what the render thread draws: each holds the lock while it does,
+// seen by a probe at the box's own sounds.
+TEST_F(ConfirmBoxLockTest, TheBoxChangesWhatIsDrawnUnderTheLock) {
+  OpenSound();
+  ASSERT_TRUE(InitFrameBuffers(gMainWindow));
+  for (platform::SoundBufferPtr* sound : {&gHoverSoundBuffer, &gClickSoundBuffer}) {
+    auto probe = std::make_shared<CountingBuffer>();
+    probe->onPlay = EngineLockProbe::Look;
+    *sound = probe;
+  }
+  gGameMode = GameModeText;
+  ExpectEachStepHoldsTheLock({
+      {"opening",
+       [] {
+         platform::SetGameFileOpenObserver(EngineLockProbe::Look);
+         OpenConfirmBox(ConfirmAction::Quit, 0);
+         platform::SetGameFileOpenObserver(nullptr);
+       }},
+      {"hover on yes", [] { ConfirmBoxMouseMove(295, 317); }},
+      {"hover on no", [] { ConfirmBoxMouseMove(500, 310); }},
+      {"no", [] { ConfirmBoxClick(441, 306); }},
+  });
+  EXPECT_EQ(gGameMode, GameModeText);
+  ExpectNoBox();
 }
 
 }  // namespace

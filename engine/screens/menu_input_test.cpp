@@ -19,6 +19,7 @@
 #include "engine/core/settings_files.h"
 #include "engine/core/system_ini.h"
 #include "engine/media/audio.h"
+#include "engine/media/counting_sound_for_tests.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/script/mouse.h"
 #include "engine/script/play_state.h"
@@ -33,26 +34,6 @@
 #include "platform/input.h"
 
 namespace {
-
-// A sound buffer that counts how often it was played.
-class CountingBuffer : public platform::SoundBuffer {
- public:
-  uint32_t Size() const override { return 4096; }
-  int Channels() const override { return 1; }
-  int Frequency() const override { return platform::kAudioFrequency; }
-  bool Write(uint32_t, std::span<const uint8_t>) override { return true; }
-  bool Read(uint32_t, std::span<uint8_t>) const override { return true; }
-  void Play(bool) override { ++plays; }
-  void Stop() override {}
-  bool SetCurrentPosition(uint32_t) override { return true; }
-  Cursors GetCurrentPosition() const override { return {}; }
-  uint32_t Status() const override { return 0; }
-  bool SetVolume(int32_t) override { return true; }
-  int32_t Volume() const override { return 0; }
-  bool SetPan(int32_t) override { return true; }
-  int32_t Pan() const override { return 0; }
-  int plays = 0;
-};
 
 class MenuInputTest : public ::testing::Test {
  protected:

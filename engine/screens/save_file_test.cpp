@@ -369,6 +369,8 @@ TEST_F(SaveFileTest, ARoundTripRestoresTheStateAndBothWritersAgree) {
   }
 }
 
+// A game saved in each text and choice mode comes back in that mode, its cursor moved back by the
+// mode and the voice.
 TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
   struct Case {
     const char* name;
@@ -387,6 +389,17 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
       {"a choice", GameModeChoice2, 0, 6, 6, 5, 0, 0},
       {"a voiced choice keeps its voice off", GameModeChoice2, 3, 6, 6, 5, 0, 0},
       {"near the start the count stops at 0", GameModeText, 3, 2, 1, 0, 0, 1},
+      // Every other text and choice mode a game is saved in, the four-row choice among them, comes
+      // back as itself and resumes at its waiting command.
+      {"text replay", GameModeTextReplay, 0, 6, 6, 5, 0, 0},
+      {"text, other", GameModeTextAlt, 0, 6, 6, 5, 0, 0},
+      {"three-row choice", GameModeChoice3, 0, 6, 6, 5, 0, 0},
+      {"four-row choice", GameModeChoice4, 0, 6, 6, 5, 0, 0},
+      {"single choice", GameModeSingleChoice, 0, 6, 6, 5, 0, 0},
+      {"replayed two-row choice", GameModeReplayChoice2, 0, 6, 6, 5, 0, 0},
+      {"replayed three-row choice", GameModeReplayChoice3, 0, 6, 6, 5, 0, 0},
+      {"replayed four-row choice", GameModeReplayChoice4, 0, 6, 6, 5, 0, 0},
+      {"custom choice", GameModeCustomChoice, 0, 6, 6, 5, 0, 0},
   };
   for (const Case& c : kCases) {
     for (const bool slot : {false, true}) {
@@ -399,6 +412,7 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
       ASSERT_TRUE(slot ? SaveGameToSlot(1) : SaveGameToFile("data\\save99.odn"));
       Fresh();
       ASSERT_TRUE(slot ? LoadGameFromSlot(1) : LoadGameFromFile("data\\save99.odn"));
+      EXPECT_EQ(gReturnMode, c.mode == GameModeWindowHidden ? GameModeText : c.mode);
       EXPECT_EQ(gStatementCount, c.statementCount);
       EXPECT_EQ(gBacklog[0].voice, slot ? c.slotVoice : c.fileVoice);
       EXPECT_EQ(NextMark(), 100 + c.nextMark);

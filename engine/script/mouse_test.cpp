@@ -14,6 +14,7 @@
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/picture_archive.h"
+#include "engine/media/counting_sound_for_tests.h"
 #include "engine/screens/confirm_box.h"
 #include "engine/screens/recording_screen_for_tests.h"
 #include "engine/screens/save_screens.h"
@@ -26,34 +27,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// A sound buffer that counts what the channels do to it.
-class CountingBuffer : public platform::SoundBuffer {
- public:
-  uint32_t Size() const override { return 4096; }
-  int Channels() const override { return 1; }
-  int Frequency() const override { return platform::kAudioFrequency; }
-  bool Write(uint32_t, std::span<const uint8_t>) override { return true; }
-  bool Read(uint32_t, std::span<uint8_t>) const override { return true; }
-  void Play(bool) override {
-    ++plays;
-    playing = true;
-  }
-  void Stop() override {
-    ++stops;
-    playing = false;
-  }
-  bool SetCurrentPosition(uint32_t) override { return true; }
-  Cursors GetCurrentPosition() const override { return {}; }
-  uint32_t Status() const override { return playing ? platform::kSoundStatusPlaying : 0; }
-  bool SetVolume(int32_t) override { return true; }
-  int32_t Volume() const override { return 0; }
-  bool SetPan(int32_t) override { return true; }
-  int32_t Pan() const override { return 0; }
-
-  int plays = 0, stops = 0;
-  bool playing = false;
-};
 
 // Each item's statements follow its '#': a choice of item i runs Mark(i) next.
 constexpr std::string_view kChoiceScript =

@@ -284,6 +284,110 @@ TEST_F(SkipInterpreterTest, EachStopEndsTheLoopBeforeTheNextCommand) {
   gGameMode = 0;
 }
 
+// A page that asks for no click goes on by itself under Ctrl, as it does without; the next page still
+// waits for its click.
+TEST_F(SkipInterpreterTest, APageOfNoClicksGoesOnUnderCtrl) {
+  h_->SetKey(platform::kVkControl, true);
+  gOptSkipReadOnly = 0;
+  Scenario("@script 0\n%SetFlag(1);\n%MoveAll(0);\n%SetFlag(2);\n%MoveAll(1);\n%SetFlag(3);\n%MoveAll(1);\n");
+  for (int tick = 0; tick < 20 && !FlagSet(2); ++tick) {
+    RunFrameTick();
+    h_->Advance(16);
+  }
+  EXPECT_TRUE(FlagSet(1));
+  EXPECT_TRUE(FlagSet(2)) << "the fast-forward stopped for good at a page of no clicks";
+  h_->SetKey(platform::kVkControl, false);
+}
+
+// Skip mode (the window's SKIP) ends where the fast-forward says so: when Ctrl takes over, and at
+// the text modes SetMode names. Once Ctrl is let go the player's click turns the page.
+TEST_F(SkipInterpreterTest, SkipModeEndsWhereTheFastForwardEndsIt) {
+  struct Case {
+    const char* statement;
+    int32_t skipMode;  // afterwards
+  };
+  const Case kCases[] = {
+      {"%SetFlag(1);", 0},  // the loop itself
+      {"%SetMode(1);", 0},
+      {"%SetMode(22);", 0},
+      {"%System_Skip(0);", 0},
+  };
+  const auto fresh = [] {
+    ResetGameVariables();
+    gGameMode = GameModeText;
+    gScriptReady = 1;
+    gClickWait = 0;
+    gSkipForbidden = 0;
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.statement);
+    fresh();
+    Scenario(std::string("@script 0\n") + c.statement + "\n%MoveAll(1);\n%SetFlag(9);\n%MoveAll(1);\n");
+    gSkipMode = 1;
+    RunSkipLoop();
+    EXPECT_EQ(gSkipMode, c.skipMode);
+  }
+
+  fresh();
+  Scenario("@script 0\n%SetFlag(1);\n%MoveAll(1);\n%SetFlag(9);\n%MoveAll(1);\n");
+  gSkipMode = 1;
+  h_->SetKey(platform::kVkControl, true);
+  RunFrameTick();
+  ASSERT_TRUE(FlagSet(1));
+  h_->SetKey(platform::kVkControl, false);
+  RunFrameTick();
+  EXPECT_FALSE(FlagSet(9));
+  // The player's first click turns the page; left on, skip mode would take the click for itself.
+  gMouseX = 400;
+  gMouseY = 300;
+  MainWindowProc(gMainWindow, platform::kMsgLButtonDown, 0, 0);
+  for (int tick = 0; tick < 20 && !FlagSet(9); ++tick) {
+    RunFrameTick();
+    h_->Advance(16);
+  }
+  EXPECT_TRUE(FlagSet(9)) << "the click after the fast-forward only ended skip mode";
+}
+
+// Each skipped command leaves its layer as the main command finished at once would: the picture, and
+// the six values in the layer's order (x, y, source x, source y, width, height) from the arguments
+// in the command's own order. Every value here differs, so no two can be mistaken for each other.
+TEST_F(SkipInterpreterTest, SkippedCommandsPlaceTheirLayersValueByValue) {
+  struct Case {
+    std::vector<const char*> statements;
+    int layer;
+    int32_t image;
+    std::array<int32_t, 6> values;
+  };
+  const Case kCases[] = {
+      {{"%SetCharactor(7,61,37,5,9,320,560,2,0);"}, LayerChar0, 7, {61, 37, 5, 9, 320, 560}},
+      {{"%ChangeCharactor(8,62,38,6,10,328,568,2,1);"}, LayerChar1, 8, {62, 38, 6, 10, 328, 568}},
+      // SetCharEffect gives width and height before the source position.
+      {{"%SetCharEffect(300,20,320,560,6,11,1,2,8,1);"}, LayerChar1, 8, {300, 20, 6, 11, 320, 560}},
+      // The extended commands: width and height, then the source position.
+      {{"%SetCharactorEx(4,5,300,20,320,560,7,13,0);"}, LayerCharEx0, 4, {300, 20, 7, 13, 320, 560}},
+      {{"%SetCharaPartsEx(4,100,80,48,24,6,10,1);"}, LayerCharExParts0 + 1, 0, {100, 80, 6, 10, 48, 24}},
+      {{"%ChangeCharactorEx(8,9,360,24,320,560,3,17,0);"}, LayerCharExChange, 8, {360, 24, 3, 17, 320, 560}},
+      {{"%ChangeCharactorEx(8,9,360,24,320,560,3,17,0);", "%ShowCharactorChange(0,2,1,3,0,0);"},
+       LayerCharEx0, 8, {360, 24, 3, 17, 320, 560}},
+      {{"%ChangeCharaPartsEx(3,30,40,48,24,5,12,0);", "%ShowCharactorParts(0,2,1,3,0,2);"},
+       LayerCharExParts0 + 2, 0, {30, 40, 5, 12, 48, 24}},
+      // The plate's cell 7 of five to a row: column 2, row 1, each 136 x 34.
+      {{"%SetNameWindow(7,5);"}, LayerNamePlate, 7, {9, 435, 272, 34, 136, 34}},
+      // A fade-out through a sprite keeps the sprite's number, not the picture's, as its cover.
+      {{"%FadeOUT(2,0,0,4);"}, LayerFade, 4, {0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.statements.back());
+    for (LayerState& layer : gLayers) layer = LayerState{};
+    ResetCharSlotState();
+    AllocCharPartBuffers();
+    for (const char* statement : c.statements) RunSkipText(statement);
+    const LayerState& l = gLayers[size_t(c.layer)];
+    EXPECT_EQ(l.image, c.image);
+    EXPECT_EQ((std::array<int32_t, 6>{l.value0, l.value1, l.value2, l.value3, l.value4, l.value5}), c.values);
+  }
+}
+
 // A caption while Ctrl is held: the plate fades in over real time at one of three paces while the loop
 // goes on, and its text shows whole. EndTelopMode ends it at once, back to the mode it names with the
 // text's origin and the window buttons back; EraseTelopMode, which normal play passes over, stops.

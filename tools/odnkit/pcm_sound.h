@@ -12,7 +12,7 @@ namespace odnkit {
 
 struct PcmSound {
   uint32_t sampleRate = 44100;
-  int channels = 1;              // 1 or 2
+  int channels = 1;              // 1 or 2 in the game (the encoder takes up to 8)
   std::vector<int16_t> samples;  // interleaved, left first
 
   size_t Frames() const { return channels > 0 ? samples.size() / size_t(channels) : 0; }

@@ -98,8 +98,10 @@ class VorbisEncoder {
 
 std::optional<std::vector<uint8_t>> EncodeOggVorbis(const PcmSound& sound, const VorbisOptions& options,
                                                     std::string* error) {
-  if (sound.sampleRate != kSoundSampleRate || (sound.channels != 1 && sound.channels != 2)) {
-    if (error != nullptr) *error = "a sound to encode must be mono or stereo at 44,100 Hz";
+  // The game's sounds are mono or stereo; more channels make the foreign streams that the decoder's
+  // tests need, whose packets hold more frames than one batch.
+  if (sound.sampleRate != kSoundSampleRate || sound.channels < 1 || sound.channels > 8) {
+    if (error != nullptr) *error = "a sound to encode must have 1 to 8 channels at 44,100 Hz";
     return std::nullopt;
   }
   std::vector<uint8_t> out;

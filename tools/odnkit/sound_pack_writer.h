@@ -17,8 +17,8 @@ struct VorbisOptions {
   int serial = 1;        // the logical stream's serial number; fixed so that a pack is reproducible
 };
 
-// One Ogg Vorbis logical stream of a 44,100 Hz sound: the identification header alone on the first
-// page, the comment and setup headers on the second, audio from the third on.
+// One Ogg Vorbis logical stream of a 44,100 Hz sound of 1 to 8 channels: the identification header
+// alone on the first page, the comment and setup headers on the second, audio from the third on.
 std::optional<std::vector<uint8_t>> EncodeOggVorbis(const PcmSound& sound, const VorbisOptions& options = {},
                                                     std::string* error = nullptr);
 
