@@ -266,6 +266,9 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
     EXPECT_TRUE(MatchesGolden(play.LastFrame(), "scene-5"));
     play.Click(kPageX, kPageY);
   });
+  // The window comes back on the hill, before anyone speaks there: with no plate on it.
+  play.Step("the hill's window fades in", [] { return InBank(ScriptBankScenario, 14) && gWindowState == 2; }, 0,
+            [] { EXPECT_EQ(gLayers[LayerNamePlate].flags, 0) << "the town's last plate stands on the window"; });
   // The rest of the story, clicked through as a player does: each waypoint a page (clicked on) or a
   // screen that asks for a click of its own.
   const auto page = [&](int script, std::string words, std::function<void()> check = {}) {
