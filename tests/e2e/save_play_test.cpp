@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -45,7 +46,7 @@ constexpr int kScene = 18;
 constexpr int kNoX = 503;
 // The confirm box: its rows across the screen, the question and the two buttons.
 // The message window's SAVE and Q.SAVE buttons, where the sample's window shows them.
-constexpr int kSaveX = 528, kSaveY = 584, kQuickSaveX = 767, kQuickSaveY = 489;
+constexpr int kSaveX = 528, kSaveY = 584, kQuickSaveX = 767, kQuickSaveY = 489, kQuickLoadY = 513;
 platform::KeptFrame ConfirmBoxOf(const platform::KeptFrame& frame) { return e2e::Cropped(frame, 0, 252, 800, 96); }
 // The load menu's quick-save row: button 15, its look object 0.
 constexpr int kQuickRow = 15, kQuickRowX = 60 + 120, kQuickRowY = 378 + 12;
@@ -56,6 +57,13 @@ bool PageWaits(int page) {
 }
 
 std::string PageText() { return platform::SjisToUtf8(gBacklog[0].text.data()); }
+
+// A page of scenario script `script` whose text holds `words` waits, all its text shown.
+bool SceneWaitsWith(int script, const std::string& words) {
+  return gActiveBank == ScriptBankScenario && gScriptIndex == script && gClickWait > 0 && !gScriptReady &&
+         gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown &&
+         PageText().find(words) != std::string::npos;
+}
 
 // The sample's own system scripts, but for the start (straight into scene 18) and the title, which
 // stands here for the title menu of system script 1: entry 10's buttons over the title picture, the
@@ -301,6 +309,60 @@ TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
 
   EXPECT_EQ(play.Run(180'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A game quick-saved at a choice comes back with the plate of the question's speaker on, as the
+// loader shows the name the script gave last. What follows the answer is narration, or a window that
+// fades in before anyone speaks: the plate is gone there, whichever choice the game was saved at.
+TEST(SavePlay, AQuickLoadAtAChoiceLeavesNoPlateAfterTheAnswer) {
+  struct Case {
+    const char* what;
+    bool hillTop;                // saved at the hill top's count-down boxes, else at the first question
+    std::function<bool()> then;  // after the second box is taken
+  };
+  const Case kCases[] = {
+      {"the hill top's narration", true, [] { return SceneWaitsWith(15, "雲が"); }},
+      {"the bakery's window fading in", false,
+       [] { return gActiveBank == ScriptBankScenario && gScriptIndex == 16 && gWindowState == 2; }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    SamplePlay play(std::string("quick-load-choice-") + (c.hillTop ? "hill" : "first"));
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    ASSERT_TRUE(play.StartInScene(14));
+    const int scene = c.hillTop ? 15 : 14;
+    const auto boxesStand = [scene] {
+      return gActiveBank == ScriptBankScenario && gScriptIndex == scene && gGameMode == GameModeChoice2 &&
+             gActiveLayer == 0 && gFadeKind == 0;
+    };
+    const auto takeBox = [&](int k) {
+      const ScreenObject& box = gScreenObjects[size_t(k)];
+      play.Click(box.x + box.width / 2, box.y + box.height / 2);
+    };
+    play.Step("the question", [] { return SceneWaitsWith(14, "どこへ行こうか"); }, kLook,
+              [&] { play.Click(kPageX, 120); });
+    if (c.hillTop) {
+      play.Step("the first boxes: the hill top", [] { return gGameMode == GameModeChoice2 && gActiveLayer == 0; },
+                kLook, [&] { takeBox(0); });
+      for (const char* words : {"丘の上まで登ろう", "風に吹かれて", "どっちを見る"})
+        play.Step(words, [words] { return SceneWaitsWith(15, words); }, kLook, [&] { play.Click(kPageX, 120); });
+    }
+    play.Step("the boxes stand: Q.SAVE", boxesStand, kLook, [&] {
+      EXPECT_EQ(gLayers[LayerNamePlate].flags, 0) << "the question took its plate away";
+      play.Click(kQuickSaveX, kQuickSaveY);
+    });
+    play.Step("saved: Q.LOAD", [&] { return std::filesystem::exists(play.game() / "data" / "save99.odn"); }, kLook,
+              [&] { play.Click(kQuickSaveX, kQuickLoadY); });
+    play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+    play.Step("the quick load fades", [] { return gActiveLayer == LayerQuickSave; }, 0, [] {});
+    play.Step("the boxes again, the question's plate on", boxesStand, kLook, [&] {
+      EXPECT_EQ(gLayers[LayerNamePlate].flags, 1);
+      takeBox(1);
+    });
+    play.Step("after the answer", c.then, 0, [] { EXPECT_EQ(gLayers[LayerNamePlate].flags, 0) << "a stale plate"; });
+    EXPECT_EQ(play.Run(90'000), 0);
+    EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+  }
 }
 
 }  // namespace
