@@ -5,6 +5,7 @@
 // the chart over the game and which then opens the chart as a map of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +44,17 @@ Pixel At(const platform::KeptFrame& f, int x, int y) {
 bool Near(Pixel p, Pixel want, int tolerance = 24) {
   return std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
          std::abs(p.b - want.b) <= tolerance;
+}
+
+// The pixels of a rectangle of the frame that are nearly white.
+int BrightPixels(const platform::KeptFrame& f, int x0, int y0, int w, int h) {
+  int n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) {
+      const Pixel p = At(f, x, y);
+      n += std::min({p.r, p.g, p.b}) > 220;
+    }
+  return n;
 }
 
 TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
@@ -147,6 +159,9 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
   play.Step("its page waits", [] { return gClickWait > 0 && gLayers[LayerText].flags == LayerEffectShown; }, 300,
             [&] {
               EXPECT_NE(PageText(0).find("チャートから"), std::string::npos) << PageText(0);
+              // The plate comes from the name atlas that scene 22 loaded: its name's white ink on it.
+              EXPECT_EQ(gBacklog[0].name, e2e::kMinaPlate);
+              EXPECT_GT(BrightPixels(play.LastFrame(), 0, 436, 256, 32), 40) << "the name plate is empty";
               EXPECT_EQ(gLayers[LayerChartButton].flags, 1);
               EXPECT_EQ(gLayers[LayerChartButton].image, 60) << "the chart the button opens";
               play.backend().SetCursor(450, 584);
