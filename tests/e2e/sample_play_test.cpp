@@ -84,6 +84,13 @@ double MixLevel() {
   return platform::SampleRms(mix);
 }
 
+// The mean of a frame's colour bytes.
+double MeanLevel(const platform::KeptFrame& frame) {
+  double sum = 0;
+  for (size_t i = 0; i + 3 < frame.bgra.size(); i += 4) sum += frame.bgra[i] + frame.bgra[i + 1] + frame.bgra[i + 2];
+  return frame.bgra.empty() ? 0 : sum / double(frame.bgra.size() / 4 * 3);
+}
+
 // The window's voice and hide buttons take their "voice on this page" and "page waits" looks as the
 // page comes to rest, so they may change there too.
 bool InWindowIcons(int x, int y) { return x >= 743 && x < 792 && y >= 454 && y < 474; }
@@ -369,7 +376,19 @@ TEST(SamplePlay, PlaysTheStoryAndReturnsToTheTitle) {
   });
   play.Step("the screen fades to black", [] { return gActiveLayer == LayerFade; }, 600,
             [&] { EXPECT_TRUE(MatchesGolden(play.LastFrame(), "fade-out")); });
-  play.Step("the title menu again", e2e::TitleMenuWaits, kLook, [&] {
+  // From the black cover to the title at rest, every frame presented on the way is the title fading in
+  // from black: none is lighter than the title itself.
+  double lightest = 0;
+  size_t presents = 0;
+  const auto titleWaits = [&] {
+    if (gActiveBank == ScriptBankSystem && play.backend().presentCount() != presents) {
+      presents = play.backend().presentCount();
+      lightest = std::max(lightest, MeanLevel(play.LastFrame()));
+    }
+    return e2e::TitleMenuWaits();
+  };
+  play.Step("the title menu again", titleWaits, kLook, [&] {
+    EXPECT_LE(lightest, MeanLevel(play.LastFrame()) + 2.0) << "a frame lighter than the title on its way in";
     for (int page = 0; page <= 4; ++page) EXPECT_TRUE(Read(0, page)) << "page " << page;
     EXPECT_TRUE(Read(24, lastPage));
     ExpectMusic(1);
