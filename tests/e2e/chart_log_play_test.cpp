@@ -147,7 +147,8 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
     EXPECT_EQ(gChartParts[ChartPartPreview].defined, 1);
     EXPECT_EQ(gChartParts[ChartPartHighlight].defined, 1);
     const platform::KeptFrame f = play.LastFrame();
-    EXPECT_TRUE(Near(At(f, 700, 445), {90, 160, 80})) << "the hill's preview at the lower right";
+    // Its scene, 23, is in the town: the town's preview at the lower right.
+    EXPECT_TRUE(Near(At(f, 700, 445), {150, 120, 90})) << "not the town's preview";
     EXPECT_TRUE(e2e::MatchesGolden(f, "chart-select-hovered"));
     play.Click(192, 228);
   });
