@@ -69,6 +69,7 @@ constexpr Spot kMusicStep5{352 + 18 * 5 + 8, 182};
 constexpr Spot kFull{384 + 48, 412};
 constexpr Spot kReturn{640 + 60, 556};
 constexpr int kRedSliderX = 240, kRedSliderY = 258 + 10;
+constexpr Spot kHelp{40 + 48, 540 + 16};
 
 TEST(SettingsPlay, ChangesAreStoredAndKeptForTheNextRun) {
   std::vector<uint8_t> stored;
@@ -164,6 +165,23 @@ TEST(SettingsPlay, ReturnGivesTheTitleBackWithItsButtons) {
               EXPECT_LT(play.Elapsed() - returnedAt, 300u) << "the title stood without its buttons";
               EXPECT_EQ(gLayers[LayerObjects].flags, 1) << "the buttons are not drawn";
             });
+  EXPECT_EQ(play.Run(60'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// HELP hands the game's readme.txt to the desktop, and the settings screen stays open.
+TEST(SettingsPlay, HelpOpensTheReadme) {
+  SamplePlay play("settings-help");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  play.Step("the title: CONFIG", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(2); });
+  play.Step("the settings screen: HELP", [] { return gGameMode == GameModeSettings; }, kLook, [&] {
+    EXPECT_TRUE(play.backend().shellRequests().empty());
+    play.Click(kHelp.x, kHelp.y);
+  });
+  play.Step("the readme is opened", [&] { return !play.backend().shellRequests().empty(); }, 0, [&] {
+    EXPECT_EQ(play.backend().shellRequests(), std::vector<std::string>{"open " + (play.game() / "readme.txt").string()});
+    EXPECT_EQ(gGameMode, GameModeSettings);
+  });
   EXPECT_EQ(play.Run(60'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
