@@ -113,9 +113,12 @@ Canvas DrawNameAtlas() {
 }  // namespace
 
 // The log's picture over the frozen game screen: a dark veil, four page bands and the two arrows. The
-// heading stands in the column between the arrows, the one place the pages never reach.
+// heading stands in the column between the arrows, the one place the pages never reach. The live
+// page's message window lies under the newest page: the veil is solid over it, else that page's text
+// and the window's buttons show through the newest page of the log.
 Canvas DrawLogPicture() {
   Canvas c(W, H, {8, 12, 30, 190});
+  c.FillRect(0, kLogWindowTop, W, H - kLogWindowTop, {12, 18, 40, 255});
   for (int k = 0; k < 4; ++k) c.FillRect(0, 440 - 146 * k, 720, 2, {120, 130, 180, 255});
   c.FillRoundRect(736, 21, 62, 42, 8, {60, 70, 120, 255});
   c.PaintTriangle(767, 28, 748, 56, 786, 56, {230, 230, 255, 255});

@@ -10,6 +10,9 @@ namespace sample {
 
 // The log's picture (sprite 61), 800 x 600: a veil with the page bands, the arrows and the heading.
 Canvas DrawLogPicture();
+// The top row of the message window's plate (the parts sheet's bottom 166 rows), which the log's
+// picture covers whole.
+inline constexpr int kLogWindowTop = 600 - 166;
 
 // Puts them into the screen (Data00.odn) and sprite (data01.odn) lists at their numbers, 60 to 66,
 // growing the lists with `empty` pictures as needed.

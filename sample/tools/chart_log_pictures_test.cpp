@@ -30,19 +30,33 @@ std::vector<Rect> PagePlaces() {
   return places;
 }
 
-// The picture may mark the pages' places only with its veil and the bands between the pages: a
-// heading there shows through the name plate of the top page and under its text.
+// The picture may mark the pages' places only with its veil (see-through above the message window,
+// solid over it) and the bands between the pages: a heading there shows through the name plate of the
+// top page and under its text.
 TEST(LogPicture, LeavesThePagesPlacesToThePages) {
   const sample::Canvas c = sample::DrawLogPicture();
-  const Rgba veil = c.Get(400, 300), band = c.Get(400, 440);
+  const Rgba veil = c.Get(400, 300), cover = c.Get(400, 560), band = c.Get(400, 440);
   ASSERT_FALSE(Same(veil, band));
+  ASSERT_FALSE(Same(cover, band));
   int strays = 0;
   for (const Rect& place : PagePlaces())
     for (int y = std::max(place.y, 0); y < std::min(place.y + place.h, c.height()); ++y)
       for (int x = place.x; x < place.x + place.w; ++x) {
         const Rgba p = c.Get(x, y);
-        if (!Same(p, veil) && !Same(p, band) && ++strays <= 5) ADD_FAILURE() << "a pixel at " << x << ", " << y;
+        if (!Same(p, y < sample::kLogWindowTop ? veil : cover) && !Same(p, band) && ++strays <= 5)
+          ADD_FAILURE() << "a pixel at " << x << ", " << y;
       }
+  EXPECT_EQ(strays, 0);
+}
+
+// The live page's message window lies under the newest page: over it the picture is opaque, so that
+// neither that page's text nor the window's buttons show through the log.
+TEST(LogPicture, HidesTheLiveWindowWhole) {
+  const sample::Canvas c = sample::DrawLogPicture();
+  int strays = 0;
+  for (int y = sample::kLogWindowTop; y < c.height(); ++y)
+    for (int x = 0; x < c.width(); ++x)
+      if (c.Get(x, y).a != 255 && ++strays <= 5) ADD_FAILURE() << "see-through at " << x << ", " << y;
   EXPECT_EQ(strays, 0);
 }
 

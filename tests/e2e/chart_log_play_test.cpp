@@ -46,6 +46,15 @@ bool Near(Pixel p, Pixel want, int tolerance = 24) {
          std::abs(p.b - want.b) <= tolerance;
 }
 
+// The pixels of a rectangle of the frame that are not `colour`. An opaque picture, blended at full level,
+// still leaves 1/256 of what lay under it: a level or two.
+int PixelsUnlike(const platform::KeptFrame& f, int x0, int y0, int w, int h, Pixel colour) {
+  int n = 0;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) n += !Near(At(f, x, y), colour, 2);
+  return n;
+}
+
 // The pixels of a rectangle of the frame that are nearly white.
 int BrightPixels(const platform::KeptFrame& f, int x0, int y0, int w, int h) {
   int n = 0;
@@ -104,6 +113,9 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
               // The name plate of the bottom page (the atlas's dark blue) and the log's dark veil.
               EXPECT_TRUE(Near(At(f, 8, 458), {30, 40, 90}, 30)) << "name plate of the newest page";
               EXPECT_TRUE(Near(At(f, 767, 50), {230, 230, 255}, 30)) << "the up arrow";
+              // Right of the newest page's text, over the live page's window, the log's picture alone:
+              // neither the live page's text nor the window's buttons show through.
+              EXPECT_EQ(PixelsUnlike(f, 300, 476, 420, 124, At(f, 300, 476)), 0) << "the live window shows through";
               // Only four pages of history: the up arrow does nothing.
               play.Click(767, 40);
             });
