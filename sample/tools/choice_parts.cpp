@@ -1,5 +1,7 @@
 #include "sample/tools/choice_parts.h"
 
+#include <utility>
+
 namespace sample {
 namespace {
 
@@ -49,19 +51,43 @@ void DrawLitLook(Canvas& c) {
 // end (112 x 32 at 643, rows 308 .. 339), the mark shown once per step left (16 x 20 at 400, 300; the
 // marks stand right to left from x 627, rows 406 .. 425) and the band that covers the bar once the time
 // has run out (rows 372 .. 403, unrolled from its top).
+//
+// The marker of a timed choice of text rows is cut from the same rows: 24 x 24 cells from (96, 350),
+// frame f of its slide at 96 + 24 f (f = 0 .. 3), and for a moment after its time has run out each
+// of the ten cells in turn. So that each cell is the marker alone, the bar is open from x 96 to its
+// clock: a rail along its top, the label's plate at its left, the clock's at its right, and the marks
+// standing over the scene between them; the band's top two rows are left clear.
+constexpr int kBarTop = 340, kBarHeight = 32, kOpenLeft = 96, kClockLeft = 643;
+constexpr Rgba kBarEdge{170, 190, 250, 235}, kBarFill{16, 22, 52, 200};
+
 void DrawCountdownBar(Canvas& c) {
-  const int top = 340, h = 32;
-  c.FillRect(0, top, c.width(), h, {16, 22, 52, 200});
-  c.FillRect(0, top, c.width(), 2, {170, 190, 250, 235});
-  c.FillRect(0, top + h - 2, c.width(), 2, {170, 190, 250, 235});
-  // The groove the marks stand in: its right end meets the blinking picture at 643.
-  c.FillRoundRect(160, top + 5, 483, h - 10, 6, {8, 12, 30, 220});
-  c.PaintText(24, top + 9, "TIME", 2, {220, 228, 255, 255});
+  const int top = kBarTop, h = kBarHeight;
+  c.FillRect(0, top, c.width(), 2, kBarEdge);
+  c.FillRect(0, top + 2, c.width(), 2, kBarFill);
+  for (const auto& [x, w] : {std::pair{0, kOpenLeft}, std::pair{kClockLeft, c.width() - kClockLeft}}) {
+    c.FillRect(x, top + 4, w, h - 4, kBarFill);
+    c.FillRect(x, top + h - 2, w, 2, kBarEdge);
+  }
+  c.FillRect(kOpenLeft - 2, top + 4, 2, h - 4, kBarEdge);
+  c.FillRect(kClockLeft, top + 4, 2, h - 4, kBarEdge);
+  c.PaintText(20, top + 9, "TIME", 2, {220, 228, 255, 255});
   // A still clock face where the blinking picture comes and goes.
   c.PaintDisc(663, top + 16, 10, {170, 190, 250, 255});
   c.PaintDisc(663, top + 16, 8, {28, 38, 80, 255});
   c.PaintRect(662, top + 10, 2, 7, {220, 228, 255, 255});
   c.PaintRect(662, top + 15, 6, 2, {220, 228, 255, 255});
+}
+
+// The text rows' marker: a pointer that pushes on to the right, frame by frame, drawn low in its cell
+// (below the rows where the count-down's marks stand over the same place of the bar). The cells after
+// the fourth stay empty, so the marker goes out once the time has run out.
+void DrawRowsMarker(Canvas& c) {
+  const int push[4] = {0, 1, 2, 1};
+  for (int f = 0; f < 4; ++f) {
+    const int x = kOpenLeft + 24 * f + 7 + push[f], top = 361, mid = top + 4;
+    c.PaintTriangle(x - 1, top - 1, x - 1, top + 9, x + 9, mid, {60, 36, 20, 230});
+    c.PaintTriangle(x, top, x, top + 8, x + 7, mid, Mix({255, 200, 120, 255}, {255, 244, 210, 255}, push[f], 2));
+  }
 }
 
 // Lit over the still clock on every other step: the clock turns amber and says so.
@@ -84,11 +110,12 @@ void DrawCountdownMark(Canvas& c) {
   c.FillRoundRect(x + 5, top + 8, 6, 6, 2, {255, 200, 120, 255});
 }
 
-// The time is up: a red band with its word, over the whole bar.
+// The time is up: a red band with its word, over the whole bar but its rail (the band's top two rows
+// are the marker cells' last).
 void DrawCountdownExpired(Canvas& c) {
   const int top = 372, h = 32;
-  c.FillRect(0, top, c.width(), h, {150, 30, 40, 230});
-  c.FillRect(0, top, c.width(), 2, {255, 190, 180, 245});
+  c.FillRect(0, top + 2, c.width(), h - 2, {150, 30, 40, 230});
+  c.FillRect(0, top + 2, c.width(), 2, {255, 190, 180, 245});
   c.FillRect(0, top + h - 2, c.width(), 2, {255, 190, 180, 245});
   const char* word = "TIME UP";
   c.PaintText((c.width() - Canvas::TextWidth(word, 2)) / 2, top + 9, word, 2, {255, 255, 255, 255});
@@ -101,6 +128,7 @@ void DrawCountdownParts(Canvas& c) {
   DrawCountdownBlink(c);
   DrawCountdownMark(c);
   DrawCountdownExpired(c);
+  DrawRowsMarker(c);
 }
 
 void DrawChoiceParts(Canvas& c) {

@@ -9,7 +9,8 @@ namespace sample {
 void DrawChoiceParts(Canvas& sheet);
 
 // The count-down of a timed box choice: its bar, the picture that blinks on it, the mark of a step
-// left and the band shown once the time has run out, at the sheet's places the engine cuts them from.
+// left and the band shown once the time has run out; and the marker of a timed choice of text rows,
+// whose cells lie across the bar's rows. All at the sheet's places the engine cuts them from.
 void DrawCountdownParts(Canvas& sheet);
 
 }  // namespace sample

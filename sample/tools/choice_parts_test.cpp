@@ -74,7 +74,8 @@ TEST(ChoiceParts, CaptionColourIsLight) {
 }
 
 // Where the engine cuts a timed choice's count-down from the parts sheet: the bar, the picture that
-// blinks on it, the mark of a step left and the band of the expired time.
+// blinks on it, the mark of a step left and the band of the expired time; the text rows' marker lies
+// across the bar and the band.
 constexpr Rect kCountdown[] = {{0, 340, 800, 32}, {643, 308, 112, 32}, {400, 300, 16, 20}, {0, 372, 800, 32}};
 
 bool Same(sample::Rgba a, sample::Rgba b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
@@ -94,13 +95,39 @@ TEST(ChoiceParts, CountdownHasItsPlacesOfTheSheetToItself) {
       if (wrong && ++strays <= 5) ADD_FAILURE() << "a pixel at " << x << ", " << y;
     }
   EXPECT_EQ(strays, 0);
-  // The mark is a pip inside its cell, the bar lies across the whole width, and the expired band
-  // covers all of the bar.
+  // The mark is a pip inside its cell, the bar's rail lies across the whole width with the plates at
+  // its ends, and the expired band covers all of the bar below its rail.
   EXPECT_EQ(alone.Get(400, 300).a, 0);
   EXPECT_EQ(alone.Get(407, 311).a, 255);
   for (int x : {0, 399, 799}) {
-    EXPECT_GE(alone.Get(x, 355).a, 200) << x;
-    for (int y = 372; y < 404; ++y) ASSERT_GE(alone.Get(x, y).a, 200) << x << ", " << y;
+    EXPECT_GE(alone.Get(x, 341).a, 200) << x;
+    for (int y = 374; y < 404; ++y) ASSERT_GE(alone.Get(x, y).a, 200) << x << ", " << y;
+  }
+  for (int x : {0, 799}) EXPECT_GE(alone.Get(x, 355).a, 200) << x;
+}
+
+// The marker of a timed choice of text rows is cut 24 x 24 from (96 + 24 f, 350): frames 0 to 3 while
+// it slides, the ten cells in turn once the time has run out. Each cell is the marker alone, with
+// nothing of the bar around it (a dark tile slid over the scene), and the cells after the slide's
+// frames are empty.
+TEST(ChoiceParts, TextRowsMarkerCellsHoldTheMarkerAlone) {
+  const Canvas sheet = sample::DrawPartsSheet();
+  for (int cell = 0; cell < 10; ++cell) {
+    SCOPED_TRACE(cell);
+    const int x0 = 96 + 24 * cell, y0 = 350;
+    int ink = 0, edge = 0;
+    for (int y = y0; y < y0 + 24; ++y)
+      for (int x = x0; x < x0 + 24; ++x) {
+        if (sheet.Get(x, y).a == 0) continue;
+        ++ink;
+        edge += x == x0 || x == x0 + 23 || y == y0 || y == y0 + 23;
+      }
+    EXPECT_EQ(edge, 0) << "the cell's edge is drawn: a tile, not a marker";
+    if (cell < 4) {
+      EXPECT_GE(ink, 40) << "no marker in a frame of the slide";
+    } else {
+      EXPECT_EQ(ink, 0);
+    }
   }
 }
 

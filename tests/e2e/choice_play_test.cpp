@@ -5,6 +5,8 @@
 // engine's state and records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/layers.h"
@@ -176,6 +178,28 @@ TEST(ChoicePlay, ArrowKeysAndEnterTakeTheBox) {
   }
 }
 
+// The pixels in which two frames differ within the rows from y0 to y1 - 1, and the box around them.
+// A level or two is no difference: a background blended at full level keeps 1/256 of the frame before,
+// so what moved leaves a faint trail.
+struct Box {
+  int count = 0, left = 800, top = 600, right = -1, bottom = -1;
+};
+Box ChangedBox(const platform::KeptFrame& a, const platform::KeptFrame& b, int y0, int y1) {
+  Box box;
+  if (a.bgra.size() != b.bgra.size()) return box;
+  for (int y = y0; y < y1; ++y)
+    for (int x = 0; x < a.width; ++x) {
+      const size_t at = (size_t(y) * size_t(a.width) + size_t(x)) * 4;
+      int d = 0;
+      for (size_t k = 0; k < 3; ++k) d = std::max(d, std::abs(int(a.bgra[at + k]) - int(b.bgra[at + k])));
+      if (d <= 2) continue;
+      ++box.count;
+      box.left = std::min(box.left, x), box.right = std::max(box.right, x);
+      box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y);
+    }
+  return box;
+}
+
 // The timed choice of the town: a click on a row takes its item; left alone for its four seconds, it
 // takes the branch after the last item.
 TEST(ChoicePlay, TimedChoiceTakesARowOrRunsOut) {
@@ -209,15 +233,24 @@ TEST(ChoicePlay, TimedChoiceTakesARowOrRunsOut) {
       EXPECT_TRUE(PageHas(2, "何を買う")) << PageText(2);
     });
     // A second on, the rows wait with the count-down marker a quarter of its way along.
+    platform::KeptFrame unlit;
     play.Step("the count-down runs", [&] { return shownAt != 0 && play.Elapsed() >= shownAt + 1000; }, 0, [&] {
       EXPECT_EQ(gGameMode, GameModeChoice2);
       EXPECT_TRUE(MatchesGolden(play.LastFrame(), "choice-timed-rows"));
+      unlit = play.LastFrame();
       if (c.row >= 0) play.HoldKey(platform::kVkDown, 150);
     });
     // Down from no row points at the second row; the click then takes the row it lit.
     if (c.row >= 0)
       play.Step("the key cursor is on a row", [] { return gChoiceKeyCursor == 1; }, kLook, [&] {
         EXPECT_EQ(gGameMode, GameModeChoice2) << "an arrow key only points";
+        // With a row lit the marker slides over the town in its 24 x 24 cell (rows 358 to 381): only its
+        // pointer is drawn there, nothing at the cell's edges.
+        const Box marker = ChangedBox(unlit, play.LastFrame(), 340, 400);
+        ASSERT_GT(marker.count, 0) << "no marker over the rows";
+        EXPECT_GT(marker.top, 358) << "the marker's cell is drawn to its top: a tile";
+        EXPECT_LT(marker.bottom, 381) << "the marker's cell is drawn to its bottom: a tile";
+        EXPECT_LT(marker.right - marker.left, 22) << "the marker's cell is drawn edge to edge: a tile";
         EXPECT_TRUE(MatchesGolden(e2e::Cropped(play.LastFrame(), 0, 470, 800, 130), "choice-rows-key"));
         play.Click(400, 489 + 32 * c.row + 10);
       });
