@@ -201,7 +201,12 @@ TEST(ChartLogPlay, CaptionLogAndChartOfSceneTwentyTwo) {
     play.Click(400, 300);
   });
   play.Step("the word on the button", [] { return gClickWait > 0 && PageText(0).find("ＣＨＡＲＴ") != std::string::npos; },
-            300, [&] { play.Click(400, 300); });
+            300, [&] {
+              // Mina's still: under the atlas a waiting page shows its own name's plate, or none.
+              EXPECT_EQ(gBacklog[0].name, e2e::kMinaPlate);
+              EXPECT_GT(BrightPixels(play.LastFrame(), 0, 436, 256, 32), 40) << "the name plate is gone";
+              play.Click(400, 300);
+            });
   // Then the chart as a map of its own: SAVE, LOAD and EXIT, and its boxes lead on.
   play.Step("the chart of its own", [] { return gGameMode == GameModeChartMain; }, 300, [&] {
     EXPECT_EQ(gChartParts[ChartPartSave].defined, 1);
