@@ -84,9 +84,9 @@ void DrawCountdownBar(Canvas& c) {
 void DrawRowsMarker(Canvas& c) {
   const int push[4] = {0, 1, 2, 1};
   for (int f = 0; f < 4; ++f) {
-    const int x = kOpenLeft + 24 * f + 7 + push[f], top = 361, mid = top + 4;
-    c.PaintTriangle(x - 1, top - 1, x - 1, top + 9, x + 9, mid, {60, 36, 20, 230});
-    c.PaintTriangle(x, top, x, top + 8, x + 7, mid, Mix({255, 200, 120, 255}, {255, 244, 210, 255}, push[f], 2));
+    const int x = kOpenLeft + 24 * f + 6 + push[f], mid = 365;
+    c.PaintTriangle(x - 2, mid - 6, x - 2, mid + 6, x + 11, mid, {60, 36, 20, 235});
+    c.PaintTriangle(x, mid - 4, x, mid + 4, x + 8, mid, Mix({255, 190, 100, 255}, {255, 244, 210, 255}, push[f], 2));
   }
 }
 
