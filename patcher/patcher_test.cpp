@@ -422,6 +422,8 @@ TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
   MakeInstall(games_ / kLong, kLong + ".exe", "F");
   WriteText(RecordFile(kDl), RecordBytes("C:\\Games\\" + kDl + "\\"));
   MakeInstall(games_ / kDl, kDl + ".exe", "G");
+  MakeLinks(kLong, games_ / kLong, true, true);
+  MakeLinks(kDl, games_ / kDl, true, true);
   const fs::path outside = root_ / "outside";
   const std::vector<std::pair<fs::path, std::string>> planted = {
       {games_ / kLong / "PIM0738.exe.tmp", "victim-engine"},
@@ -431,10 +433,17 @@ TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
       {games_ / kDl / "PIM0738(DL版).exe.tmp", "victim-dl-engine"},
       {games_ / kDl / "Uninstall.dat.tmp", "victim-dl-list"},
       {docs_ / "KORVELIN" / (kShort + ".ini.tmp"), "victim-record"},
+      {desktop_ / (kShort + ".desktop.tmp"), "victim-desktop"},
+      {programs_ / "KORVELIN" / kShort / (kShort + ".desktop.tmp"), "victim-menu"},
+      {programs_ / "KORVELIN" / kShort / (kUninst + ".desktop.tmp"), "victim-menu-uninstaller"},
+      {desktop_ / (kDl + ".desktop.tmp"), "victim-dl-desktop"},
+      {programs_ / "KORVELIN" / kDl / (kDl + ".desktop.tmp"), "victim-dl-menu"},
+      {programs_ / "KORVELIN" / kDl / (kUninst + ".desktop.tmp"), "victim-dl-menu-uninstaller"},
   };
   for (const auto& [link, victim] : planted) {
     WriteText(outside / victim, "keep " + victim);
     fs::permissions(outside / victim, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(link.parent_path());
     fs::create_symlink(outside / victim, link);
   }
   const Snapshot before = Take(outside);
@@ -446,8 +455,11 @@ TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
     EXPECT_EQ(fs::status(outside / victim).permissions() & fs::perms::owner_exec, fs::perms::none) << victim;
   const fs::path n = games_ / kShort;
   for (const fs::path& f : {n / "PIM0738.exe", n / "Uninstall.dat", n / "System.ini", games_ / kDl / "PIM0738(DL版).exe",
-                            games_ / kDl / "Uninstall.dat", RecordFile(kShort)})
-    EXPECT_FALSE(fs::is_symlink(f)) << f;
+                            games_ / kDl / "Uninstall.dat", RecordFile(kShort), desktop_ / (kShort + ".desktop"),
+                            programs_ / "KORVELIN" / kShort / (kShort + ".desktop"), desktop_ / (kDl + ".desktop"),
+                            programs_ / "KORVELIN" / kDl / (kDl + ".desktop")}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f))) << f;
+  }
   EXPECT_EQ(ReadFileText(n / "PIM0738.exe"), std::string(engine_.begin(), engine_.end()));
   EXPECT_EQ(ReadFileText(games_ / kDl / "PIM0738(DL版).exe"), std::string(engine_.begin(), engine_.end()));
   EXPECT_EQ(ReadFileText(n / "System.ini").size(), 178u);
