@@ -106,6 +106,7 @@ std::FILE* OpenRegularFile(const fs::path& path, const char* mode, bool creates)
 }
 
 std::atomic<uint32_t> gTempSerial{0};
+std::atomic<void (*)(const fs::path&)> gBeforeReplaceHook{nullptr};
 std::atomic<void (*)()> gGameFileOpenObserver{nullptr};
 
 thread_local std::string gLastWriteFailure;
@@ -221,7 +222,21 @@ bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes) {
   return WriteFileWhole(*target, bytes, 0, name);
 }
 
-bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsigned mode, std::string_view name) {
+namespace {
+
+// Puts the finished temporary file in place: over the target, or only where nothing is yet.
+int PutInPlace(int dir, const std::string& temp, const std::string& file, bool replace) {
+  if (replace) return ::renameat(dir, temp.c_str(), dir, file.c_str());
+  if (::renameat2(dir, temp.c_str(), dir, file.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the exclusive rename: a new link fails just the same when the name is taken.
+  if (::linkat(dir, temp.c_str(), dir, file.c_str(), 0) != 0) return -1;
+  ::unlinkat(dir, temp.c_str(), 0);
+  return 0;
+}
+
+bool WriteWhole(const fs::path& target, std::span<const uint8_t> bytes, unsigned mode, std::string_view name,
+                bool replace) {
   const std::string shown = name.empty() ? target.string() : std::string();
   if (name.empty()) name = shown;
   const std::string file = target.filename().string();
@@ -247,8 +262,11 @@ bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsi
     failed = "closing the temporary file failed";
     error = errno;
   }
-  if (!failed && ::renameat(dir, temp.c_str(), dir, file.c_str()) != 0) {
-    failed = "the finished file cannot take its place";
+  if (!failed) {
+    if (void (*const hook)(const fs::path&) = gBeforeReplaceHook.load()) hook(target);
+  }
+  if (!failed && PutInPlace(dir, temp, file, replace) != 0) {
+    failed = errno == EEXIST ? "a file of that name is already there" : "the finished file cannot take its place";
     error = errno;
   }
   if (failed) {
@@ -263,6 +281,16 @@ bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsi
   if (!synced) ReportWriteFailure(name, "syncing its folder failed", errno);
   ::close(dir);
   return synced;
+}
+
+}  // namespace
+
+bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsigned mode, std::string_view name) {
+  return WriteWhole(target, bytes, mode, name, true);
+}
+
+bool CreateFileWhole(const fs::path& target, std::span<const uint8_t> bytes) {
+  return WriteWhole(target, bytes, 0, {}, false);
 }
 
 const std::string& LastWriteFailure() { return gLastWriteFailure; }
@@ -319,16 +347,18 @@ bool IsStaleTempName(std::string_view entry) {
   return digits(rest.substr(dot + 1, dash - dot - 1)) && digits(rest.substr(dash + 1));
 }
 
-int RemoveStaleTempFiles(std::string_view folder) {
-  std::optional<fs::path> dir = ResolveGamePath(folder);
-  if (!dir) return 0;
-  const int dirFd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// Removes the regular files of `dir` whose names are stale temporary names that `wanted` accepts.
+int RemoveStaleTempsIn(const fs::path& dir, bool (*wanted)(std::string_view entry, std::string_view file),
+                       std::string_view file) {
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return 0;
   std::vector<std::string> stale;
   std::error_code ec;
-  for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (IsStaleTempName(entry)) stale.push_back(entry);
+    if (IsStaleTempName(entry) && wanted(entry, file)) stale.push_back(entry);
   }
   int removed = 0;
   for (const std::string& entry : stale) {
@@ -340,6 +370,28 @@ int RemoveStaleTempFiles(std::string_view folder) {
   ::close(dirFd);
   return removed;
 }
+
+bool AnyFile(std::string_view, std::string_view) { return true; }
+
+// "<file>.<pid>-<serial>.tmp" of exactly that file.
+bool TempOfFile(std::string_view entry, std::string_view file) {
+  return entry.size() > file.size() + 1 && entry.starts_with(file) && entry[file.size()] == '.' &&
+         entry.find('.', file.size() + 1) == entry.size() - 4;
+}
+
+}  // namespace
+
+int RemoveStaleTempFiles(std::string_view folder) {
+  std::optional<fs::path> dir = ResolveGamePath(folder);
+  return dir ? RemoveStaleTempsIn(*dir, AnyFile, {}) : 0;
+}
+
+int RemoveStaleTempFilesOf(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return name.empty() ? 0 : RemoveStaleTempsIn(file.parent_path(), TempOfFile, name);
+}
+
+void SetBeforeReplaceHook(void (*hook)(const fs::path& target)) { gBeforeReplaceHook.store(hook); }
 
 bool GameFileExists(std::string_view name) {
   std::optional<fs::path> path = ResolveGamePath(name);
