@@ -168,6 +168,8 @@ void ResetShellState() {
 
 int RunEngine() {
   ResetEngineForRun();
+  // Before anything is written: a logout during the start-up then ends the engine as its own quit does.
+  platform::InstallEndSessionSignals();
 
   // The game folder is the folder the engine was started in, with or without System.ini there: the
   // program lives in the build, away from the game it plays. Without System.ini the start ends at
@@ -217,7 +219,6 @@ int RunEngine() {
   gRenderEnabled = 1;
   platform::SetFocus(window);
   InstallKeyboardHook(window);
-  platform::InstallEndSessionSignals();
 
   RunMessageLoop();
   ShutDownAfterLoop(window);
