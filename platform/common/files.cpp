@@ -300,37 +300,104 @@ int gDataLockFd = -1;
 fs::path gDataLockPath;
 }  // namespace
 
+namespace {
+
+enum class LockTake { Held, HeldElsewhere, CannotBeMade };
+
+// A folder the engine cannot write to: neither engine can write anything there, so no lock is needed.
+bool FolderIsReadOnly(int dir) { return ::faccessat(dir, ".", W_OK, AT_EACCESS) != 0; }
+
+// Opens, makes and locks the regular file `name` of the open folder `dir`. Anything else at that name
+// that no engine can have locked (a link, a dangling link, a FIFO, a socket) is removed and a file made
+// in its place; a folder there is refused, as it cannot be removed safely. The lock counts only when
+// the name still leads to the locked file afterwards.
+LockTake TakeLockFile(int dir, const std::string& name, int& lockFd) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(dir, name.c_str(), O_RDWR | flags, 0644);
+    // A file that may only be read still takes a lock (NFS, though, locks only files open for writing).
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::openat(dir, name.c_str(), O_RDONLY | flags, 0644);
+    const int openError = errno;
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return LockTake::HeldElsewhere;
+        // A file system without locks: no engine can lock this folder.
+        std::fprintf(stderr, "Pim0738: the lock %s cannot be taken (%s)\n", name.c_str(), std::strerror(error));
+        return LockTake::CannotBeMade;
+      }
+      struct stat now {};
+      if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+          now.st_dev == st.st_dev) {
+        lockFd = fd;
+        return LockTake::Held;
+      }
+      ::close(fd);  // replaced meanwhile: the lock is on a file that no longer has the name
+      continue;
+    }
+    if (fd >= 0) ::close(fd);
+    if (fd < 0 && openError != ELOOP && openError != EISDIR && openError != ENXIO && openError != EOPNOTSUPP) {
+      if (FolderIsReadOnly(dir)) return LockTake::CannotBeMade;
+      std::fprintf(stderr, "Pim0738: the lock %s cannot be opened (%s)\n", name.c_str(), std::strerror(openError));
+      return LockTake::HeldElsewhere;
+    }
+    struct stat there {};
+    if (::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (S_ISDIR(there.st_mode)) {
+      if (FolderIsReadOnly(dir)) return LockTake::CannotBeMade;
+      std::fprintf(stderr, "Pim0738: the lock %s is a folder; the engine cannot tell whether another one runs\n",
+                   name.c_str());
+      return LockTake::HeldElsewhere;
+    }
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) {
+      if (FolderIsReadOnly(dir)) return LockTake::CannotBeMade;
+      std::fprintf(stderr, "Pim0738: the lock %s cannot be replaced (%s)\n", name.c_str(), std::strerror(errno));
+      return LockTake::HeldElsewhere;
+    }
+    std::fprintf(stderr, "Pim0738: the lock %s was not a file and has been made anew\n", name.c_str());
+  }
+  // Something puts a new thing at the name as fast as it goes: no lock can be trusted there.
+  return LockTake::HeldElsewhere;
+}
+
+}  // namespace
+
 bool LockGameData(std::string_view folder, std::string_view lockName) {
-  std::optional<fs::path> dir = ResolveGamePathForCreate(folder);
-  if (!dir) return true;
+  std::optional<fs::path> dirPath = ResolveGamePathForCreate(folder);
+  if (!dirPath) return true;
   std::error_code ec;
-  fs::create_directory(*dir, ec);
-  const fs::path path = *dir / SjisToUtf8(lockName);
+  fs::create_directory(*dirPath, ec);
+  const std::string name = SjisToUtf8(lockName);
+  const fs::path path = *dirPath / name;
   if (gDataLockFd >= 0) {
     if (path == gDataLockPath) return true;
     ::close(gDataLockFd);  // a new game folder in the same process (the tests)
     gDataLockFd = -1;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) {
-    // A folder that cannot hold the lock (read only, not a folder) cannot be written by either engine.
+  const int dir = ::open(dirPath->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    // Not a folder: nothing can be written there, by either engine.
     std::fprintf(stderr, "Pim0738: the lock %s cannot be made (%s)\n", path.c_str(), std::strerror(errno));
     return true;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return true;
+  // Engines that start at the same moment take the file one after the other, so that one that replaces
+  // what was at its name never removes the file another has just locked. One busy taking it now means
+  // another engine is starting on this folder.
+  if (::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(dir);
+    return false;
   }
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
-    return !held;
+  int fd = -1;
+  const LockTake taken = TakeLockFile(dir, name, fd);
+  ::close(dir);  // and with it the folder's lock
+  if (taken == LockTake::Held) {
+    gDataLockFd = fd;
+    gDataLockPath = path;
   }
-  gDataLockFd = fd;
-  gDataLockPath = path;
-  return true;
+  return taken != LockTake::HeldElsewhere;
 }
 
 bool IsStaleTempName(std::string_view entry) {

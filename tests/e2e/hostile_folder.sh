@@ -240,6 +240,44 @@ case "$name" in
     expect_settings_files
     ;;
 
+  # Something else than a file at the lock's name: a second engine on the folder is still refused. A
+  # link or a FIFO there gives way to a file of the engine's own (what a link names is not touched); a
+  # folder there cannot be taken away, and keeps every engine out.
+  lock-is-a-link | lock-is-a-dangling-link | lock-is-a-fifo | lock-is-a-folder)
+    lock=$game/data/Pim0738.lock
+    case "$name" in
+      lock-is-a-link) echo "keep" >"$outside/lock-target" && ln -s "$outside/lock-target" "$lock" ;;
+      lock-is-a-dangling-link) ln -s "$outside/no-such-lock" "$lock" ;;
+      lock-is-a-fifo) mkfifo "$lock" ;;
+      lock-is-a-folder) mkdir "$lock" ;;
+    esac
+    note_flags
+    start
+    if [ "$name" = lock-is-a-folder ]; then
+      finish
+      expect_status 255
+      [ -d "$lock" ] || fail "the folder at the lock's name went"
+    else
+      wait_until_up
+      first=$pid
+      mkdir -p "$root/run2"
+      (cd "$game" && XDG_RUNTIME_DIR=$root/run2 exec "$engine") >"$root/stdout2" 2>"$root/stderr2" &
+      pid=$!
+      finish
+      expect_status 255
+      pid=$first
+      running || fail "the first engine ended"
+      end_with TERM
+      expect_status 0
+      expect_settings_files
+      [ -f "$lock" ] && [ ! -L "$lock" ] || fail "the lock is not a file of the engine's own"
+      if [ "$name" = lock-is-a-link ]; then
+        [ "$(cat "$outside/lock-target")" = keep ] || fail "the file the link named changed"
+        rm -f "$outside/lock-target"  # planted before the run, not written by it
+      fi
+    fi
+    ;;
+
   # Temporary files of a write that a kill cut short go at the next start; a link of that name, and
   # files of other names, stay, and what the link points at is not touched.
   stale-temporaries)

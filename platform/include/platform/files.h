@@ -44,8 +44,10 @@ bool CreateFileWhole(const std::filesystem::path& target, std::span<const uint8_
 // and the system's reason.
 const std::string& LastWriteFailure();
 // Holds an advisory lock on the file `lockName` in the game folder's `folder` (made when missing) for
-// the rest of the process: false only when another process holds it. A folder where no lock can be
-// made does not keep the player out.
+// the rest of the process: false when another process holds it, or when something at that name that
+// is not a file cannot be replaced by one (a folder). A link, a dangling link or a FIFO there is
+// replaced by a new file. Only a folder where no lock can be made at all (read only, or not a folder,
+// or without locks) does not keep the player out: nothing can be written there either.
 bool LockGameData(std::string_view folder, std::string_view lockName);
 // Removes the temporary files that WriteGameFileWhole leaves when the process is killed mid-write:
 // regular files of the game folder's `folder` named exactly "<file>.<pid>-<serial>.tmp", never a
