@@ -850,10 +850,32 @@ bool SaveGameToFile(const char* path) {
   return false;
 }
 
-void ShowSaveFailure() {
-  const std::string text = platform::Utf8ToSjis("ゲームをセーブできませんでした。\n") + gSaveFailure;
+namespace {
+
+bool gSaveFailurePending = false;
+
+void ShowFailure(const char* what, const std::string& why) {
+  const std::string text = platform::Utf8ToSjis(what) + why;
   const std::string caption = platform::Utf8ToSjis("確認");
   platform::MessageBox(GetMainWindow(), text.c_str(), caption.c_str(), platform::kMbOk);
+}
+
+}  // namespace
+
+void ShowSaveFailure() { ShowFailure("ゲームをセーブできませんでした。\n", gSaveFailure); }
+
+void ShowSaveFailureLater() { gSaveFailurePending = true; }
+
+void ShowPendingSaveFailure() {
+  if (!gSaveFailurePending) return;
+  gSaveFailurePending = false;
+  ShowSaveFailure();
+}
+
+bool SaveSettingsWithGame() { return SaveSystemAndFlags(); }
+
+void ShowSettingsFailure() {
+  ShowFailure("設定と既読の記録を保存できませんでした。\n", platform::LastWriteFailure());
 }
 
 bool LoadGameFromSlot(int slot) {
@@ -919,4 +941,5 @@ void RebuildMessageAfterLoad() {
 void ResetSaveFileState() {
   gSaveReserved = 0;
   gLoadRequestMode = 0;
+  gSaveFailurePending = false;
 }

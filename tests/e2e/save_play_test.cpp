@@ -4,6 +4,9 @@
 // loads the slot through the load menu's question behind a fade.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <functional>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +29,7 @@
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/variables.h"
 #include "engine/state/menu_records.h"
 #include "format/save_layout.h"
 #include "platform/text.h"
@@ -50,8 +54,8 @@ platform::KeptFrame ConfirmBoxOf(const platform::KeptFrame& frame) { return e2e:
 // The load menu's quick-save row: button 15, its look object 0.
 constexpr int kQuickRow = 15, kQuickRowX = 60 + 120, kQuickRowY = 378 + 12;
 
-bool PageWaits(int page) {
-  return gActiveBank == ScriptBankScenario && gScriptIndex == kScene && gMessageIndex == page && gClickWait > 0 &&
+bool PageWaits(int page, int scene = kScene) {
+  return gActiveBank == ScriptBankScenario && gScriptIndex == scene && gMessageIndex == page && gClickWait > 0 &&
          !gScriptReady && gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown;
 }
 
@@ -301,6 +305,97 @@ TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
 
   EXPECT_EQ(play.Run(180'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A crash right after a save, as the system meets it (SIGKILL: an out-of-memory kill, a logout that
+// would not wait, a power cut that the files survive): the game started again has all that the save
+// kept of the play. The pages read before it are still read, and a quick save still loads through the
+// window's Q.LOAD.
+TEST(SavePlay, AKillAfterASaveLosesNothingOfThePlay) {
+  enum class Save { Quick, Slot, Auto };
+  struct Case {
+    const char* name;
+    Save save;
+  };
+  constexpr int kSea = 12;  // the scene before the hill, which auto-saves as it is entered
+  constexpr int kSlotX = 60 + 100, kSlotY = 240 + 10, kQuickLoadX = 767, kQuickLoadY = 513;
+  for (const Case& c : {Case{"quick save", Save::Quick}, Case{"slot save", Save::Slot}, Case{"auto save", Save::Auto}}) {
+    SCOPED_TRACE(c.name);
+    SamplePlay play(std::string("kill-after-") + c.name);
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    const std::filesystem::path data = play.game() / "data";
+    if (c.save == Save::Auto) {
+      ASSERT_TRUE(play.StartInScene(kSea));
+    } else {
+      const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
+      ASSERT_TRUE(bank);
+      ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+    }
+    const auto killWhen = [&play](std::function<bool()> cue) {
+      play.Step("saved: the process is killed", std::move(cue), 0, [] { std::raise(SIGKILL); });
+      play.Run(120'000);
+    };
+    std::string quickPage;
+    switch (c.save) {
+      case Save::Quick:
+        EXPECT_EXIT(
+            {
+              play.Step("the first page", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+              play.Step("Sora's page: Q.SAVE", [] { return PageWaits(1); }, kLook,
+                        [&] { play.Click(kQuickSaveX, kQuickSaveY); });
+              killWhen([&] { return std::filesystem::exists(data / "save99.odn") && PageWaits(1); });
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        break;
+      case Save::Slot:
+        EXPECT_EXIT(
+            {
+              play.Step("the first page", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+              play.Step("Sora's page: SAVE", [] { return PageWaits(1); }, kLook, [&] { play.Click(kSaveX, kSaveY); });
+              play.Step("the save screen: slot 3", [] { return gGameMode == GameModeSaveScreen; }, kLook,
+                        [&] { play.Click(kSlotX, kSlotY); });
+              play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook,
+                        [&] { play.Click(kYesX, kYesY); });
+              killWhen([] { return gGameMode == GameModeSaveScreen && gConfirmAction == 0; });
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        break;
+      case Save::Auto:
+        EXPECT_EXIT(
+            {
+              play.Step("the sea's first page", [] { return PageWaits(0, kSea); }, kLook,
+                        [&] { play.Click(kPageX, kPageY); });
+              play.Step("the sea's second page", [] { return PageWaits(1, kSea); }, kLook,
+                        [&] { play.Click(kPageX, kPageY); });
+              // The hill auto-saves before its first page.
+              killWhen([] { return PageWaits(0); });
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        break;
+    }
+
+    // The game started again in the same folder.
+    if (c.save == Save::Auto) {
+      ASSERT_TRUE(std::filesystem::exists(data / "Auto.odn"));
+      play.Step("the sea again: its pages were read", [] { return PageWaits(0, kSea); }, kLook, [] {
+        EXPECT_TRUE(ReadMarkSet(kSea, 0));
+        EXPECT_TRUE(ReadMarkSet(kSea, 1));
+      });
+    } else {
+      play.Step("the first page again: it was read", [] { return PageWaits(0); }, kLook, [&] {
+        EXPECT_TRUE(ReadMarkSet(kScene, 0));
+        if (c.save == Save::Quick) play.Click(kQuickLoadX, kQuickLoadY);
+      });
+    }
+    if (c.save == Save::Quick) {
+      play.Step("Q.LOAD asks", [] { return gGameMode == GameModeConfirm && gConfirmAction == int32_t(ConfirmAction::QuickLoad); },
+                kLook, [&] { play.Click(kYesX, kYesY); });
+      play.Step("the quick-saved page is back", [] { return PageWaits(1); }, kLook,
+                [] { EXPECT_EQ(PageText(), "「うん。景色を覚えておこう。」"); });
+    }
+    EXPECT_EQ(play.Run(120'000), 0);
+    EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+  }
 }
 
 }  // namespace
