@@ -381,6 +381,35 @@ TEST_F(ShellTest, ATerminateSignalAtAnyMomentOfTheStartUpEndsInOrder) {
   }
 }
 
+// The shut-down's write of the settings and flag files is the last chance for the read marks of the
+// play: when it fails (a full disk, a folder in the way) the player is told, as after a failed save,
+// with the file and the reason. The start-up's write says nothing, as before.
+TEST_F(ShellTest, AFailedWriteAtTheShutDownIsSaidInABox) {
+  for (const char* blocked : {"", "Flag.odn", "System.odn"}) {
+    SCOPED_TRACE(*blocked ? blocked : "nothing blocked");
+    Fresh();
+    WriteSystemIni(game / "System.ini");
+    if (*blocked) fs::create_directories(game / "data" / blocked);
+    h->After(100, [] { gQuitRequested = 1; });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunEngine(), 0);
+    ::testing::internal::GetCapturedStderr();
+    const std::vector<platform::RecordedDialog> dialogs = h->dialogs();
+    if (!*blocked) {
+      EXPECT_TRUE(dialogs.empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "確認");
+    EXPECT_NE(dialogs[0].text.find("設定と既読の記録を保存できませんでした。"), std::string::npos) << dialogs[0].text;
+    EXPECT_NE(dialogs[0].text.find(std::string("data\\") + blocked), std::string::npos) << dialogs[0].text;
+    // The box is the shut-down's: the start-up's failed write said nothing.
+    const std::vector<std::string> trace = h->trace();
+    const auto box = std::find_if(trace.begin(), trace.end(), [](const std::string& t) { return t.rfind("MessageBox", 0) == 0; });
+    EXPECT_NE(std::find(trace.begin(), box, "EndTimerPeriod 1"), box);
+  }
+}
+
 TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
   WriteSystemIni(game / "System.ini");
   int modeInLoop = -1, readyInLoop = -1;
