@@ -30,6 +30,9 @@
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/variables.h"
+#include "engine/state/unlock_flags.h"
+#include "engine/state/extra_screens.h"
+#include "format/odn_format.h"
 #include "engine/state/menu_records.h"
 #include "format/save_layout.h"
 #include "platform/text.h"
@@ -304,6 +307,117 @@ TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
   });
 
   EXPECT_EQ(play.Run(180'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A quick save changed in a few bytes so that its screen cannot come back with it: the mode of a
+// link menu without links or with an entry data06.odn lacks, of a temp movie without its buttons or
+// going on past its script, of a chart on an entry that is no chart, of the chart's select mode.
+// Loaded, each would leave a game that takes no click or key; each is refused as a damaged file is,
+// while the same modes with their screens keep loading. Q.LOAD of a refused one leaves the page as it
+// was, and the game goes on.
+TEST(SavePlay, AQuickSaveWhoseScreenCannotComeBackIsRefused) {
+  namespace layout = odnkit::save;
+  SamplePlay play("unresumable");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  const std::filesystem::path quick = play.game() / "data" / "save99.odn";
+  using Bytes = std::vector<uint8_t>;
+  const auto put = [](Bytes& b, size_t at, int32_t v) {
+    for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+  };
+  const auto mode = [](Bytes& b, int m) { b[layout::kMode] = uint8_t(m) ^ odnkit::kSaveMaskA; };
+  const size_t button0 = layout::kMenuButtons, movie = layout::kPlainTail + layout::kTailTempMovie;
+  const auto link = [&](Bytes& b, int entry) {
+    mode(b, GameModeLinkMenu);
+    put(b, button0 + 32, 1);  // flags: a link to click
+    b[layout::kAnimeBuffer] = uint8_t(entry) ^ odnkit::kSaveMaskC;
+  };
+  const auto tempMovie = [&](Bytes& b, int32_t count) {
+    mode(b, GameModeTempMovie);
+    put(b, button0 + 32, 256);  // the settings button of the movie's screen
+    put(b, movie + 4, kScene);
+    put(b, movie + 8, count);
+  };
+  const auto chart = [&](Bytes& b, int32_t entry) {
+    mode(b, GameModeChartMain);
+    put(b, layout::kWindowLayer + 16, entry);  // the entry SetChartMode keeps in the window's value4
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> change;
+    bool loads;
+  };
+  const Case kCases[] = {
+      {"as saved, on a page", [](Bytes&) {}, true},
+      {"a link menu without links", [&](Bytes& b) { mode(b, GameModeLinkMenu); }, false},
+      {"a link menu of entry 10", [&](Bytes& b) { link(b, 10); }, true},
+      {"a link menu of entry 255", [&](Bytes& b) { link(b, 255); }, false},
+      {"a temp movie without buttons", [&](Bytes& b) { mode(b, GameModeTempMovie); }, false},
+      {"a temp movie at the hill's fifth statement", [&](Bytes& b) { tempMovie(b, 5); }, true},
+      {"a temp movie past the end of its script", [&](Bytes& b) { tempMovie(b, 60'000); }, false},
+      {"the chart, on the window's own numbers", [&](Bytes& b) { mode(b, GameModeChartMain); }, false},
+      {"the chart of entry 60", [&](Bytes& b) { chart(b, 60); }, true},
+      {"the chart of entry 999", [&](Bytes& b) { chart(b, 999); }, false},
+      {"the chart's select mode", [&](Bytes& b) { mode(b, GameModeChartSelect); }, false},
+      // The window's buttons answer on a custom choice, its choices come back with their command.
+      {"a custom choice on a page", [&](Bytes& b) { mode(b, GameModeCustomChoice); }, true},
+  };
+
+  play.Step("the first page", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page: Q.SAVE", [] { return PageWaits(1); }, kLook, [&] { play.Click(kQuickSaveX, kQuickSaveY); });
+  play.Step("the quick save, changed", [&] { return std::filesystem::exists(quick) && PageWaits(1); }, kLook, [&] {
+    const std::optional<Bytes> saved = odnkit::ReadFileBytes(quick);
+    ASSERT_TRUE(saved);
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.name);
+      Bytes changed = *saved;
+      c.change(changed);
+      ASSERT_TRUE(odnkit::WriteFileBytes(quick, changed));
+      EXPECT_EQ(SaveFileLoadable("data\\save99.odn", SaveVariant::Plain), c.loads);
+    }
+    Bytes noLink = *saved;
+    mode(noLink, GameModeLinkMenu);
+    ASSERT_TRUE(odnkit::WriteFileBytes(quick, noLink));
+    play.Click(767, 513);  // Q.LOAD
+  });
+  play.Step("Q.LOAD asks", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("nothing was loaded: the page waits as it was", [] { return PageWaits(1) && gFadeKind == 0; }, kLook,
+            [&] {
+              EXPECT_EQ(gGameMode, GameModeText);
+              EXPECT_EQ(PageText(), "「うん。景色を覚えておこう。」");
+              play.Click(kPageX, kPageY);
+            });
+  play.Step("and the game goes on", [] { return PageWaits(2); }, kLook, [] {});
+  EXPECT_EQ(play.Run(120'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A quick save made on the custom choice of the extra menu's side story comes back on that choice:
+// its command runs again, and the choice takes its click.
+TEST(SavePlay, AQuickSaveOnACustomChoiceComesBackToTheChoice) {
+  const int kSideStory = 25;
+  SamplePlay play("custom-choice-quick");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(kSideStory));
+  const std::filesystem::path quick = play.game() / "data" / "save99.odn";
+  const auto choiceUp = [] {
+    return gGameMode == GameModeCustomChoice && gActiveLayer == 0 && gChoiceAreas[1][0].used == 1;
+  };
+  play.Step("the question's page", [] { return PageWaits(0, kSideStory); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("the choice: Q.SAVE", choiceUp, kLook, [&] { play.Click(kQuickSaveX, kQuickSaveY); });
+  play.Step("saved: on to the first place", [&] { return std::filesystem::exists(quick) && choiceUp(); }, kLook,
+            [&] { play.Click(400, 244); });
+  const auto harbourPage = [] {
+    return gGameMode == GameModeText && gActiveLayer == 0 && gClickWait > 0 && gOmakeFlags[0][1] == 1;
+  };
+  play.Step("the harbour: Q.LOAD", harbourPage, kLook, [&] { play.Click(767, 513); });
+  play.Step("Q.LOAD asks", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("the choice is back", [&] { return choiceUp() && gFadeKind == 0; }, kLook, [&] { play.Click(400, 244); });
+  play.Step("and takes its click", harbourPage, kLook, [] { EXPECT_EQ(gScriptIndex, 25); });
+  EXPECT_EQ(play.Run(120'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
