@@ -121,6 +121,23 @@ fresh_start_files() {
   game=$saved
 }
 
+# Once the engine is up, a second one started on the folder with a runtime folder of its own is
+# refused (the box's exit code) while the first runs on; the first then ends in order.
+second_engine_is_refused() {
+  wait_until_up
+  local first=$pid
+  mkdir -p "$root/run2"
+  (cd "$game" && XDG_RUNTIME_DIR=$root/run2 exec "$engine") >"$root/stdout2" 2>"$root/stderr2" &
+  pid=$!
+  finish
+  expect_status 255
+  pid=$first
+  running || fail "the first engine ended"
+  end_with TERM
+  expect_status 0
+  expect_settings_files
+}
+
 mkdir -p "$game/data"
 case "$name" in
   # Links planted at the old temporary names and at the files themselves, pointing outside the folder.
@@ -226,18 +243,7 @@ case "$name" in
   second-runtime-folder)
     note_flags
     start
-    wait_until_up
-    first=$pid
-    mkdir -p "$root/run2"
-    (cd "$game" && XDG_RUNTIME_DIR=$root/run2 exec "$engine") >"$root/stdout2" 2>"$root/stderr2" &
-    pid=$!
-    finish
-    expect_status 255
-    pid=$first
-    running || fail "the first engine ended"
-    end_with TERM
-    expect_status 0
-    expect_settings_files
+    second_engine_is_refused
     ;;
 
   # Something else than a file at the lock's name: a second engine on the folder is still refused. A
@@ -258,18 +264,7 @@ case "$name" in
       expect_status 255
       [ -d "$lock" ] || fail "the folder at the lock's name went"
     else
-      wait_until_up
-      first=$pid
-      mkdir -p "$root/run2"
-      (cd "$game" && XDG_RUNTIME_DIR=$root/run2 exec "$engine") >"$root/stdout2" 2>"$root/stderr2" &
-      pid=$!
-      finish
-      expect_status 255
-      pid=$first
-      running || fail "the first engine ended"
-      end_with TERM
-      expect_status 0
-      expect_settings_files
+      second_engine_is_refused
       [ -f "$lock" ] && [ ! -L "$lock" ] || fail "the lock is not a file of the engine's own"
       if [ "$name" = lock-is-a-link ]; then
         [ "$(cat "$outside/lock-target")" = keep ] || fail "the file the link named changed"
