@@ -70,8 +70,16 @@ SaveMove MoveSaveFile(const fs::path& destination, std::string_view name, const 
     to = FileInFolder(destination, aside);
     done = SaveMove::SetAside;
   }
-  // No overwrite even here: a file that appeared meanwhile is kept as well.
-  if (!fs::copy_file(*from, to, fs::copy_options::none, ec)) return SaveMove::Failed;
+  // Copied whole through a temporary file, so that a run killed meanwhile never leaves half a save
+  // under a save's name; and no overwrite even here: a file that appeared meanwhile is kept as well.
+  // Saves are a few hundred kilobytes; anything far larger is not one of them and stays where it is.
+  constexpr uintmax_t kLargestSave = 16u << 20;
+  const uintmax_t size = fs::file_size(*from, ec);
+  if (ec || size > kLargestSave) return SaveMove::Failed;
+  const std::optional<std::vector<uint8_t>> bytes = odnkit::ReadFileBytes(*from);
+  // A run killed while writing this same name left its temporary file; no other patcher runs now.
+  platform::RemoveStaleTempFilesOf(to);
+  if (!bytes || !platform::CreateFileWhole(to, *bytes)) return SaveMove::Failed;
   fs::remove(*from, ec);
   return done;
 }

@@ -1,6 +1,7 @@
 #include "patcher/patcher.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +21,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+void (*gUpgradeStepHook)(const char* step) = nullptr;
+
+// A change made to the disk; a test's hook may stop the program here.
+void Step(const char* name) {
+  if (gUpgradeStepHook) gUpgradeStepHook(name);
+}
 
 // The save files that go back to the long-title folder when the short-title folder is in the way.
 const char* const kSaveFiles[] = {
@@ -47,7 +55,12 @@ bool IsFile(const fs::path& p) {
 
 void DeleteFile(const fs::path& p) {
   std::error_code ec;
-  if (IsFile(p)) fs::remove(p, ec);
+  if (IsFile(p) && fs::remove(p, ec)) Step("deleted");
+}
+
+bool IsLink(const fs::path& p) {
+  std::error_code ec;
+  return fs::is_symlink(p, ec);
 }
 
 // Removes a folder only when it is empty, as the system's folder removal does.
@@ -59,7 +72,15 @@ void RemoveEmptyFolder(const fs::path& p) {
 bool RenameFolder(const fs::path& from, const fs::path& to) {
   std::error_code ec;
   fs::rename(from, to, ec);
-  return !ec;
+  if (ec) return false;
+  Step("renamed");
+  return true;
+}
+
+// The temporary files that a killed run left beside the files it writes go before they are written
+// again; no other patcher runs meanwhile.
+void RemoveLeftoversOf(std::initializer_list<fs::path> files) {
+  for (const fs::path& file : files) platform::RemoveStaleTempFilesOf(file);
 }
 
 // A record file of the maker's folder in the documents folder, when it is there.
@@ -106,65 +127,124 @@ bool MakeShortcut(const fs::path& link, const fs::path& target, const fs::path& 
   return platform::CreateShortcut(link, platform::Shortcut{target, folder, kMakerFolder, target});
 }
 
-// The desktop shortcut `oldName` becomes `newName`, only when it was there.
+// The desktop shortcut `oldName` becomes `newName`, only when it was there. The new one is in place
+// before the old one goes: a run stopped in between finds the old one and makes the new one again.
 bool RenewDesktopShortcut(const std::string& oldName, const std::string& newName, const fs::path& engine,
                           const fs::path& folder) {
   fs::path desktop = platform::GetKnownFolder(platform::KnownFolder::Desktop);
   fs::path oldLink = platform::ShortcutPath(desktop, Utf8(oldName));
   if (!platform::ShortcutExists(oldLink)) return true;
-  platform::DeleteShortcut(oldLink);
-  return MakeShortcut(platform::ShortcutPath(desktop, Utf8(newName)), engine, folder);
+  const fs::path newLink = platform::ShortcutPath(desktop, Utf8(newName));
+  RemoveLeftoversOf({newLink});
+  if (!MakeShortcut(newLink, engine, folder)) return false;
+  if (newLink != oldLink && platform::DeleteShortcut(oldLink)) Step("desktop shortcut deleted");
+  return true;
 }
 
 // The programs-menu folder of `oldTitle` (engine and uninstaller shortcuts) becomes the folder of
-// `newTitle`, only when its engine shortcut was there.
+// `newTitle`, only when its engine shortcut was there. The new shortcuts are in place before the old
+// ones go, the engine's last of them, so that a run stopped in between does the whole again; a
+// folder of the same title keeps its shortcuts' names, each replaced in place.
 bool RenewMenuShortcuts(const std::string& oldTitle, const std::string& newTitle, const fs::path& engine,
                         const fs::path& folder) {
   fs::path programs = platform::GetKnownFolder(platform::KnownFolder::Programs);
   fs::path oldFolder = FileInFolder(FileInFolder(programs, kMakerFolder), oldTitle);
   fs::path oldLink = platform::ShortcutPath(oldFolder, Utf8(oldTitle));
-  if (!platform::ShortcutExists(oldLink)) return true;
-  platform::DeleteShortcut(oldLink);
-  platform::DeleteShortcut(platform::ShortcutPath(oldFolder, Utf8(kUninstallerName)));
-  RemoveEmptyFolder(oldFolder);
+  const bool renamed = oldTitle != newTitle;
+  if (!platform::ShortcutExists(oldLink)) {
+    // A run stopped after the old shortcuts went leaves their folder empty.
+    if (renamed) RemoveEmptyFolder(oldFolder);
+    return true;
+  }
   fs::path newFolder = FileInFolder(FileInFolder(programs, kMakerFolder), newTitle);
   std::error_code ec;
   fs::create_directories(newFolder, ec);
   fs::path uninstaller = FileInFolder(folder, kUninstallerFile);
-  return MakeShortcut(platform::ShortcutPath(newFolder, Utf8(newTitle)), engine, folder) &&
-         MakeShortcut(platform::ShortcutPath(newFolder, Utf8(kUninstallerName)), uninstaller, folder);
+  const fs::path newLink = platform::ShortcutPath(newFolder, Utf8(newTitle));
+  const fs::path newUninstallLink = platform::ShortcutPath(newFolder, Utf8(kUninstallerName));
+  RemoveLeftoversOf({newLink, newUninstallLink});
+  if (!MakeShortcut(newLink, engine, folder) || !MakeShortcut(newUninstallLink, uninstaller, folder)) return false;
+  if (!renamed) return true;
+  if (platform::DeleteShortcut(platform::ShortcutPath(oldFolder, Utf8(kUninstallerName)))) Step("menu shortcut deleted");
+  if (platform::DeleteShortcut(oldLink)) Step("menu shortcut deleted");
+  RemoveEmptyFolder(oldFolder);
+  return true;
 }
 
 // The new engine in place first, the old one deleted after: a failed write leaves the old engine.
 bool ReplaceEngine(const fs::path& folder, const char* oldName, const char* newName,
                    std::span<const uint8_t> engine, fs::path& written) {
   written = FileInFolder(folder, newName);
+  RemoveLeftoversOf({written});
   if (!WriteEngineFile(written, engine)) return false;
   DeleteFile(FileInFolder(folder, oldName));
   return true;
 }
 
+bool WriteSystemIni(const fs::path& folder) {
+  RemoveLeftoversOf({FileInFolder(folder, "main.ini"), FileInFolder(folder, "system.ini")});
+  return WriteMainIni(folder) && ConvertMainIniToSystemIni(folder);
+}
+
+bool WriteUninstallList(const fs::path& folder, Edition edition) {
+  RemoveLeftoversOf({FileInFolder(folder, "Uninstall.dat")});
+  return WriteUninstallDat(folder, edition);
+}
+
 enum class Outcome { Done, Stopped };
 
+// A short-title folder that is a link (or holds its data through one) is not the game's folder: what
+// it points to is never moved, deleted or renamed over.
+bool ShortFolderIsLink(const fs::path& shortFolder) {
+  return IsLink(shortFolder) || IsLink(FileInFolder(shortFolder, "data"));
+}
+
+// A short-title folder that a stopped run renamed the install folder to: a folder of its own, with
+// the old engine or the new one in it (the old one goes only once the new one is written).
+bool IsRenamedInstall(const fs::path& shortFolder) {
+  std::error_code ec;
+  if (!fs::is_directory(fs::symlink_status(shortFolder, ec))) return false;
+  for (const char* engine : {kOldPackageEngine, kNewPackageEngine}) {
+    std::optional<fs::path> file = platform::ResolvePathIn(shortFolder, engine, false);
+    if (file && fs::is_regular_file(fs::symlink_status(*file, ec))) return true;
+  }
+  return false;
+}
+
 // The package edition: the folder renamed to the short title, the engine, System.ini, Uninstall.dat
-// and shortcuts written, then the record moved to the short title's name.
+// and shortcuts written, then the record moved to the short title's name. The record moves last: until
+// then the long-title record names the install, and a run after one that was stopped midway (killed,
+// or a write failed) finds the renamed folder and finishes the upgrade.
 Outcome UpgradePackage(const fs::path& documents, InstallRecord record, std::span<const uint8_t> engine) {
   std::optional<std::string> shortFolderName = ShortTitleFolder(InstallFolderOf(record));
   std::optional<fs::path> installFolder = ExistingInstallFolder(record);
   std::optional<fs::path> shortFolder;
   if (shortFolderName) shortFolder = platform::MapWindowsPath(Utf8(*shortFolderName), true);
-  if (!installFolder || !shortFolder || !SetInstallFolder(record, *shortFolderName)) {
+  if (!shortFolder || !SetInstallFolder(record, *shortFolderName)) {
+    Show(kMsgNoFileInfo);
+    return Outcome::Stopped;
+  }
+  if (ShortFolderIsLink(*shortFolder)) {
+    Show(kMsgShortFolderIsLink);
+    Show(kMsgNoFileInfo);
+    return Outcome::Stopped;
+  }
+  if (!installFolder && !IsRenamedInstall(*shortFolder)) {
     Show(kMsgNoFileInfo);
     return Outcome::Stopped;
   }
 
-  if (!RenameFolder(*installFolder, *shortFolder)) {
+  if (installFolder && !RenameFolder(*installFolder, *shortFolder)) {
     // A short-title folder is in the way: its save files go back to the install folder, and the
     // folder goes when that leaves it empty.
     fs::path installData = FileInFolder(*installFolder, "data");
     fs::path shortData = FileInFolder(*shortFolder, "data");
     bool setAside = false;
-    for (const char* name : kSaveFiles) setAside |= MoveSaveFile(installData, name, shortData) == SaveMove::SetAside;
+    for (const char* name : kSaveFiles) {
+      const SaveMove moved = MoveSaveFile(installData, name, shortData);
+      if (moved == SaveMove::Moved || moved == SaveMove::SetAside) Step("save moved");
+      setAside |= moved == SaveMove::SetAside;
+    }
     if (setAside) Show(kMsgSavesSetAside);
     DeleteFile(FileInFolder(*shortFolder, kUninstallerFile));
     RemoveEmptyFolder(shortData);
@@ -176,40 +256,45 @@ Outcome UpgradePackage(const fs::path& documents, InstallRecord record, std::spa
   }
   const fs::path& folder = *shortFolder;
 
-  // The record follows the folder at once: were a later write to fail first, the old record would
-  // name a folder that is gone, and every later run would stop there. The new record is in place
-  // before the old one goes, so the install is never without one.
-  const bool recorded = WriteInstallRecord(RecordPath(documents, kShortTitle), record);
-  if (recorded) DeleteFile(RecordPath(documents, kLongTitle));
-
   fs::path engineFile;
+  const fs::path recordFile = RecordPath(documents, kShortTitle);
+  RemoveLeftoversOf({recordFile});
   const bool written = ReplaceEngine(folder, kOldPackageEngine, kNewPackageEngine, engine, engineFile) &&
-                       WriteMainIni(folder) && ConvertMainIniToSystemIni(folder) &&
-                       WriteUninstallDat(folder, Edition::Package) &&
+                       WriteSystemIni(folder) && WriteUninstallList(folder, Edition::Package) &&
                        RenewDesktopShortcut(kLongTitle, kShortTitle, engineFile, folder) &&
-                       RenewMenuShortcuts(kLongTitle, kShortTitle, engineFile, folder);
-  if (!recorded || !written) {
+                       RenewMenuShortcuts(kLongTitle, kShortTitle, engineFile, folder) &&
+                       WriteInstallRecord(recordFile, record);
+  if (!written) {
     Show(kMsgWriteFailed);
     return Outcome::Stopped;
   }
+  DeleteFile(RecordPath(documents, kLongTitle));
   return Outcome::Done;
 }
 
-// The download edition keeps its folder and record: engine, Uninstall.dat and shortcuts.
+// The download edition keeps its folder and record: engine, Uninstall.dat and shortcuts. Its old engine
+// goes last: while it is there a later run knows this edition still needs the upgrade, so a run
+// stopped midway is finished by the next one instead of leaving launchers to a deleted engine.
 Outcome UpgradeDownload(const InstallRecord& record, std::span<const uint8_t> engine) {
   std::optional<fs::path> folder = ExistingInstallFolder(record);
   fs::path engineFile;
-  if (!folder || !ReplaceEngine(*folder, kOldDownloadEngine, kNewDownloadEngine, engine, engineFile) ||
-      !WriteUninstallDat(*folder, Edition::Download) ||
+  if (folder) {
+    engineFile = FileInFolder(*folder, kNewDownloadEngine);
+    RemoveLeftoversOf({engineFile});
+  }
+  if (!folder || !WriteEngineFile(engineFile, engine) || !WriteUninstallList(*folder, Edition::Download) ||
       !RenewDesktopShortcut(kDownloadTitle, kDownloadTitle, engineFile, *folder) ||
       !RenewMenuShortcuts(kDownloadTitle, kDownloadTitle, engineFile, *folder)) {
     Show(kMsgWriteFailed);
     return Outcome::Stopped;
   }
+  DeleteFile(FileInFolder(*folder, kOldDownloadEngine));
   return Outcome::Done;
 }
 
 }  // namespace
+
+void SetUpgradeStepHook(void (*hook)(const char* step)) { gUpgradeStepHook = hook; }
 
 bool WriteEngineFile(const fs::path& target, std::span<const uint8_t> engine) {
   if (engine.empty()) return false;

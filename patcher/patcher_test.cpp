@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <fstream>
 #include <functional>
 #include <map>
@@ -11,6 +13,7 @@
 #include "patcher/installer_files.h"
 #include "platform/common/folder_fixture_for_tests.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/text.h"
 #include "platform/windows_paths.h"
@@ -33,6 +36,8 @@ const std::string kAlready = "既に適応済みです。";
 const std::string kNotInstalled = "「ケルナミカ！～ポリメト～」がインストールされていることをご確認ください。";
 const std::string kNoFileInfo = "ファイル情報を取得できませんでした。";
 const std::string kWriteFailed = "ファイルの書き込みに失敗しました。";
+const std::string kShortIsLink =
+    "「ケルナミカ！」フォルダ（またはそのdataフォルダ）がリンクのため、リンク先には手を付けずにそのままにしました。";
 const std::string kSetAside =
     "残っていた「ケルナミカ！」フォルダのセーブファイルのうち、同じ名前のものは上書きせず、名前の末尾に「.leftover」を付けて"
     "残しました。";
@@ -66,6 +71,8 @@ enum class Tweak {
   RecordBlocked,         // the short-title record cannot be written
   LinkBlocked,           // the package edition's new desktop shortcut cannot be written
   DlEngineBlocked,       // the download edition's new engine cannot be written
+  ShortIsLink,           // a link to a folder of saves stands at the short-title folder's name
+  ShortDataIsLink,       // a short-title folder holds its data folder through a link
 };
 enum class Expect { Untouched, Upgraded, Custom };
 
@@ -187,6 +194,19 @@ class PatcherTest : public ::testing::Test {
       WriteText(games_ / kShort / (kUninst + ".exe"), "uninstaller N");
       if (c.tweak == Tweak::ShortInTheWayFull) WriteText(games_ / kShort / "other.txt", "keep me");
     }
+    if (c.tweak == Tweak::ShortIsLink || c.tweak == Tweak::ShortDataIsLink) {
+      // Somebody's saves elsewhere, reached through a link: they must stay where they are.
+      const fs::path elsewhere = root_ / "elsewhere";
+      WriteText(elsewhere / "data" / "save00.odn", "save00 elsewhere");
+      WriteText(elsewhere / "data" / "Flag.odn", "flags elsewhere");
+      WriteText(elsewhere / (kUninst + ".exe"), "uninstaller elsewhere");
+      if (c.tweak == Tweak::ShortIsLink) {
+        fs::create_symlink(elsewhere, games_ / kShort);
+      } else {
+        fs::create_directories(games_ / kShort);
+        fs::create_symlink(elsewhere / "data", games_ / kShort / "data");
+      }
+    }
     if (c.tweak == Tweak::RecordBlocked) fs::create_directories(RecordFile(kShort));
     if (c.tweak == Tweak::LinkBlocked) fs::create_directories(desktop_ / (kShort + ".desktop"));
     if (c.tweak == Tweak::DlEngineBlocked) fs::create_directories(games_ / kDl / "PIM0738(DL版).exe");
@@ -303,6 +323,8 @@ TEST_F(PatcherTest, DecisionTable) {
       {"new record blocked",         1, 0, 0, 0, Yes, L::All,     T::RecordBlocked,     {kAsk, kWriteFailed}, 0, C, U},
       {"new desktop link blocked",   1, 0, 1, 0, Yes, L::All,     T::LinkBlocked,       {kAsk, kWriteFailed}, 0, C, U},
       {"download engine blocked",    0, 0, 1, 0, Yes, L::All,     T::DlEngineBlocked,   {kAsk, kWriteFailed}, 0, U, C},
+      {"short folder is a link",     1, 0, 0, 0, Yes, L::All,     T::ShortIsLink,       {kAsk, kShortIsLink, kNoFileInfo}, 1, U, U},
+      {"short data is a link",       1, 0, 0, 0, Yes, L::All,     T::ShortDataIsLink,   {kAsk, kShortIsLink, kNoFileInfo}, 1, U, U},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -364,17 +386,18 @@ TEST_F(PatcherTest, DecisionTable) {
         EXPECT_TRUE(fs::is_directory(RecordFile(kShort)));
         break;
       case Tweak::LinkBlocked: {
-        // The record moved with the folder before the failed write, so a later run finds the install;
-        // the run stopped there, and the download edition was left for that run.
+        // The run stopped at the failed write, before the record moved: the long-title record still
+        // names the install, the old link is kept, and the download edition was left for a later
+        // run. Once the way is clear that run finishes both.
         ExpectEngine(games_ / kShort / "PIM0738.exe");
-        EXPECT_FALSE(fs::exists(RecordFile(kLong)));
-        std::string want = RecordBytes("C:\\Games\\" + kLong + "\\");
-        std::string folder = platform::Utf8ToSjis("C:\\Games\\" + kShort + "\\");
-        want.replace(4, folder.size() + 1, folder + '\0');
-        EXPECT_EQ(ReadFileText(RecordFile(kShort)), want);
+        EXPECT_EQ(after["Documents/KORVELIN/" + kLong + ".ini"], before.at("Documents/KORVELIN/" + kLong + ".ini"));
+        EXPECT_FALSE(fs::exists(RecordFile(kShort)));
+        EXPECT_EQ(ReadFileText(desktop_ / (kLong + ".desktop")), "old link " + kLong);
         EXPECT_EQ(ReadFileText(games_ / kDl / (kDl + ".exe")), "old engine G");
+        fs::remove(desktop_ / (kShort + ".desktop"));
         std::vector<std::string> again = Run(platform::kIdYes);
         EXPECT_EQ(again, (std::vector<std::string>{kAsk, kDone}));
+        ExpectPackageUpgraded(c);
         ExpectDownloadUpgraded(c);
         break;
       }
@@ -422,6 +445,8 @@ TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
   MakeInstall(games_ / kLong, kLong + ".exe", "F");
   WriteText(RecordFile(kDl), RecordBytes("C:\\Games\\" + kDl + "\\"));
   MakeInstall(games_ / kDl, kDl + ".exe", "G");
+  MakeLinks(kLong, games_ / kLong, true, true);
+  MakeLinks(kDl, games_ / kDl, true, true);
   const fs::path outside = root_ / "outside";
   const std::vector<std::pair<fs::path, std::string>> planted = {
       {games_ / kLong / "PIM0738.exe.tmp", "victim-engine"},
@@ -431,10 +456,17 @@ TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
       {games_ / kDl / "PIM0738(DL版).exe.tmp", "victim-dl-engine"},
       {games_ / kDl / "Uninstall.dat.tmp", "victim-dl-list"},
       {docs_ / "KORVELIN" / (kShort + ".ini.tmp"), "victim-record"},
+      {desktop_ / (kShort + ".desktop.tmp"), "victim-desktop"},
+      {programs_ / "KORVELIN" / kShort / (kShort + ".desktop.tmp"), "victim-menu"},
+      {programs_ / "KORVELIN" / kShort / (kUninst + ".desktop.tmp"), "victim-menu-uninstaller"},
+      {desktop_ / (kDl + ".desktop.tmp"), "victim-dl-desktop"},
+      {programs_ / "KORVELIN" / kDl / (kDl + ".desktop.tmp"), "victim-dl-menu"},
+      {programs_ / "KORVELIN" / kDl / (kUninst + ".desktop.tmp"), "victim-dl-menu-uninstaller"},
   };
   for (const auto& [link, victim] : planted) {
     WriteText(outside / victim, "keep " + victim);
     fs::permissions(outside / victim, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_directories(link.parent_path());
     fs::create_symlink(outside / victim, link);
   }
   const Snapshot before = Take(outside);
@@ -446,11 +478,82 @@ TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
     EXPECT_EQ(fs::status(outside / victim).permissions() & fs::perms::owner_exec, fs::perms::none) << victim;
   const fs::path n = games_ / kShort;
   for (const fs::path& f : {n / "PIM0738.exe", n / "Uninstall.dat", n / "System.ini", games_ / kDl / "PIM0738(DL版).exe",
-                            games_ / kDl / "Uninstall.dat", RecordFile(kShort)})
-    EXPECT_FALSE(fs::is_symlink(f)) << f;
+                            games_ / kDl / "Uninstall.dat", RecordFile(kShort), desktop_ / (kShort + ".desktop"),
+                            programs_ / "KORVELIN" / kShort / (kShort + ".desktop"), desktop_ / (kDl + ".desktop"),
+                            programs_ / "KORVELIN" / kDl / (kDl + ".desktop")}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f))) << f;
+  }
   EXPECT_EQ(ReadFileText(n / "PIM0738.exe"), std::string(engine_.begin(), engine_.end()));
   EXPECT_EQ(ReadFileText(games_ / kDl / "PIM0738(DL版).exe"), std::string(engine_.begin(), engine_.end()));
   EXPECT_EQ(ReadFileText(n / "System.ini").size(), 178u);
+}
+
+// The changes a run makes to the disk, counted by the hooks; the run is killed at change gKillAt.
+int gChangesSeen = 0;
+int gKillAt = 0;
+void CountChange() {
+  if (++gChangesSeen == gKillAt) std::raise(SIGKILL);
+}
+void CountWrite(const fs::path&) { CountChange(); }
+void CountStep(const char*) { CountChange(); }
+
+// The patcher killed (SIGKILL, as a crash, a logout or a power cut ends it) at each change it makes to
+// the disk: with a file written but not yet in its place, after each rename and each delete. The next
+// run finishes the upgrade: the install is whole, as after one run that was never stopped, and no
+// temporary file is left behind.
+TEST_F(PatcherTest, KilledAtAnyStepTheNextRunFinishesTheUpgrade) {
+  struct Editions {
+    const char* name;
+    bool package, download;
+    Tweak tweak;
+  };
+  const Editions editions[] = {{"package", true, false, Tweak::None},
+                               {"download", false, true, Tweak::None},
+                               {"both", true, true, Tweak::None},
+                               {"package, short folder in the way", true, false, Tweak::ShortInTheWay}};
+  Case c{};
+  c.links = Links::All;
+  c.longRecord = true;
+  c.dlRecord = true;
+  platform::SetBeforeReplaceHook(CountWrite);
+  SetUpgradeStepHook(CountStep);
+  for (const Editions& e : editions) {
+    c.longRecord = e.package;
+    c.dlRecord = e.download;
+    c.tweak = e.tweak;
+    Build(c);
+    gKillAt = 0;
+    gChangesSeen = 0;
+    const std::vector<std::string> once = Run(platform::kIdYes);
+    ASSERT_EQ(once.front(), kAsk) << e.name;
+    ASSERT_EQ(once.back(), kDone) << e.name;
+    const int changes = gChangesSeen;
+    ASSERT_GT(changes, 5) << e.name;
+    for (int k = 1; k <= changes; ++k) {
+      SCOPED_TRACE(std::string(e.name) + ", killed at change " + std::to_string(k) + " of " + std::to_string(changes));
+      Build(c);
+      gChangesSeen = 0;
+      gKillAt = k;
+      EXPECT_EXIT(Run(platform::kIdYes), ::testing::KilledBySignal(SIGKILL), "");
+      gKillAt = 0;
+      const std::vector<std::string> again = Run(platform::kIdYes);
+      EXPECT_TRUE(again == once || again == (std::vector<std::string>{kAsk, kDone}) ||
+                  again == std::vector<std::string>{kAlready})
+          << ::testing::PrintToString(again);
+      if (e.package) ExpectPackageUpgraded(c);
+      if (e.download) ExpectDownloadUpgraded(c);
+      if (e.tweak == Tweak::ShortInTheWay) {
+        // Every save of both folders is kept whole, the live ones under their names.
+        EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save00.odn"), "save00 F");
+        EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save00.odn.leftover"), "save00 N");
+        EXPECT_EQ(ReadFileText(games_ / kShort / "data" / "save99.odn"), "save99 N");
+      }
+      for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root_))
+        EXPECT_FALSE(entry.path().extension() == ".tmp") << entry.path();
+    }
+  }
+  platform::SetBeforeReplaceHook(nullptr);
+  SetUpgradeStepHook(nullptr);
 }
 
 TEST_F(PatcherTest, AnotherPatcherRunningEndsAtOnce) {

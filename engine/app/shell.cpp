@@ -25,6 +25,7 @@
 #include "engine/media/window_movie.h"
 #include "engine/resources/engine_icon.h"
 #include "engine/screens/backlog_screen.h"
+#include "engine/screens/save_file.h"
 #include "engine/screens/save_screens.h"
 #include "engine/screens/window_color.h"
 #include "engine/script/choice_commands.h"
@@ -168,6 +169,8 @@ void ResetShellState() {
 
 int RunEngine() {
   ResetEngineForRun();
+  // Before anything is written: a logout during the start-up then ends the engine as its own quit does.
+  platform::InstallEndSessionSignals();
 
   // The game folder is the folder the engine was started in, with or without System.ini there: the
   // program lives in the build, away from the game it plays. Without System.ini the start ends at
@@ -217,7 +220,6 @@ int RunEngine() {
   gRenderEnabled = 1;
   platform::SetFocus(window);
   InstallKeyboardHook(window);
-  platform::InstallEndSessionSignals();
 
   RunMessageLoop();
   ShutDownAfterLoop(window);
@@ -344,6 +346,7 @@ void RunScriptStep() {
 void ShutdownEngine(platform::WindowHandle window) {
   // The render thread may be waiting for the lock: stop it before taking it, never while holding it.
   StopRenderThread();
+  bool settingsWritten = true;
   {
     std::lock_guard lock(gEngineLock);
     CloseJpegMovie();
@@ -352,11 +355,13 @@ void ShutdownEngine(platform::WindowHandle window) {
     FreeSaveSystem();
     for (int line = 0; line < kSoundLineCount; ++line) StopSoundLine(line);
     ReleaseAudio();
-    SaveSystemAndFlags();
+    settingsWritten = SaveSystemAndFlags();
     ReleaseFrameBuffers(window);
     FreeCharPartBuffers();
     DestroyMessageFont();
   }
+  // The read marks of this play are lost unless the player learns it now: as a failed save is said.
+  if (!settingsWritten) ShowSettingsFailure();
   FreeBacklogScreen();
   ReleaseDirect3D();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include "engine/script/variables.h"
 #include "engine/screens/confirm_box.h"
 #include "platform/files.h"
+#include "platform/game_file_opens.h"
 #include "platform/headless.h"
 #include "platform/headless_audio.h"
 #include "platform/input.h"
@@ -326,6 +328,86 @@ TEST_F(ShellTest, TheGameFolderIsTheFolderItStartedIn) {
   EXPECT_FALSE(fs::exists(exe / "data"));
   EXPECT_FALSE(fs::exists(game / "data"));
   EXPECT_TRUE(h->dialogs().empty());
+}
+
+// The moments of a start-up that a test can reach: each call that the backend traces and each game
+// file opened. The hook sends SIGTERM to the process at moment gTermAt.
+int gMomentsSeen = 0;
+int gTermAt = 0;
+void CountMoment() {
+  if (++gMomentsSeen == gTermAt) std::raise(SIGTERM);
+}
+
+// A logout or a shutdown sends SIGTERM at any moment, also while the engine starts: at each moment of
+// the start-up the engine then ends as after its own quit, with exit code 0 and the settings and flag
+// files whole, instead of being ended by the signal half way.
+TEST_F(ShellTest, ATerminateSignalAtAnyMomentOfTheStartUpEndsInOrder) {
+  WriteSystemIni(game / "System.ini");
+  const auto watch = [this] {
+    gMomentsSeen = 0;
+    h->SetTraceHook([](const std::string&) { CountMoment(); });
+    platform::SetGameFileOpenObserver(CountMoment);
+  };
+  // The moments up to the first frame tick, counted in a run that no signal ends.
+  watch();
+  int startUp = -1;
+  h->SetIdleHook([&] {
+    if (startUp < 0) startUp = gMomentsSeen;
+    gQuitRequested = 1;
+  });
+  ASSERT_EQ(RunEngine(), 0);
+  platform::SetGameFileOpenObserver(nullptr);
+  ASSERT_GT(startUp, 5);
+  for (int moment = 1; moment <= startUp; ++moment) {
+    SCOPED_TRACE("SIGTERM at moment " + std::to_string(moment) + " of " + std::to_string(startUp));
+    Fresh();
+    WriteSystemIni(game / "System.ini");
+    watch();
+    gTermAt = moment;
+    EXPECT_EXIT(
+        {
+          // As in a new process: the signal's own action until the engine says otherwise.
+          std::signal(SIGTERM, SIG_DFL);
+          std::exit(RunEngine());
+        },
+        ::testing::ExitedWithCode(0), "");
+    gTermAt = 0;
+    platform::SetGameFileOpenObserver(nullptr);
+    std::error_code ec;
+    EXPECT_EQ(fs::file_size(game / "data" / "System.odn", ec), 79u);
+    EXPECT_EQ(fs::file_size(game / "data" / "Flag.odn", ec), 65'920u);
+    for (const fs::directory_entry& e : fs::directory_iterator(game / "data"))
+      EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+  }
+}
+
+// The shut-down's write of the settings and flag files is the last chance for the read marks of the
+// play: when it fails (a full disk, a folder in the way) the player is told, as after a failed save,
+// with the file and the reason. The start-up's write says nothing, as before.
+TEST_F(ShellTest, AFailedWriteAtTheShutDownIsSaidInABox) {
+  for (const char* blocked : {"", "Flag.odn", "System.odn"}) {
+    SCOPED_TRACE(*blocked ? blocked : "nothing blocked");
+    Fresh();
+    WriteSystemIni(game / "System.ini");
+    if (*blocked) fs::create_directories(game / "data" / blocked);
+    h->After(100, [] { gQuitRequested = 1; });
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(RunEngine(), 0);
+    ::testing::internal::GetCapturedStderr();
+    const std::vector<platform::RecordedDialog> dialogs = h->dialogs();
+    if (!*blocked) {
+      EXPECT_TRUE(dialogs.empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].caption, "確認");
+    EXPECT_NE(dialogs[0].text.find("設定と既読の記録を保存できませんでした。"), std::string::npos) << dialogs[0].text;
+    EXPECT_NE(dialogs[0].text.find(std::string("data\\") + blocked), std::string::npos) << dialogs[0].text;
+    // The box is the shut-down's: the start-up's failed write said nothing.
+    const std::vector<std::string> trace = h->trace();
+    const auto box = std::find_if(trace.begin(), trace.end(), [](const std::string& t) { return t.rfind("MessageBox", 0) == 0; });
+    EXPECT_NE(std::find(trace.begin(), box, "EndTimerPeriod 1"), box);
+  }
 }
 
 TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "engine/core/archive_reader.h"
 #include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
@@ -207,6 +209,20 @@ bool LoadChartScreen(int entry) {
   Lock lock(gEngineLock);
   ForEachScreenStatement(bytes, start, RunChartStatement);
   return true;
+}
+
+bool ChartEntryTakesClicks(int entry) {
+  std::vector<uint8_t> bytes;
+  if (!ReadScreenScriptArchive(bytes)) return false;
+  const std::optional<uint64_t> start = FindOdnEntryStart(bytes, entry, odnkit::OdnOffsetMode::kRelative);
+  if (!start) return false;
+  bool takes = false;
+  ForEachScreenStatement(bytes, size_t(*start), [&takes](const ScreenStatement& s) {
+    const std::string_view name = s.Name();
+    takes |= name == "SetChartObject" || name == "SetChartExit" || name == "SetChartSave" || name == "SetChartLoad" ||
+             name == "SetChartTitle";
+  });
+  return takes;
 }
 
 void ComposeChartScreen() {

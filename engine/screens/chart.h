@@ -9,6 +9,9 @@ void ComposeChartScreen();
 // Clears every chart record and builds the chart of data06.odn entry `entry`; false when the file
 // cannot be read.
 bool LoadChartScreen(int entry);
+// True when data06.odn has chart entry `entry` and it defines something the chart takes a click on (a
+// box, or its exit, save, load or title button); nothing is run or changed.
+bool ChartEntryTakesClicks(int entry);
 // Composes the chart into gBackgroundImage, for a return to the title or a fade from the chart.
 void SnapshotChartScreen();
 // Starts the chart's own fade-in in mode 54 (at once with the effects off), as SetChartMode does and as

@@ -272,6 +272,43 @@ bool ModeASaveHolds(int32_t mode) {
   }
 }
 
+// Whether the screen of the saved mode comes back with the rest of the file, so that the loaded game
+// takes input again; nullptr when it does, else why not. A mode whose screen would stay empty leaves a
+// game in which nothing but the quit question answers.
+const char* WhyModeCannotResume(const SavedGame& g) {
+  const auto anyButton = [&](size_t count, auto takes) {
+    for (size_t i = 0; i < count; ++i)
+      if (takes(g.menuButtons[i][8], g.menuButtons[i][9])) return true;
+    return false;
+  };
+  switch (g.mode) {
+    case GameModeLinkMenu:
+      // The link items are the menu buttons; the load runs the menu entry they came from again.
+      if (!anyButton(g.menuButtons.size(), [](int32_t flags, int32_t) { return flags != 0; }))
+        return "it is saved on a link menu that has no link";
+      if (!ScreenScriptHasEntry(g.animeBuffer)) return "its link menu is no entry of data06.odn";
+      return nullptr;
+    case GameModeTempMovie:
+      // The script goes on from the temp movie's own position, and the movie's buttons take the clicks.
+      if (StatementNameAfter(ScriptBankScenario, g.tempMovie[1], g.tempMovie[2]).empty())
+        return "its temp movie goes on past the end of its script";
+      if (!anyButton(21, [](int32_t flags, int32_t target) {
+            return (flags == 1 && target != 0) || flags == 2 || flags == 4 || flags == 256;
+          }))
+        return "it is saved in a temp movie that has no button";
+      return nullptr;
+    case GameModeChartMain:
+      // The load builds the chart of this entry again and reopens it.
+      if (!ChartEntryTakesClicks(g.window[4])) return "its scene chart is no chart entry of data06.odn";
+      return nullptr;
+    case GameModeChartSelect:
+      // No load builds the chart's select mode again, and no save is made in it.
+      return "it is saved in the scene chart's select mode, which no load opens";
+    default:
+      return nullptr;
+  }
+}
+
 // A text origin from which some of the 880 x 160 text could show; the compositor computes its glyph
 // positions from it in plain int arithmetic.
 bool TextOriginOnScreen(int32_t x, int32_t y) {
@@ -779,6 +816,10 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
     Refuse("it names a caller the game does not have");
     return std::nullopt;
   }
+  if (const char* why = WhyModeCannotResume(g)) {
+    Refuse(why);
+    return std::nullopt;
+  }
   if (g.objParts[7] != 0 && !SizeOnScreen(g.objParts[4], g.objParts[5])) {
     Refuse("its object parts are not of a screen size");
     return std::nullopt;
@@ -850,10 +891,32 @@ bool SaveGameToFile(const char* path) {
   return false;
 }
 
-void ShowSaveFailure() {
-  const std::string text = platform::Utf8ToSjis("ゲームをセーブできませんでした。\n") + gSaveFailure;
+namespace {
+
+bool gSaveFailurePending = false;
+
+void ShowFailure(const char* what, const std::string& why) {
+  const std::string text = platform::Utf8ToSjis(what) + why;
   const std::string caption = platform::Utf8ToSjis("確認");
   platform::MessageBox(GetMainWindow(), text.c_str(), caption.c_str(), platform::kMbOk);
+}
+
+}  // namespace
+
+void ShowSaveFailure() { ShowFailure("ゲームをセーブできませんでした。\n", gSaveFailure); }
+
+void ShowSaveFailureLater() { gSaveFailurePending = true; }
+
+void ShowPendingSaveFailure() {
+  if (!gSaveFailurePending) return;
+  gSaveFailurePending = false;
+  ShowSaveFailure();
+}
+
+bool SaveSettingsWithGame() { return SaveSystemAndFlags(); }
+
+void ShowSettingsFailure() {
+  ShowFailure("設定と既読の記録を保存できませんでした。\n", platform::LastWriteFailure());
 }
 
 bool LoadGameFromSlot(int slot) {
@@ -919,4 +982,5 @@ void RebuildMessageAfterLoad() {
 void ResetSaveFileState() {
   gSaveReserved = 0;
   gLoadRequestMode = 0;
+  gSaveFailurePending = false;
 }

@@ -93,6 +93,18 @@ bool SaveGameToFile(const char* path);
 // Tells the player in a box that the game could not be saved, and why (the last failed save's reason).
 // Call it without gEngineLock held: the box waits for the player.
 void ShowSaveFailure();
+// The same box said later, where the lock is no longer held (a save made inside a locked loop).
+void ShowSaveFailureLater();
+void ShowPendingSaveFailure();
+
+// After a save the player made (a slot, the quick save, the auto save): the settings file, which says
+// whether the quick save exists, and the flag file with the read marks of the play so far are written
+// too, so that a crash after the save (a kill, an out-of-memory kill, a power cut) costs neither.
+// False, with stderr saying why, when either cannot be written.
+bool SaveSettingsWithGame();
+// Tells the player in a box that the settings and read marks could not be written, and why (the shut-
+// down's failed write). Call it without gEngineLock held.
+void ShowSettingsFailure();
 
 // Reads the game in save slot `slot` back into the engine; false, with nothing changed, when the
 // file cannot be read or does not hold a sound save.

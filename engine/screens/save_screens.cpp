@@ -413,7 +413,10 @@ bool SaveIntoSlot(int record) {
   gGameMode = gSaveScreenReturnMode;
   HideHighlight();
   const bool saved = SaveGameToSlot(b.value);
-  if (saved) RefreshSlotTimestamp(b.value);
+  if (saved) {
+    SaveSettingsWithGame();
+    RefreshSlotTimestamp(b.value);
+  }
   gGameMode = GameModeSaveScreen;
   if (saved) {
     b.kind = SaveKindUsedSlot;

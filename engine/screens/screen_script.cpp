@@ -171,6 +171,12 @@ bool LoadScreenScriptEntry(int entry, std::vector<uint8_t>& bytes, size_t& start
   return true;
 }
 
+bool ScreenScriptHasEntry(int entry) {
+  std::vector<uint8_t> bytes;
+  return ReadScreenScriptArchive(bytes) &&
+         FindOdnEntryStart(bytes, entry, odnkit::OdnOffsetMode::kRelative).has_value();
+}
+
 void ReportScreenScriptDamage(int entry, const char* what) {
   std::fprintf(stderr, "Pim0738: data06.odn entry %d %s\n", entry, what);
 }

@@ -36,6 +36,9 @@ std::ptrdiff_t ParseScreenStatement(std::span<const uint8_t> text, ScreenStateme
 // lacks gives true with `start` at the end of the bytes, so that the entry runs nothing, and is
 // reported on stderr.
 bool LoadScreenScriptEntry(int entry, std::vector<uint8_t>& bytes, size_t& start);
+// True when data06.odn can be read and its index holds entry `entry`; says nothing and asks for
+// nothing when it does not (a check made before anything is run).
+bool ScreenScriptHasEntry(int entry);
 // Says on stderr that entry `entry` of data06.odn is damaged, and how.
 void ReportScreenScriptDamage(int entry, const char* what);
 

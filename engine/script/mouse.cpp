@@ -108,12 +108,14 @@ void HideWindow(int32_t mode) {
 }
 
 // The quick save exists, and says so, only once it is written: QLOAD would load nothing otherwise.
+// The settings file that keeps "it exists" is written with it, or a crash would leave it unloadable.
 void QuickSave() {
   if (!SaveGameToFile("data\\save99.odn")) {
     ShowSaveFailure();
     return;
   }
   gLayers[LayerQuickSave].image = 1;
+  SaveSettingsWithGame();
   LayerState& notice = gLayers[LayerQuickSaveNotice];
   notice.alpha = 255;
   notice.flags = 1;

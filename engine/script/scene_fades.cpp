@@ -132,6 +132,12 @@ int QuickLoad() {
     gClickWait = 0;
   } else if (gReturnMode == GameModeText) {
     gLayers[LayerText].flags = 0;
+  } else if (gReturnMode == GameModeChartMain) {
+    // Saved on the chart: it reopens with its own fade, as after a slot's load. Faded in plainly it
+    // would wait for that fade's click wait, and no click or key would ever reach it.
+    gFadeKind = 0;
+    gFadeSpeed = 3000;
+    BeginChartFade();
   }
   AfterLoadCharsAndSound();
   FillWindowColor();

@@ -29,11 +29,14 @@
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
+#include "engine/state/menu_records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "tools/odnkit/archive_writer.h"
+#include "tools/odnkit/file_io.h"
 #include "tools/odnkit/picture.h"
+#include "tools/odnkit/screen_script_writer.h"
 
 namespace {
 
@@ -72,13 +75,27 @@ class SceneFadesTest : public ::testing::Test {
     writer.AddEntry(odnkit::EncodeOdnPicture(black, odnkit::OdnPictureKind::kScreen).value());
     ASSERT_TRUE(writer.WriteFile(folder_ / "Data00.odn"));
     InstallBankSource(ScriptBankScenario, "@script 0\n%Mark(1);\n");
+    // The entries a link menu and a chart are built from: a load builds them again.
+    const std::optional<std::vector<uint8_t>> screens = odnkit::CompileScreenScripts("@entry 0\n@entry 1\n%SetChartExit(600,500,120,40,0,200);\n");
+    ASSERT_TRUE(screens && odnkit::WriteFileBytes(folder_ / "data06.odn", *screens));
   }
-  // Writes the current state saved in game mode `mode`, then puts the mode back.
+  // Writes the current state saved in game mode `mode`, then puts the mode back. A link menu is saved
+  // with a link of entry 0, a chart as chart entry 1, as the game saves them.
   static void WriteSave(int32_t mode, bool slot) {
     const int32_t former = gGameMode;
+    const MenuButton link = gMenuButtons[0];
+    const int32_t entry = gLayers[LayerAnimeBuffer].image, chart = gLayers[LayerWindow].value4;
     gGameMode = mode;
+    if (mode == GameModeLinkMenu) {
+      gMenuButtons[0].flags = 1;
+      gLayers[LayerAnimeBuffer].image = 0;
+    }
+    if (mode == GameModeChartMain) gLayers[LayerWindow].value4 = 1;
     ASSERT_TRUE(slot ? SaveGameToSlot(3) : SaveGameToFile("data\\save99.odn"));
     gGameMode = former;
+    gMenuButtons[0] = link;
+    gLayers[LayerAnimeBuffer].image = entry;
+    gLayers[LayerWindow].value4 = chart;
   }
   std::filesystem::path folder_;
   LayerState& Start(int32_t id, int32_t flags, int32_t speed = 4500) {
@@ -388,6 +405,26 @@ TEST_F(SceneFadesTest, FadeInAfterALoadTakesAbout850MsAndRestoresTheMode) {
   EXPECT_EQ(gActiveLayer, 0);
   EXPECT_EQ(gGameMode, GameModeText);
   EXPECT_EQ(gScriptReady, 1);
+}
+
+// A quick save made on the scene chart reopens the chart with its own fade, as a slot's load does:
+// faded in plainly, the chart would wait for that fade's click wait and take no click at all.
+TEST_F(SceneFadesTest, AQuickSaveOnTheChartReopensTheChart) {
+  MakeSaveFolder();
+  WriteSave(GameModeChartMain, false);
+  gLayers[LayerQuickSave].flags = LayerEffectLoad;
+  gFadeSpeed = 5000;
+  gLayerEffectStart = platform::TimeMs();
+  gActiveLayer = LayerQuickSave;
+  gGameMode = GameModeSceneChange;
+  gClickWait = 0;
+  h_->Advance(520);
+  EXPECT_EQ(UpdateLayerEffect(), LayerStepRunning);
+  EXPECT_EQ(gReturnMode, GameModeChartMain);
+  EXPECT_EQ(gActiveLayer, LayerChartFade);
+  EXPECT_EQ(gGameMode, GameModeChart);
+  EXPECT_EQ(gClickWait, 1);
+  EXPECT_EQ(gScriptReady, 0);
 }
 
 TEST_F(SceneFadesTest, QuickLoadReadsSave99AndFadesIn) {

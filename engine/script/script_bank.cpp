@@ -234,6 +234,18 @@ const uint8_t* StatementPositionInBank(int id, int n, int count) {
   return p;
 }
 
+std::string_view StatementNameAfter(int id, int n, int count) {
+  const uint8_t* p = StatementPositionInBank(id, n, std::max(count, 0));
+  if (p == nullptr) return {};
+  const uint8_t* end = BankEnd(Bank(id));
+  const void* percent = p < end ? std::memchr(p, '%', size_t(end - p)) : nullptr;
+  if (percent == nullptr) return {};
+  const uint8_t* name = static_cast<const uint8_t*>(percent) + 1;
+  const uint8_t* stop = name;
+  while (stop < end && *stop != '(' && *stop != ';' && *stop != '%') ++stop;
+  return {reinterpret_cast<const char*>(name), size_t(stop - name)};
+}
+
 int StatementsThroughCpStart(int n) {
   static constexpr std::string_view kCpStart = "CP_Start";
   const ScriptBank& bank = gScenarioBank;

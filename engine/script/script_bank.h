@@ -79,6 +79,9 @@ bool ReturnFromCalledScript();
 // The position just past `count` statements of script n of bank id, the active bank left as it is;
 // null when the bank has no script n.
 const uint8_t* StatementPositionInBank(int id, int n, int count);
+// The name of the statement that runs after `count` statements of script n of bank id, as a load that
+// seeks past them runs it next; empty when the bank has no script n or the bank ends first.
+std::string_view StatementNameAfter(int id, int n, int count);
 // The statements from the start of scenario script n through the CP_Start that CallScript enters it
 // at (0 when none follows): what a called script's statement count leaves out.
 int StatementsThroughCpStart(int n);

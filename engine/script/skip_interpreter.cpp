@@ -624,8 +624,13 @@ int SkipEraseTelopMode(const ScriptCommand&) {
 int SkipAutoSave(const ScriptCommand&) {
   // The save names the statement that runs after a load: this one again would save once more.
   gStatementCount = WrapAdd(gStatementCount, -1);
-  SaveGameToFile("data\\Auto.odn");
+  const bool saved = SaveGameToFile("data\\Auto.odn");
   gStatementCount = WrapAdd(gStatementCount, 1);
+  // The loop holds the engine's lock: a failure is said once it has let it go.
+  if (saved)
+    SaveSettingsWithGame();
+  else
+    ShowSaveFailureLater();
   return kGoOn;
 }
 
@@ -839,13 +844,16 @@ int RunSkipCommand(int) {
 }
 
 void RunSkipLoop() {
-  Lock lock(gEngineLock);
-  gSkipMode = 0;
-  const DeferBackgroundsInLoop defer;
-  const TickTimeBudget time;
-  // The first statement always runs, so a slow one still moves the skip on.
-  for (int32_t i = 0; i < kStatementBudget; ++i)
-    if (RunSkipCommand(0) == SkipStepStop || time.Spent()) return;
+  {
+    Lock lock(gEngineLock);
+    gSkipMode = 0;
+    const DeferBackgroundsInLoop defer;
+    const TickTimeBudget time;
+    // The first statement always runs, so a slow one still moves the skip on.
+    for (int32_t i = 0; i < kStatementBudget; ++i)
+      if (RunSkipCommand(0) == SkipStepStop || time.Spent()) break;
+  }
+  ShowPendingSaveFailure();
 }
 
 bool SkipToEndSkip() {

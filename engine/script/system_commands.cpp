@@ -166,8 +166,13 @@ int CmdAutoSave(const ScriptCommand&) {
   // The stored position is that of this statement.
   const int32_t count = gStatementCount;
   gStatementCount = count - 1;
-  if (!SaveGameToFile("data\\Auto.odn")) std::fprintf(stderr, "the auto save could not be written\n");
+  const bool saved = SaveGameToFile("data\\Auto.odn");
   gStatementCount = count;
+  if (saved) {
+    SaveSettingsWithGame();
+  } else {
+    ShowSaveFailure();
+  }
   return CommandResultYield;
 }
 

@@ -10,6 +10,7 @@
 #include "engine/screens/confirm_box.h"
 #include "engine/script/frame_fixture_for_tests.h"
 #include "engine/script/layer_effect_step.h"
+#include "engine/script/skip_interpreter.h"
 #include "engine/script/system_commands.h"
 #include "platform/input.h"
 #include "tools/odnkit/file_io.h"
@@ -76,6 +77,48 @@ TEST_F(SystemCommandsPlayTest, AutoSaveWritesTheCountOfItsStatement) {
     if (f.name == "statements") {
       EXPECT_EQ(f.value, 8);
     }
+  }
+}
+
+// The auto save, from the script and from the Ctrl skip alike: written, it takes the settings and the
+// read marks with it; failed, it is said in a box as a failed slot save is, with the reason.
+TEST_F(SystemCommandsPlayTest, TheAutoSaveKeepsTheMarksOrSaysWhyNot) {
+  struct Case {
+    const char* name;
+    bool skip, blocked;
+  };
+  const Case kCases[] = {{"script, written", false, false},
+                         {"script, a folder in the way", false, true},
+                         {"skip, written", true, false},
+                         {"skip, a folder in the way", true, true}};
+  const std::filesystem::path data = folder_ / "data";
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(data);
+    std::filesystem::create_directories(c.blocked ? data / "Auto.odn" : data);
+    gReadMarks[7] = 1;
+    const size_t boxes = h_->dialogs().size();
+    gGameMode = GameModeText;
+    if (c.skip) {
+      InstallBankSource(ScriptBankScenario, "@script 0\n%AutoSave();\n%MoveAll(1);\n");
+      SelectScriptBank(ScriptBankScenario);
+      JumpToScript(0);
+      RunSkipLoop();
+    } else {
+      EXPECT_EQ(RunStatementText("%AutoSave();"), CommandResultYield);
+    }
+    const std::vector<platform::RecordedDialog> dialogs = h_->dialogs();
+    EXPECT_EQ(dialogs.size(), boxes + (c.blocked ? 1 : 0));
+    if (c.blocked && dialogs.size() > boxes) {
+      EXPECT_NE(dialogs.back().text.find("ゲームをセーブできませんでした。"), std::string::npos) << dialogs.back().text;
+      EXPECT_NE(dialogs.back().text.find("data\\Auto.odn"), std::string::npos) << dialogs.back().text;
+    }
+    if (c.blocked) continue;
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / "Auto.odn"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(data / "System.odn"));
+    const auto flags = odnkit::ReadFileBytes(data / "Flag.odn");
+    EXPECT_TRUE(flags && flags->size() == 65'920u && ((*flags)[0] ^ uint8_t(GetTitleByte(0))) == 0x80)
+        << "no flag file with the read mark of page 7";
   }
 }
 

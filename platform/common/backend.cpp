@@ -159,8 +159,14 @@ int RasterOutsideVerticalBlank() { return CurrentBackend().RasterOutsideVertical
 
 // dialogs
 int MessageBox(WindowHandle owner, const char* text, const char* caption, uint32_t style) {
-  return CurrentBackend().MessageBox(owner != kNoWindow, SjisToUtf8(text ? text : ""),
-                                     SjisToUtf8(caption ? caption : ""), style);
+  const std::string shown = SjisToUtf8(text ? text : "");
+  // The session is ending (a logout, a shutdown): a box would hold the end up until the player answers,
+  // and the system's patience is short. It is said on stderr and answers as closed without a button.
+  if (EndSessionRequested()) {
+    std::fprintf(stderr, "platform: the session is ending; a box is not shown: %s\n", shown.c_str());
+    return (style & 0x0F) == kMbYesNo ? kIdNo : kIdOk;
+  }
+  return CurrentBackend().MessageBox(owner != kNoWindow, shown, SjisToUtf8(caption ? caption : ""), style);
 }
 
 // shell

@@ -106,6 +106,7 @@ std::FILE* OpenRegularFile(const fs::path& path, const char* mode, bool creates)
 }
 
 std::atomic<uint32_t> gTempSerial{0};
+std::atomic<void (*)(const fs::path&)> gBeforeReplaceHook{nullptr};
 std::atomic<void (*)()> gGameFileOpenObserver{nullptr};
 
 thread_local std::string gLastWriteFailure;
@@ -221,7 +222,21 @@ bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes) {
   return WriteFileWhole(*target, bytes, 0, name);
 }
 
-bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsigned mode, std::string_view name) {
+namespace {
+
+// Puts the finished temporary file in place: over the target, or only where nothing is yet.
+int PutInPlace(int dir, const std::string& temp, const std::string& file, bool replace) {
+  if (replace) return ::renameat(dir, temp.c_str(), dir, file.c_str());
+  if (::renameat2(dir, temp.c_str(), dir, file.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  // A file system without the exclusive rename: a new link fails just the same when the name is taken.
+  if (::linkat(dir, temp.c_str(), dir, file.c_str(), 0) != 0) return -1;
+  ::unlinkat(dir, temp.c_str(), 0);
+  return 0;
+}
+
+bool WriteWhole(const fs::path& target, std::span<const uint8_t> bytes, unsigned mode, std::string_view name,
+                bool replace) {
   const std::string shown = name.empty() ? target.string() : std::string();
   if (name.empty()) name = shown;
   const std::string file = target.filename().string();
@@ -247,8 +262,11 @@ bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsi
     failed = "closing the temporary file failed";
     error = errno;
   }
-  if (!failed && ::renameat(dir, temp.c_str(), dir, file.c_str()) != 0) {
-    failed = "the finished file cannot take its place";
+  if (!failed) {
+    if (void (*const hook)(const fs::path&) = gBeforeReplaceHook.load()) hook(target);
+  }
+  if (!failed && PutInPlace(dir, temp, file, replace) != 0) {
+    failed = errno == EEXIST ? "a file of that name is already there" : "the finished file cannot take its place";
     error = errno;
   }
   if (failed) {
@@ -265,6 +283,16 @@ bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsi
   return synced;
 }
 
+}  // namespace
+
+bool WriteFileWhole(const fs::path& target, std::span<const uint8_t> bytes, unsigned mode, std::string_view name) {
+  return WriteWhole(target, bytes, mode, name, true);
+}
+
+bool CreateFileWhole(const fs::path& target, std::span<const uint8_t> bytes) {
+  return WriteWhole(target, bytes, 0, {}, false);
+}
+
 const std::string& LastWriteFailure() { return gLastWriteFailure; }
 
 namespace {
@@ -272,37 +300,104 @@ int gDataLockFd = -1;
 fs::path gDataLockPath;
 }  // namespace
 
+namespace {
+
+enum class LockTake { Held, HeldElsewhere, CannotBeMade };
+
+// A folder the engine cannot write to: neither engine can write anything there, so no lock is needed.
+bool FolderIsReadOnly(int dir) { return ::faccessat(dir, ".", W_OK, AT_EACCESS) != 0; }
+
+// Opens, makes and locks the regular file `name` of the open folder `dir`. Anything else at that name
+// that no engine can have locked (a link, a dangling link, a FIFO, a socket) is removed and a file made
+// in its place; a folder there is refused, as it cannot be removed safely. The lock counts only when
+// the name still leads to the locked file afterwards.
+LockTake TakeLockFile(int dir, const std::string& name, int& lockFd) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::openat(dir, name.c_str(), O_RDWR | flags, 0644);
+    // A file that may only be read still takes a lock (NFS, though, locks only files open for writing).
+    if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::openat(dir, name.c_str(), O_RDONLY | flags, 0644);
+    const int openError = errno;
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) return LockTake::HeldElsewhere;
+        // A file system without locks: no engine can lock this folder.
+        std::fprintf(stderr, "Pim0738: the lock %s cannot be taken (%s)\n", name.c_str(), std::strerror(error));
+        return LockTake::CannotBeMade;
+      }
+      struct stat now {};
+      if (::fstatat(dir, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == st.st_ino &&
+          now.st_dev == st.st_dev) {
+        lockFd = fd;
+        return LockTake::Held;
+      }
+      ::close(fd);  // replaced meanwhile: the lock is on a file that no longer has the name
+      continue;
+    }
+    if (fd >= 0) ::close(fd);
+    if (fd < 0 && openError != ELOOP && openError != EISDIR && openError != ENXIO && openError != EOPNOTSUPP) {
+      if (FolderIsReadOnly(dir)) return LockTake::CannotBeMade;
+      std::fprintf(stderr, "Pim0738: the lock %s cannot be opened (%s)\n", name.c_str(), std::strerror(openError));
+      return LockTake::HeldElsewhere;
+    }
+    struct stat there {};
+    if (::fstatat(dir, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0) continue;  // gone meanwhile
+    if (S_ISDIR(there.st_mode)) {
+      if (FolderIsReadOnly(dir)) return LockTake::CannotBeMade;
+      std::fprintf(stderr, "Pim0738: the lock %s is a folder; the engine cannot tell whether another one runs\n",
+                   name.c_str());
+      return LockTake::HeldElsewhere;
+    }
+    if (::unlinkat(dir, name.c_str(), 0) != 0 && errno != ENOENT) {
+      if (FolderIsReadOnly(dir)) return LockTake::CannotBeMade;
+      std::fprintf(stderr, "Pim0738: the lock %s cannot be replaced (%s)\n", name.c_str(), std::strerror(errno));
+      return LockTake::HeldElsewhere;
+    }
+    std::fprintf(stderr, "Pim0738: the lock %s was not a file and has been made anew\n", name.c_str());
+  }
+  // Something puts a new thing at the name as fast as it goes: no lock can be trusted there.
+  return LockTake::HeldElsewhere;
+}
+
+}  // namespace
+
 bool LockGameData(std::string_view folder, std::string_view lockName) {
-  std::optional<fs::path> dir = ResolveGamePathForCreate(folder);
-  if (!dir) return true;
+  std::optional<fs::path> dirPath = ResolveGamePathForCreate(folder);
+  if (!dirPath) return true;
   std::error_code ec;
-  fs::create_directory(*dir, ec);
-  const fs::path path = *dir / SjisToUtf8(lockName);
+  fs::create_directory(*dirPath, ec);
+  const std::string name = SjisToUtf8(lockName);
+  const fs::path path = *dirPath / name;
   if (gDataLockFd >= 0) {
     if (path == gDataLockPath) return true;
     ::close(gDataLockFd);  // a new game folder in the same process (the tests)
     gDataLockFd = -1;
   }
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-  if (fd < 0) {
-    // A folder that cannot hold the lock (read only, not a folder) cannot be written by either engine.
+  const int dir = ::open(dirPath->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    // Not a folder: nothing can be written there, by either engine.
     std::fprintf(stderr, "Pim0738: the lock %s cannot be made (%s)\n", path.c_str(), std::strerror(errno));
     return true;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return true;
+  // Engines that start at the same moment take the file one after the other, so that one that replaces
+  // what was at its name never removes the file another has just locked. One busy taking it now means
+  // another engine is starting on this folder.
+  if (::flock(dir, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    ::close(dir);
+    return false;
   }
-  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EINTR) continue;
-    const bool held = errno == EWOULDBLOCK;
-    ::close(fd);
-    return !held;
+  int fd = -1;
+  const LockTake taken = TakeLockFile(dir, name, fd);
+  ::close(dir);  // and with it the folder's lock
+  if (taken == LockTake::Held) {
+    gDataLockFd = fd;
+    gDataLockPath = path;
   }
-  gDataLockFd = fd;
-  gDataLockPath = path;
-  return true;
+  return taken != LockTake::HeldElsewhere;
 }
 
 bool IsStaleTempName(std::string_view entry) {
@@ -319,16 +414,18 @@ bool IsStaleTempName(std::string_view entry) {
   return digits(rest.substr(dot + 1, dash - dot - 1)) && digits(rest.substr(dash + 1));
 }
 
-int RemoveStaleTempFiles(std::string_view folder) {
-  std::optional<fs::path> dir = ResolveGamePath(folder);
-  if (!dir) return 0;
-  const int dirFd = ::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+namespace {
+
+// Removes the regular files of `dir` whose names are stale temporary names that `wanted` accepts.
+int RemoveStaleTempsIn(const fs::path& dir, bool (*wanted)(std::string_view entry, std::string_view file),
+                       std::string_view file) {
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd < 0) return 0;
   std::vector<std::string> stale;
   std::error_code ec;
-  for (fs::directory_iterator it(*dir, ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
-    if (IsStaleTempName(entry)) stale.push_back(entry);
+    if (IsStaleTempName(entry) && wanted(entry, file)) stale.push_back(entry);
   }
   int removed = 0;
   for (const std::string& entry : stale) {
@@ -340,6 +437,28 @@ int RemoveStaleTempFiles(std::string_view folder) {
   ::close(dirFd);
   return removed;
 }
+
+bool AnyFile(std::string_view, std::string_view) { return true; }
+
+// "<file>.<pid>-<serial>.tmp" of exactly that file.
+bool TempOfFile(std::string_view entry, std::string_view file) {
+  return entry.size() > file.size() + 1 && entry.starts_with(file) && entry[file.size()] == '.' &&
+         entry.find('.', file.size() + 1) == entry.size() - 4;
+}
+
+}  // namespace
+
+int RemoveStaleTempFiles(std::string_view folder) {
+  std::optional<fs::path> dir = ResolveGamePath(folder);
+  return dir ? RemoveStaleTempsIn(*dir, AnyFile, {}) : 0;
+}
+
+int RemoveStaleTempFilesOf(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return name.empty() ? 0 : RemoveStaleTempsIn(file.parent_path(), TempOfFile, name);
+}
+
+void SetBeforeReplaceHook(void (*hook)(const fs::path& target)) { gBeforeReplaceHook.store(hook); }
 
 bool GameFileExists(std::string_view name) {
   std::optional<fs::path> path = ResolveGamePath(name);

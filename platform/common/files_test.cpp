@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -167,6 +168,73 @@ TEST_F(GameFolderTest, WholeFileWriterFollowsNothingAndLeavesNothing) {
   for (const fs::directory_entry& e : fs::directory_iterator(root_ / "Data"))
     if (e.path().extension() == ".tmp" && !e.is_symlink()) ++temporaries;
   EXPECT_EQ(temporaries, 0u);
+}
+
+// Whether a second process gets the data folder's lock while this one holds it (its exit code).
+bool SecondProcessGetsTheLock(const fs::path& game, const fs::path& elsewhere) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The hold this process took over from its parent is let go first, as a process of its own has none.
+    platform::SetGameFolder(elsewhere);
+    platform::LockGameData("data", "Pim0738.lock");
+    platform::SetGameFolder(game);
+    ::_exit(platform::LockGameData("data", "Pim0738.lock") ? 1 : 0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// What stands at the lock's name when the engine starts: a file, or something planted there. The
+// first engine takes a file of its own in the place of anything that no engine can have locked, and a
+// second one is refused in every case; a folder there is never removed, and keeps every engine out.
+TEST_F(GameFolderTest, TheDataFolderLockIsALockWhateverStandsAtItsName) {
+  enum class Planted { Nothing, File, Folder, Fifo, LinkToFile, LinkToFolder, DanglingLink };
+  struct Case {
+    const char* name;
+    Planted planted;
+    bool firstGetsIn;
+  };
+  const Case cases[] = {
+      {"nothing", Planted::Nothing, true},           {"a file", Planted::File, true},
+      {"a folder", Planted::Folder, false},          {"a FIFO", Planted::Fifo, true},
+      {"a link to a file", Planted::LinkToFile, true}, {"a link to a folder", Planted::LinkToFolder, true},
+      {"a dangling link", Planted::DanglingLink, true},
+  };
+  const fs::path outside = root_ / "outside";
+  const fs::path elsewhere = root_ / "elsewhere";
+  int round = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path game = root_ / ("game" + std::to_string(round++));
+    const fs::path lock = game / "data" / "Pim0738.lock";
+    fs::create_directories(game / "data");
+    fs::create_directories(outside / "folder");
+    fs::create_directories(elsewhere);
+    std::ofstream(outside / "file") << "keep";
+    switch (c.planted) {
+      case Planted::Nothing: break;
+      case Planted::File: std::ofstream(lock) << ""; break;
+      case Planted::Folder: fs::create_directories(lock / "inside"); break;
+      case Planted::Fifo: ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); break;
+      case Planted::LinkToFile: fs::create_symlink(outside / "file", lock); break;
+      case Planted::LinkToFolder: fs::create_symlink(outside / "folder", lock); break;
+      case Planted::DanglingLink: fs::create_symlink(outside / "gone", lock); break;
+    }
+    platform::SetGameFolder(game);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(platform::LockGameData("data", "Pim0738.lock"), c.firstGetsIn);
+    EXPECT_FALSE(SecondProcessGetsTheLock(game, elsewhere));
+    ::testing::internal::GetCapturedStderr();
+    if (c.planted == Planted::Folder) {
+      EXPECT_TRUE(fs::is_directory(lock / "inside"));
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(lock)));
+    }
+    EXPECT_EQ(Contents(outside / "file"), "keep");
+    EXPECT_TRUE(fs::is_directory(outside / "folder") && fs::is_empty(outside / "folder"));
+    EXPECT_FALSE(fs::exists(outside / "gone"));
+  }
 }
 
 }  // namespace

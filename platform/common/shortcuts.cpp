@@ -1,7 +1,10 @@
 #include "platform/shortcuts.h"
 
-#include <fstream>
+#include <cstdint>
+#include <span>
 #include <system_error>
+
+#include "platform/files.h"
 
 namespace fs = std::filesystem;
 
@@ -65,31 +68,11 @@ bool CreateShortcut(const fs::path& link, const Shortcut& shortcut) {
   if (!icon.empty()) text += "Icon=" + EscapeValue(icon) + "\n";
   text += "Terminal=false\n";
 
-  // Written beside and renamed into place, so a reader never sees half a launcher.
-  fs::path temp = link;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out) {
-      std::error_code ec;
-      fs::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  // Desktops start only launchers that their owner may execute.
-  fs::permissions(temp, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec, ec);
-  fs::rename(temp, link, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return false;
-  }
-  return true;
+  // Written as every other file of the patcher: a new file of its own name beside it, never through a
+  // link planted there, made executable (desktops start only launchers their owner may execute) and
+  // renamed into place, so a reader never sees half a launcher.
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  return WriteFileWhole(link, bytes, 0755);
 }
 
 bool ShortcutExists(const fs::path& link) {

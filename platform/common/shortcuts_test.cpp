@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/common/folder_fixture_for_tests.h"
 
 namespace fs = std::filesystem;
@@ -73,6 +75,30 @@ TEST_F(ShortcutTest, RefusesWhatItCannotStore) {
   EXPECT_FALSE(platform::ShortcutExists(folder_ / "desktop" / "dir.desktop"));
   EXPECT_FALSE(platform::DeleteShortcut(folder_ / "desktop" / "dir.desktop"));
   EXPECT_TRUE(fs::is_directory(folder_ / "desktop" / "dir.desktop"));
+}
+
+// Links planted beside the launcher, at the name a temporary file would have, and at the launcher's own
+// name: what they point to is neither written nor made executable, and the launcher is a file of its own.
+TEST_F(ShortcutTest, NeverWritesThroughAPlantedLink) {
+  const fs::path outside = folder_ / "outside";
+  fs::create_directories(outside);
+  const fs::path link = platform::ShortcutPath(folder_ / "desktop", "game");
+  const fs::path planted[] = {fs::path(link.string() + ".tmp"), link};
+  for (int i = 0; i < 2; ++i) {
+    const fs::path victim = outside / ("victim" + std::to_string(i));
+    std::ofstream(victim) << "keep";
+    fs::permissions(victim, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(victim, planted[i]);
+  }
+  ASSERT_TRUE(platform::CreateShortcut(link, {"/g/PIM0738.exe", "/g", "KORVELIN", "/g/PIM0738.exe"}));
+  for (int i = 0; i < 2; ++i) {
+    const fs::path victim = outside / ("victim" + std::to_string(i));
+    EXPECT_EQ(ReadFileText(victim), "keep") << victim;
+    EXPECT_EQ(fs::status(victim).permissions() & fs::perms::owner_exec, fs::perms::none) << victim;
+  }
+  EXPECT_FALSE(fs::is_symlink(link));
+  EXPECT_NE(ReadFileText(link).find("Exec=\"/g/PIM0738.exe\"\n"), std::string::npos);
+  EXPECT_NE(fs::status(link).permissions() & fs::perms::owner_exec, fs::perms::none);
 }
 
 }  // namespace

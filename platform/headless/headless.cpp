@@ -60,6 +60,7 @@ std::unique_ptr<GlyphFont> HeadlessBackend::CreateGlyphFont(const FontRequest& r
 }
 
 void HeadlessBackend::AddTrace(std::string entry) {
+  if (traceHook_) traceHook_(entry);
   std::lock_guard lock(mutex_);
   trace_.push_back(std::move(entry));
 }

@@ -14,6 +14,7 @@
 #include "platform/key_presses.h"
 #include "platform/text.h"
 #include "sdl_backend_class.h"
+#include "sdl_box_closer.h"
 #include "sdl_drives.h"
 #include "sdl_instance.h"
 #include "sdl_keys.h"
@@ -496,9 +497,14 @@ int SdlBackend::MessageBox(bool owned, const std::string& text, const std::strin
   data.numbuttons = yesNo ? 2 : 1;
   data.buttons = yesNo ? yesNoButtons : okButtons;
   int pressed = -1;
-  if (SDL_ShowMessageBox(&data, &pressed) != 0) {
-    std::fprintf(stderr, "platform: message box failed (%s): %s\n", SDL_GetError(), text.c_str());
-    pressed = -1;
+  {
+    const BoxCloser closer;
+    const bool shown = SDL_ShowMessageBox(&data, &pressed) == 0;
+    if (closer.closed())
+      std::fprintf(stderr, "platform: the session is ending; the box was closed: %s\n", text.c_str());
+    else if (!shown)
+      std::fprintf(stderr, "platform: message box failed (%s): %s\n", SDL_GetError(), text.c_str());
+    if (!shown || closer.closed()) pressed = -1;
   }
   if (topParent) SDL_DestroyWindow(topParent);
   // A box closed without a button answers as its escape button would.

@@ -121,6 +121,23 @@ fresh_start_files() {
   game=$saved
 }
 
+# Once the engine is up, a second one started on the folder with a runtime folder of its own is
+# refused (the box's exit code) while the first runs on; the first then ends in order.
+second_engine_is_refused() {
+  wait_until_up
+  local first=$pid
+  mkdir -p "$root/run2"
+  (cd "$game" && XDG_RUNTIME_DIR=$root/run2 exec "$engine") >"$root/stdout2" 2>"$root/stderr2" &
+  pid=$!
+  finish
+  expect_status 255
+  pid=$first
+  running || fail "the first engine ended"
+  end_with TERM
+  expect_status 0
+  expect_settings_files
+}
+
 mkdir -p "$game/data"
 case "$name" in
   # Links planted at the old temporary names and at the files themselves, pointing outside the folder.
@@ -226,18 +243,34 @@ case "$name" in
   second-runtime-folder)
     note_flags
     start
-    wait_until_up
-    first=$pid
-    mkdir -p "$root/run2"
-    (cd "$game" && XDG_RUNTIME_DIR=$root/run2 exec "$engine") >"$root/stdout2" 2>"$root/stderr2" &
-    pid=$!
-    finish
-    expect_status 255
-    pid=$first
-    running || fail "the first engine ended"
-    end_with TERM
-    expect_status 0
-    expect_settings_files
+    second_engine_is_refused
+    ;;
+
+  # Something else than a file at the lock's name: a second engine on the folder is still refused. A
+  # link or a FIFO there gives way to a file of the engine's own (what a link names is not touched); a
+  # folder there cannot be taken away, and keeps every engine out.
+  lock-is-a-link | lock-is-a-dangling-link | lock-is-a-fifo | lock-is-a-folder)
+    lock=$game/data/Pim0738.lock
+    case "$name" in
+      lock-is-a-link) echo "keep" >"$outside/lock-target" && ln -s "$outside/lock-target" "$lock" ;;
+      lock-is-a-dangling-link) ln -s "$outside/no-such-lock" "$lock" ;;
+      lock-is-a-fifo) mkfifo "$lock" ;;
+      lock-is-a-folder) mkdir "$lock" ;;
+    esac
+    note_flags
+    start
+    if [ "$name" = lock-is-a-folder ]; then
+      finish
+      expect_status 255
+      [ -d "$lock" ] || fail "the folder at the lock's name went"
+    else
+      second_engine_is_refused
+      [ -f "$lock" ] && [ ! -L "$lock" ] || fail "the lock is not a file of the engine's own"
+      if [ "$name" = lock-is-a-link ]; then
+        [ "$(cat "$outside/lock-target")" = keep ] || fail "the file the link named changed"
+        rm -f "$outside/lock-target"  # planted before the run, not written by it
+      fi
+    fi
     ;;
 
   # Temporary files of a write that a kill cut short go at the next start; a link of that name, and

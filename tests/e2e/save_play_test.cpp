@@ -4,6 +4,8 @@
 // loads the slot through the load menu's question behind a fade.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +29,10 @@
 #include "engine/script/message_commands.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/variables.h"
+#include "engine/state/unlock_flags.h"
+#include "engine/state/extra_screens.h"
+#include "format/odn_format.h"
 #include "engine/state/menu_records.h"
 #include "format/save_layout.h"
 #include "platform/text.h"
@@ -51,8 +57,8 @@ platform::KeptFrame ConfirmBoxOf(const platform::KeptFrame& frame) { return e2e:
 // The load menu's quick-save row: button 15, its look object 0.
 constexpr int kQuickRow = 15, kQuickRowX = 60 + 120, kQuickRowY = 378 + 12;
 
-bool PageWaits(int page) {
-  return gActiveBank == ScriptBankScenario && gScriptIndex == kScene && gMessageIndex == page && gClickWait > 0 &&
+bool PageWaits(int page, int scene = kScene) {
+  return gActiveBank == ScriptBankScenario && gScriptIndex == scene && gMessageIndex == page && gClickWait > 0 &&
          !gScriptReady && gActiveLayer == 0 && gLayers[LayerText].flags == LayerEffectShown;
 }
 
@@ -361,6 +367,208 @@ TEST(SavePlay, AQuickLoadAtAChoiceLeavesNoPlateAfterTheAnswer) {
     });
     play.Step("after the answer", c.then, 0, [] { EXPECT_EQ(gLayers[LayerNamePlate].flags, 0) << "a stale plate"; });
     EXPECT_EQ(play.Run(90'000), 0);
+    EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+  }
+}
+
+// A quick save changed in a few bytes so that its screen cannot come back with it: the mode of a
+// link menu without links or with an entry data06.odn lacks, of a temp movie without its buttons or
+// going on past its script, of a chart on an entry that is no chart, of the chart's select mode.
+// Loaded, each would leave a game that takes no click or key; each is refused as a damaged file is,
+// while the same modes with their screens keep loading. Q.LOAD of a refused one leaves the page as it
+// was, and the game goes on.
+TEST(SavePlay, AQuickSaveWhoseScreenCannotComeBackIsRefused) {
+  namespace layout = odnkit::save;
+  SamplePlay play("unresumable");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  const std::filesystem::path quick = play.game() / "data" / "save99.odn";
+  using Bytes = std::vector<uint8_t>;
+  const auto put = [](Bytes& b, size_t at, int32_t v) {
+    for (size_t i = 0; i < 4; ++i) b[at + i] = uint8_t(uint32_t(v) >> (8 * i));
+  };
+  const auto mode = [](Bytes& b, int m) { b[layout::kMode] = uint8_t(m) ^ odnkit::kSaveMaskA; };
+  const size_t button0 = layout::kMenuButtons, movie = layout::kPlainTail + layout::kTailTempMovie;
+  const auto link = [&](Bytes& b, int entry) {
+    mode(b, GameModeLinkMenu);
+    put(b, button0 + 32, 1);  // flags: a link to click
+    b[layout::kAnimeBuffer] = uint8_t(entry) ^ odnkit::kSaveMaskC;
+  };
+  const auto tempMovie = [&](Bytes& b, int32_t count) {
+    mode(b, GameModeTempMovie);
+    put(b, button0 + 32, 256);  // the settings button of the movie's screen
+    put(b, movie + 4, kScene);
+    put(b, movie + 8, count);
+  };
+  const auto chart = [&](Bytes& b, int32_t entry) {
+    mode(b, GameModeChartMain);
+    put(b, layout::kWindowLayer + 16, entry);  // the entry SetChartMode keeps in the window's value4
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Bytes&)> change;
+    bool loads;
+  };
+  const Case kCases[] = {
+      {"as saved, on a page", [](Bytes&) {}, true},
+      {"a link menu without links", [&](Bytes& b) { mode(b, GameModeLinkMenu); }, false},
+      {"a link menu of entry 10", [&](Bytes& b) { link(b, 10); }, true},
+      {"a link menu of entry 255", [&](Bytes& b) { link(b, 255); }, false},
+      {"a temp movie without buttons", [&](Bytes& b) { mode(b, GameModeTempMovie); }, false},
+      {"a temp movie at the hill's fifth statement", [&](Bytes& b) { tempMovie(b, 5); }, true},
+      {"a temp movie past the end of its script", [&](Bytes& b) { tempMovie(b, 60'000); }, false},
+      {"the chart, on the window's own numbers", [&](Bytes& b) { mode(b, GameModeChartMain); }, false},
+      {"the chart of entry 60", [&](Bytes& b) { chart(b, 60); }, true},
+      {"the chart of entry 999", [&](Bytes& b) { chart(b, 999); }, false},
+      {"the chart's select mode", [&](Bytes& b) { mode(b, GameModeChartSelect); }, false},
+      // The window's buttons answer on a custom choice, its choices come back with their command.
+      {"a custom choice on a page", [&](Bytes& b) { mode(b, GameModeCustomChoice); }, true},
+  };
+
+  play.Step("the first page", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page: Q.SAVE", [] { return PageWaits(1); }, kLook, [&] { play.Click(kQuickSaveX, kQuickSaveY); });
+  play.Step("the quick save, changed", [&] { return std::filesystem::exists(quick) && PageWaits(1); }, kLook, [&] {
+    const std::optional<Bytes> saved = odnkit::ReadFileBytes(quick);
+    ASSERT_TRUE(saved);
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(c.name);
+      Bytes changed = *saved;
+      c.change(changed);
+      ASSERT_TRUE(odnkit::WriteFileBytes(quick, changed));
+      EXPECT_EQ(SaveFileLoadable("data\\save99.odn", SaveVariant::Plain), c.loads);
+    }
+    Bytes noLink = *saved;
+    mode(noLink, GameModeLinkMenu);
+    ASSERT_TRUE(odnkit::WriteFileBytes(quick, noLink));
+    play.Click(767, 513);  // Q.LOAD
+  });
+  play.Step("Q.LOAD asks", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("nothing was loaded: the page waits as it was", [] { return PageWaits(1) && gFadeKind == 0; }, kLook,
+            [&] {
+              EXPECT_EQ(gGameMode, GameModeText);
+              EXPECT_EQ(PageText(), "「うん。景色を覚えておこう。」");
+              play.Click(kPageX, kPageY);
+            });
+  play.Step("and the game goes on", [] { return PageWaits(2); }, kLook, [] {});
+  EXPECT_EQ(play.Run(120'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A quick save made on the custom choice of the extra menu's side story comes back on that choice:
+// its command runs again, and the choice takes its click.
+TEST(SavePlay, AQuickSaveOnACustomChoiceComesBackToTheChoice) {
+  const int kSideStory = 25;
+  SamplePlay play("custom-choice-quick");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  ASSERT_TRUE(play.StartInScene(kSideStory));
+  const std::filesystem::path quick = play.game() / "data" / "save99.odn";
+  const auto choiceUp = [] {
+    return gGameMode == GameModeCustomChoice && gActiveLayer == 0 && gChoiceAreas[1][0].used == 1;
+  };
+  play.Step("the question's page", [] { return PageWaits(0, kSideStory); }, kLook, [&] { play.Click(kPageX, kPageY); });
+  play.Step("the choice: Q.SAVE", choiceUp, kLook, [&] { play.Click(kQuickSaveX, kQuickSaveY); });
+  play.Step("saved: on to the first place", [&] { return std::filesystem::exists(quick) && choiceUp(); }, kLook,
+            [&] { play.Click(400, 244); });
+  const auto harbourPage = [] {
+    return gGameMode == GameModeText && gActiveLayer == 0 && gClickWait > 0 && gOmakeFlags[0][1] == 1;
+  };
+  play.Step("the harbour: Q.LOAD", harbourPage, kLook, [&] { play.Click(767, 513); });
+  play.Step("Q.LOAD asks", [] { return gGameMode == GameModeConfirm; }, kLook, [&] { play.Click(kYesX, kYesY); });
+  play.Step("the choice is back", [&] { return choiceUp() && gFadeKind == 0; }, kLook, [&] { play.Click(400, 244); });
+  play.Step("and takes its click", harbourPage, kLook, [] { EXPECT_EQ(gScriptIndex, 25); });
+  EXPECT_EQ(play.Run(120'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A crash right after a save, as the system meets it (SIGKILL: an out-of-memory kill, a logout that
+// would not wait, a power cut that the files survive): the game started again has all that the save
+// kept of the play. The pages read before it are still read, and a quick save still loads through the
+// window's Q.LOAD.
+TEST(SavePlay, AKillAfterASaveLosesNothingOfThePlay) {
+  enum class Save { Quick, Slot, Auto };
+  struct Case {
+    const char* name;
+    Save save;
+  };
+  constexpr int kSea = 12;  // the scene before the hill, which auto-saves as it is entered
+  constexpr int kSlotX = 60 + 100, kSlotY = 240 + 10, kQuickLoadX = 767, kQuickLoadY = 513;
+  for (const Case& c : {Case{"quick save", Save::Quick}, Case{"slot save", Save::Slot}, Case{"auto save", Save::Auto}}) {
+    SCOPED_TRACE(c.name);
+    SamplePlay play(std::string("kill-after-") + c.name);
+    if (!play.ready()) GTEST_FAIL() << play.error();
+    const std::filesystem::path data = play.game() / "data";
+    if (c.save == Save::Auto) {
+      ASSERT_TRUE(play.StartInScene(kSea));
+    } else {
+      const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
+      ASSERT_TRUE(bank);
+      ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+    }
+    const auto killWhen = [&play](std::function<bool()> cue) {
+      play.Step("saved: the process is killed", std::move(cue), 0, [] { std::raise(SIGKILL); });
+      play.Run(120'000);
+    };
+    std::string quickPage;
+    switch (c.save) {
+      case Save::Quick:
+        EXPECT_EXIT(
+            {
+              play.Step("the first page", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+              play.Step("Sora's page: Q.SAVE", [] { return PageWaits(1); }, kLook,
+                        [&] { play.Click(kQuickSaveX, kQuickSaveY); });
+              killWhen([&] { return std::filesystem::exists(data / "save99.odn") && PageWaits(1); });
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        break;
+      case Save::Slot:
+        EXPECT_EXIT(
+            {
+              play.Step("the first page", [] { return PageWaits(0); }, kLook, [&] { play.Click(kPageX, kPageY); });
+              play.Step("Sora's page: SAVE", [] { return PageWaits(1); }, kLook, [&] { play.Click(kSaveX, kSaveY); });
+              play.Step("the save screen: slot 3", [] { return gGameMode == GameModeSaveScreen; }, kLook,
+                        [&] { play.Click(kSlotX, kSlotY); });
+              play.Step("its question", [] { return gGameMode == GameModeConfirm; }, kLook,
+                        [&] { play.Click(kYesX, kYesY); });
+              killWhen([] { return gGameMode == GameModeSaveScreen && gConfirmAction == 0; });
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        break;
+      case Save::Auto:
+        EXPECT_EXIT(
+            {
+              play.Step("the sea's first page", [] { return PageWaits(0, kSea); }, kLook,
+                        [&] { play.Click(kPageX, kPageY); });
+              play.Step("the sea's second page", [] { return PageWaits(1, kSea); }, kLook,
+                        [&] { play.Click(kPageX, kPageY); });
+              // The hill auto-saves before its first page.
+              killWhen([] { return PageWaits(0); });
+            },
+            ::testing::KilledBySignal(SIGKILL), "");
+        break;
+    }
+
+    // The game started again in the same folder.
+    if (c.save == Save::Auto) {
+      ASSERT_TRUE(std::filesystem::exists(data / "Auto.odn"));
+      play.Step("the sea again: its pages were read", [] { return PageWaits(0, kSea); }, kLook, [] {
+        EXPECT_TRUE(ReadMarkSet(kSea, 0));
+        EXPECT_TRUE(ReadMarkSet(kSea, 1));
+      });
+    } else {
+      play.Step("the first page again: it was read", [] { return PageWaits(0); }, kLook, [&] {
+        EXPECT_TRUE(ReadMarkSet(kScene, 0));
+        if (c.save == Save::Quick) play.Click(kQuickLoadX, kQuickLoadY);
+      });
+    }
+    if (c.save == Save::Quick) {
+      play.Step("Q.LOAD asks", [] { return gGameMode == GameModeConfirm && gConfirmAction == int32_t(ConfirmAction::QuickLoad); },
+                kLook, [&] { play.Click(kYesX, kYesY); });
+      play.Step("the quick-saved page is back", [] { return PageWaits(1); }, kLook,
+                [] { EXPECT_EQ(PageText(), "「うん。景色を覚えておこう。」"); });
+    }
+    EXPECT_EQ(play.Run(120'000), 0);
     EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
   }
 }

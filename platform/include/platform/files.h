@@ -37,18 +37,30 @@ bool WriteGameFileWhole(std::string_view name, std::span<const uint8_t> bytes);
 // rights before it takes its place; `name` is how stderr names the file (the path when empty).
 bool WriteFileWhole(const std::filesystem::path& target, std::span<const uint8_t> bytes, unsigned mode = 0,
                     std::string_view name = {});
+// The same, but the file only takes a name that is free: false, with the file there left as it was,
+// when something already has that name.
+bool CreateFileWhole(const std::filesystem::path& target, std::span<const uint8_t> bytes);
 // Why the last failed whole-file write of this thread failed, in Shift-JIS: the file's name, the step
 // and the system's reason.
 const std::string& LastWriteFailure();
 // Holds an advisory lock on the file `lockName` in the game folder's `folder` (made when missing) for
-// the rest of the process: false only when another process holds it. A folder where no lock can be
-// made does not keep the player out.
+// the rest of the process: false when another process holds it, or when something at that name that
+// is not a file cannot be replaced by one (a folder). A link, a dangling link or a FIFO there is
+// replaced by a new file. Only a folder where no lock can be made at all (read only, or not a folder,
+// or without locks) does not keep the player out: nothing can be written there either.
 bool LockGameData(std::string_view folder, std::string_view lockName);
 // Removes the temporary files that WriteGameFileWhole leaves when the process is killed mid-write:
 // regular files of the game folder's `folder` named exactly "<file>.<pid>-<serial>.tmp", never a
 // link. Call it only while this process holds the folder's lock. Returns how many went.
 int RemoveStaleTempFiles(std::string_view folder);
+// The same for one file named by its host path (the patcher's files): the temporary files that a
+// killed write of `file` left beside it, never a link. Call it only while no other process may be
+// writing that file. Returns how many went.
+int RemoveStaleTempFilesOf(const std::filesystem::path& file);
 bool IsStaleTempName(std::string_view entry);
+// A test's hook on whole-file writes: called with the target after its temporary file is written and
+// synced, before it takes the target's place (a kill there leaves the temporary file); nullptr for none.
+void SetBeforeReplaceHook(void (*hook)(const std::filesystem::path& target));
 bool GameFileExists(std::string_view name);
 bool IsGameDirectory(std::string_view name);
 bool CreateGameDirectory(std::string_view name);

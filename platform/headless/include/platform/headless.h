@@ -55,6 +55,9 @@ class HeadlessBackend : public Backend {
   void SetCursor(int x, int y);
   // Called on every message poll that finds nothing waiting: the test's hook between frames.
   void SetIdleHook(std::function<void()> hook) { idleHook_ = std::move(hook); }
+  // Called with each entry of the trace as it is added, on the thread that made the call: the test's
+  // hook at a moment of the run (a signal sent when a state is reached).
+  void SetTraceHook(std::function<void(const std::string&)> hook) { traceHook_ = std::move(hook); }
 
   // Answers for the next message boxes, in order; when none is queued a box answers OK, or Yes.
   void QueueDialogAnswer(int answer) { dialogAnswers_.push_back(answer); }
@@ -180,6 +183,7 @@ class HeadlessBackend : public Backend {
   uint64_t scheduleOrder_ = 0;
   std::deque<Message> messages_;
   std::function<void()> idleHook_;
+  std::function<void(const std::string&)> traceHook_;
   // The render thread reads the keys (the compositor polls Ctrl) while a test or the soak sets them.
   mutable std::mutex keysMutex_;
   std::set<int> keysDown_;

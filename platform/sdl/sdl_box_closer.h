@@ -1,0 +1,40 @@
+// Closes SDL's message box when the session ends while it is up. SDL shows the box from a child
+// process of the thread that asks for it (X11's box and zenity alike) and waits for that child, so a
+// box would hold a logout up until the player answered; the child ended, the wait returns as if the
+// box had been closed.
+#pragma once
+#include <sys/types.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// The processes started by thread `tid` of this process that are still there.
+std::vector<pid_t> ChildrenOfThread(pid_t tid);
+
+class BoxCloser {
+ public:
+  // Made on the thread that shows the box, just before it shows it.
+  BoxCloser();
+  // After the box: stops watching.
+  ~BoxCloser();
+  BoxCloser(const BoxCloser&) = delete;
+  BoxCloser& operator=(const BoxCloser&) = delete;
+
+  // True when the box was closed because the session ends.
+  bool closed() const { return closed_.load(); }
+
+ private:
+  void Watch();
+  void CloseBox();
+
+  pid_t tid_;
+  std::vector<pid_t> before_;  // the thread's children before the box: not the box
+  int stop_[2] = {-1, -1};
+  std::atomic<bool> closed_{false};
+  std::thread thread_;
+};
+
+}  // namespace platform
