@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
