@@ -1,14 +1,18 @@
 // Movies on the real backend: the sample game's movie decoded by FFmpeg into the movie texture, its
 // sound mixed into SDL's disk audio driver, which writes the output to a file as a sound card would
-// play it.
+// play it; and the decoder on a clock and a sound card that the test moves on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -26,6 +30,86 @@ namespace {
 using sound_fixtures::SoundTest;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+
+// A movie's clock and its sound card, moved on only by the test. A step mixes its share of sound
+// into the kept output (none while the card holds), moves the time on, and then waits until the
+// movie's thread sleeps for a later time: whatever the machine's speed, the movie has done at each
+// moment what it can do by then.
+class StepClock final : public platform::MovieClock {
+ public:
+  explicit StepClock(std::shared_ptr<platform::AudioMixer> mixer) : mixer_(std::move(mixer)) {}
+
+  int64_t NowMs() override {
+    std::lock_guard lock(mutex_);
+    return now_;
+  }
+  void SleepUntil(int64_t untilMs, const std::function<bool()>& woken) override {
+    std::unique_lock lock(mutex_);
+    Sleeper me{untilMs, &woken};
+    asleep_.push_back(&me);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return now_ >= untilMs || woken(); });
+    asleep_.erase(std::find(asleep_.begin(), asleep_.end(), &me));
+  }
+  void Wake() override {
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+  }
+  void Join() override {
+    std::lock_guard lock(mutex_);
+    ++members_;
+  }
+  void Leave() override {
+    {
+      std::lock_guard lock(mutex_);
+      --members_;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until every movie thread sleeps for a later time, or has ended.
+  void Settle() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] {
+      const auto idle = std::count_if(asleep_.begin(), asleep_.end(),
+                                      [&](const Sleeper* s) { return s->untilMs > now_ && !(*s->woken)(); });
+      return idle == members_;
+    });
+  }
+  // Mixes `soundMs` of sound, moves the time on by `ms` and settles.
+  void Step(int64_t ms, int64_t soundMs) {
+    const uint64_t due = uint64_t(soundHeardMs_ + soundMs) * platform::kAudioFrequency / 1000;
+    std::vector<int16_t> chunk(size_t(due - framesMixed_) * 2);
+    mixer_->Mix(chunk);
+    output_.insert(output_.end(), chunk.begin(), chunk.end());
+    framesMixed_ = due;
+    soundHeardMs_ += soundMs;
+    {
+      std::lock_guard lock(mutex_);
+      now_ += ms;
+    }
+    changed_.notify_all();
+    Settle();
+  }
+  int64_t SoundHeardMs() const { return soundHeardMs_; }
+  const std::vector<int16_t>& Output() const { return output_; }
+
+ private:
+  struct Sleeper {
+    int64_t untilMs;
+    const std::function<bool()>* woken;
+  };
+  const std::shared_ptr<platform::AudioMixer> mixer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int64_t now_ = 0;
+  long members_ = 0;
+  std::vector<Sleeper*> asleep_;
+  // The test's own thread only.
+  int64_t soundHeardMs_ = 0;
+  uint64_t framesMixed_ = 0;
+  std::vector<int16_t> output_;
+};
 
 class MovieOnSdlTest : public SoundTest {
  protected:
@@ -60,12 +144,13 @@ class MovieOnSdlTest : public SoundTest {
 // Frames arrive at their pace and change, the sound reaches the output, the end is reported once.
 TEST_F(MovieOnSdlTest, TheSampleMoviePlaysToItsEnd) {
   ASSERT_TRUE(BuildTextureMovieGraph("snd\\morning.mpg", 512, 256));
+  SetTextureMovieVolume(20);
   const Clock::time_point start = Clock::now();
   RunTextureMovie();
-  SetTextureMovieVolume(20);
   std::set<uint32_t> skies;
   bool ended = false;
-  while (!ended && Clock::now() - start < std::chrono::seconds(10)) {
+  // Bounded for a machine many times slower than any that plays it.
+  while (!ended && Clock::now() - start < std::chrono::seconds(60)) {
     skies.insert(TexturePixel(160, 10));  // the sky brightens through the movie
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ended = IsTextureMovieFinished();
@@ -101,7 +186,7 @@ TEST_F(MovieOnSdlTest, DamagedFilesEndOrAreRefused) {
   const Clock::time_point start = Clock::now();
   RunTextureMovie();
   bool ended = false;
-  while (!ended && Clock::now() - start < std::chrono::seconds(10)) {
+  while (!ended && Clock::now() - start < std::chrono::seconds(60)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ended = IsTextureMovieFinished();
   }
@@ -118,98 +203,88 @@ TEST_F(MovieOnSdlTest, DamagedFilesEndOrAreRefused) {
   EXPECT_TRUE(IsTextureMovieFinished());
 }
 
-// The sample movie with 3,000 random bytes written over it, each copy played by the decoder with a
-// mixer that the test pulls as a sound device would: every one shows what it can and reports its end.
-// (A damaged sound header can change the channel count from one frame to the next, and a damaged
-// timestamp can put a frame far ahead of the others.) Unpaced for many copies, paced at twice the
-// sound's speed for a few.
+// The sample movie with 3,000 random bytes written over it, each copy played on the test's clock
+// with its sound taken at its own pace: every one shows what it can and reports its end within its
+// length and a few seconds more. (A damaged sound header can change the channel count from one frame
+// to the next, and a damaged timestamp can put a frame far ahead of the others.)
 TEST_F(MovieOnSdlTest, MoviesWithBytesWrittenOverThemEnd) {
   const std::vector<uint8_t> clean = ReadBytes("snd/morning.mpg");
   ASSERT_GT(clean.size(), 20'000u);
   for (uint32_t seed = 1; seed <= 16; ++seed) {
-    const bool paced = seed > 12;
-    SCOPED_TRACE(testing::Message() << "seed " << seed << (paced ? ", paced" : ""));
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     std::vector<uint8_t> damaged = clean;
     for (int i = 0; i < 3'000; ++i) damaged[random() % damaged.size()] = uint8_t(random());
     WriteBytes("snd/damaged.mpg", damaged);
     auto mixer = std::make_shared<platform::AudioMixer>();
+    auto clock = std::make_shared<StepClock>(mixer);
     platform::MovieSettings settings;
     settings.width = 512;
     settings.height = 256;
     settings.sink = [](const platform::Picture&) {};
     testing::internal::CaptureStderr();
     std::unique_ptr<platform::Movie> movie =
-        platform::OpenFfmpegMovie(folder_ / "snd" / "damaged.mpg", settings, mixer, paced);
+        platform::OpenFfmpegMovie(folder_ / "snd" / "damaged.mpg", settings, mixer, true, clock);
     if (movie) {
+      clock->Settle();
       movie->Run();
-      // Paced: 20 ms of sound every 10 ms, for at most six times the movie's length of sound.
-      // Unpaced: as fast as the decoder goes, with a pause now and then.
-      std::vector<int16_t> chunk(size_t(platform::kAudioFrequency / 50) * 2);
-      const int pulls = paced ? 800 : 100'000;
+      clock->Settle();
       bool ended = false;
-      for (int pull = 0; pull < pulls && !ended; ++pull) {
-        mixer->Mix(chunk);
+      while (!ended && clock->NowMs() < 60'000) {
+        clock->Step(10, 10);
         ended = movie->TakeEnd();
-        if (paced || pull % 16 == 15) std::this_thread::sleep_for(std::chrono::milliseconds(paced ? 10 : 1));
       }
-      EXPECT_TRUE(ended);
+      EXPECT_TRUE(ended) << "after " << clock->NowMs() << " ms";
     }
+    movie.reset();
     testing::internal::GetCapturedStderr();
   }
 }
 
-// The picture keeps to the sound that has been played, not to the wall clock: with the sound taken
-// at twice its speed, and held up for a second part way, the frames shown stay with the sound heard
-// over a movie of the sample's twice over. On the wall clock the picture would fall a second and more
-// behind; the bounds leave room for a busy machine's scheduling, which delays this loop and the
-// movie's thread alike.
+// The picture keeps to the sound that has been played, not to the clock: with the sound taken at
+// twice its speed, and held up for most of a second part way, each frame shown stays with the sound
+// heard, over a movie of the sample's twice over. On the clock alone the picture would fall a second
+// and more behind.
 TEST_F(MovieOnSdlTest, ThePictureKeepsToTheSoundPlayed) {
   const std::vector<uint8_t> once = ReadBytes("snd/morning.mpg");
   std::vector<uint8_t> twice = once;
   twice.insert(twice.end(), once.begin(), once.end());  // a program stream runs on across the join
   WriteBytes("snd/twice.mpg", twice);
   auto mixer = std::make_shared<platform::AudioMixer>();
+  auto clock = std::make_shared<StepClock>(mixer);
   std::atomic<int> shown{0};
   platform::MovieSettings settings;
   settings.width = 512;
   settings.height = 256;
   settings.sink = [&](const platform::Picture&) { ++shown; };
-  std::unique_ptr<platform::Movie> movie = platform::OpenFfmpegMovie(folder_ / "snd" / "twice.mpg", settings, mixer);
+  std::unique_ptr<platform::Movie> movie =
+      platform::OpenFfmpegMovie(folder_ / "snd" / "twice.mpg", settings, mixer, true, clock);
   ASSERT_NE(movie, nullptr);
+  clock->Settle();
   movie->Run();
-  constexpr int kFrameMs = 40;                                // the sample movie's 25 frames a second
-  constexpr uint32_t kStepFrames = platform::kAudioFrequency / 50;  // 20 ms of sound every 10 ms
-  std::vector<int16_t> chunk(size_t(kStepFrames) * 2);
-  uint64_t heard = 0;
+  clock->Settle();
+  constexpr int kFrameMs = 40;  // the sample movie's 25 frames a second
   std::vector<int64_t> offsets;
   bool held = false, ended = false;
-  const Clock::time_point start = Clock::now();
-  while (!ended && Clock::now() - start < std::chrono::seconds(20)) {
-    const int64_t heardMs = int64_t(heard * 1000 / platform::kAudioFrequency);
-    if (!held && heardMs >= 2'000) {
+  while (!ended && clock->NowMs() < 20'000) {
+    if (!held && clock->SoundHeardMs() >= 2'000) {
       held = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+      for (int i = 0; i < 80; ++i) clock->Step(10, 0);
     }
-    mixer->Mix(chunk);
-    heard += kStepFrames;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    clock->Step(10, 20);
     // The frame on show is the last one whose time has come: its time against the sound's.
+    const int64_t heardMs = clock->SoundHeardMs();
     if (heardMs >= 500 && heardMs <= 5'000) offsets.push_back(int64_t(shown - 1) * kFrameMs - heardMs);
     ended = movie->TakeEnd();
   }
   ASSERT_GT(offsets.size(), 100u);
-  // Between two of the mixer's steps the picture may run on by a tenth of a second, a frame lasts
-  // 40 ms, and a loaded machine may hold either thread for a few hundred more.
-  constexpr int64_t kTolerance = 450;
-  size_t near = 0;
+  // A frame lasts 40 ms, and between two of the mixer's steps the picture may run on by a tenth of a
+  // second.
+  constexpr int64_t kTolerance = 150;
   int64_t worst = 0;
-  for (int64_t o : offsets) {
-    near += std::abs(o) <= kTolerance;
-    worst = std::max(worst, std::abs(o));
-  }
-  EXPECT_GE(near * 10, offsets.size() * 8) << "worst offset " << worst << " ms";
-  EXPECT_LE(std::abs(offsets.back()), kTolerance) << "the picture did not come back to the sound";
+  for (int64_t o : offsets) worst = std::max(worst, std::abs(o));
+  EXPECT_LE(worst, kTolerance);
+  EXPECT_TRUE(ended);
 }
 
 }  // namespace

@@ -25,7 +25,28 @@ extern "C" {
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
+class SteadyClock final : public MovieClock {
+ public:
+  int64_t NowMs() override {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
+  }
+  void SleepUntil(int64_t untilMs, const std::function<bool()>& woken) override {
+    std::unique_lock lock(mutex_);
+    if (untilMs == INT64_MAX)
+      wake_.wait(lock, woken);
+    else
+      wake_.wait_until(lock, Clock::time_point(std::chrono::milliseconds(untilMs)), woken);
+  }
+  void Wake() override {
+    { std::lock_guard lock(mutex_); }
+    wake_.notify_all();
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+};
 
 // One second of stereo sound ahead of the mixer: enough to bridge the wait for the next video frame
 // of any common interleave, small enough that a stop is heard at once.
@@ -34,7 +55,7 @@ constexpr uint32_t kFrameBytes = 4;
 // Packets the decoders may refuse in a row before the stream counts as broken.
 constexpr int kMaxBadPackets = 32;
 // How often a wait for the mixer looks again.
-constexpr auto kPollInterval = std::chrono::milliseconds(5);
+constexpr int64_t kPollIntervalMs = 5;
 // How often a frame's wait reads the sound's clock again: the mixer moves on in the device's steps of
 // a few tens of milliseconds, and no turn of the ring may go uncounted.
 constexpr int64_t kClockCheckMs = 10;
@@ -89,15 +110,12 @@ struct Decoder {
 
 class FfmpegMovie final : public Movie {
  public:
-  FfmpegMovie(std::string name, MovieSettings settings, bool paced)
-      : name_(std::move(name)), settings_(std::move(settings)), paced_(paced) {}
+  FfmpegMovie(std::string name, MovieSettings settings, bool paced, std::shared_ptr<MovieClock> clock)
+      : name_(std::move(name)), settings_(std::move(settings)), paced_(paced), clock_(std::move(clock)) {}
 
   ~FfmpegMovie() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    wake_.notify_all();
+    stopping_ = true;
+    clock_->Wake();
     if (thread_.joinable()) thread_.join();
     if (sound_) sound_->Stop();
     sws_freeContext(scaler_);
@@ -127,19 +145,20 @@ class FfmpegMovie final : public Movie {
       if (rate.num > 0 && rate.den > 0)
         frameStepMs_ = std::clamp<int64_t>(av_rescale(1000, rate.den, rate.num), 1, 1000);
     }
-    thread_ = std::thread([this] { Play(); });
+    clock_->Join();
+    thread_ = std::thread([this] {
+      Play();
+      clock_->Leave();
+    });
     return true;
   }
 
   void Run() override {
-    {
-      std::lock_guard lock(mutex_);
-      if (running_) return;
-      running_ = true;
-      start_ = Clock::now();
-    }
+    if (running_) return;
+    start_ = clock_->NowMs();
+    running_ = true;
     if (sound_) sound_->Play(true);
-    wake_.notify_all();
+    clock_->Wake();
   }
 
   void SetVolume(int32_t hundredthsOfDb) override {
@@ -188,9 +207,18 @@ class FfmpegMovie final : public Movie {
     return av_channel_layout_compare(&frame_->ch_layout, &inLayout_) == 0;
   }
 
-  bool Stopping() {
-    std::lock_guard lock(mutex_);
-    return stopping_;
+  bool Stopping() const { return stopping_; }
+
+  // Sleeps on the movie's clock until `untilMs`, or the run or the stop; false when the movie stops.
+  bool SleepUntil(int64_t untilMs) {
+    clock_->SleepUntil(untilMs, [this] { return stopping_ || (running_ && !runSeen_); });
+    runSeen_ = running_.load();
+    return !stopping_;
+  }
+  // Waits for the run; false when the movie stops first.
+  bool WaitForRun() {
+    while (!running_ && !stopping_) SleepUntil(INT64_MAX);
+    return !stopping_;
   }
 
   // The movie's thread: reads packets in file order and shows or plays what they decode to, then
@@ -296,7 +324,7 @@ class FfmpegMovie final : public Movie {
   // the sound the mixer has taken, so that the picture keeps to what is heard even when the device
   // falls behind or the ring ran dry; between the mixer's steps, and without sound or after it, it
   // runs on the wall clock from the sound's last reading.
-  int64_t ClockMs(Clock::time_point now) {
+  int64_t ClockMs(int64_t now) {
     if (sound_) {
       const uint64_t played = FramesPlayed();
       if (played != syncedPlayed_) {
@@ -308,14 +336,13 @@ class FfmpegMovie final : public Movie {
         }
       }
     }
-    const int64_t since = std::chrono::duration_cast<std::chrono::milliseconds>(now - clockBaseAt_).count();
+    const int64_t since = now - clockBaseAt_;
     if (soundLive_ && since < kSoundStuckMs) return clockBaseMs_ + std::min(since, kMaxAheadOfSoundMs);
     return clockBaseMs_ + since;
   }
 
   // The clock starts with the run.
   bool Running() {
-    std::lock_guard lock(mutex_);
     if (!running_ || stopping_) return false;
     if (!clockStarted_) {
       clockStarted_ = true;
@@ -324,22 +351,17 @@ class FfmpegMovie final : public Movie {
     return true;
   }
 
-  bool IsDue(int64_t ms) { return Running() && (!paced_ || ms <= ClockMs(Clock::now())); }
+  bool IsDue(int64_t ms) { return Running() && (!paced_ || ms <= ClockMs(clock_->NowMs())); }
 
   // Waits until the movie's clock reaches `ms`; false when the movie stops first.
   bool WaitForTime(int64_t ms) {
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || running_; });
-    }
-    if (!Running()) return false;
+    if (!WaitForRun() || !Running()) return false;
     if (!paced_) return true;
     for (;;) {
-      const int64_t ahead = ms - ClockMs(Clock::now());
+      const int64_t now = clock_->NowMs();
+      const int64_t ahead = ms - ClockMs(now);
       if (ahead <= 0) return true;
-      std::unique_lock lock(mutex_);
-      if (wake_.wait_for(lock, std::chrono::milliseconds(std::min(ahead, kClockCheckMs)), [&] { return stopping_; }))
-        return false;
+      if (!SleepUntil(now + std::min(ahead, kClockCheckMs))) return false;
     }
   }
 
@@ -414,8 +436,7 @@ class FfmpegMovie final : public Movie {
       const uint32_t room = kRingFrames - 1 - uint32_t(written_ - FramesPlayed());
       if (room == 0) {
         ShowDueFrames();
-        std::unique_lock lock(mutex_);
-        wake_.wait_for(lock, kPollInterval, [&] { return stopping_; });
+        SleepUntil(clock_->NowMs() + kPollIntervalMs);
         continue;
       }
       const uint32_t n = std::min(room, frames);
@@ -460,20 +481,13 @@ class FfmpegMovie final : public Movie {
   // After the last packet: what the resampler holds, then silence over the stale rest of the ring
   // while the mixer plays the sound to its end.
   void PlaySoundOut() {
-    if (!sound_) return;
-    std::unique_lock lock(mutex_);
-    wake_.wait(lock, [&] { return stopping_ || running_; });
-    lock.unlock();
+    if (!sound_ || !WaitForRun()) return;
     FlushResampler();
     const uint64_t end = written_;
     const uint32_t pending = uint32_t(end - FramesPlayed());
     std::vector<uint8_t> silence(size_t(kRingFrames - 1 - pending) * kFrameBytes, 0);
     if (!silence.empty()) sound_->Write(uint32_t(end % kRingFrames) * kFrameBytes, silence);
-    while (!Stopping() && FramesPlayed() < end && sound_->IsPlaying()) {
-      lock.lock();
-      wake_.wait_for(lock, kPollInterval, [&] { return stopping_; });
-      lock.unlock();
-    }
+    while (!Stopping() && FramesPlayed() < end && sound_->IsPlaying()) SleepUntil(clock_->NowMs() + kPollIntervalMs);
     sound_->Stop();
   }
 
@@ -515,7 +529,7 @@ class FfmpegMovie final : public Movie {
   // The clock: its time at its last reading of the sound, and when that was.
   bool clockStarted_ = false;
   int64_t clockBaseMs_ = 0;
-  Clock::time_point clockBaseAt_;
+  int64_t clockBaseAt_ = 0;
   uint64_t syncedPlayed_ = UINT64_MAX;
   bool soundLive_ = false;  // the ring held sound to play at the last reading
   // Ring accounting, on the movie's thread only; gapFrames_ counts the frames the mixer took from a
@@ -523,22 +537,27 @@ class FfmpegMovie final : public Movie {
   uint64_t written_ = 0, played_ = 0, gapFrames_ = 0;
   uint32_t lastCursor_ = 0;
 
-  std::mutex mutex_;  // guards stopping_, running_, start_
-  std::condition_variable wake_;
-  bool stopping_ = false, running_ = false;
-  Clock::time_point start_;
+  const std::shared_ptr<MovieClock> clock_;
+  // Set by the engine's thread; start_ is written before running_.
+  std::atomic<bool> stopping_{false}, running_{false};
+  std::atomic<int64_t> start_{0};
+  std::atomic<bool> runSeen_{false};  // the movie's thread has seen the run (read by a test clock)
   std::atomic<int> end_{0};  // 1 ended, 2 reported
   std::thread thread_;
 };
 
 }  // namespace
 
+std::shared_ptr<MovieClock> SteadyMovieClock() { return std::make_shared<SteadyClock>(); }
+
 std::unique_ptr<Movie> OpenFfmpegMovie(const std::filesystem::path& file, MovieSettings settings,
-                                       std::shared_ptr<AudioMixer> mixer, bool paced) {
+                                       std::shared_ptr<AudioMixer> mixer, bool paced,
+                                       std::shared_ptr<MovieClock> clock) {
   static std::once_flag quiet;
   // The library's own warnings would fill stderr for every damaged packet; the movie says why it stops.
   std::call_once(quiet, [] { av_log_set_level(AV_LOG_FATAL); });
-  auto movie = std::make_unique<FfmpegMovie>(file.filename().string(), std::move(settings), paced);
+  auto movie = std::make_unique<FfmpegMovie>(file.filename().string(), std::move(settings), paced,
+                                             clock ? std::move(clock) : SteadyMovieClock());
   if (!movie->Open(file, std::move(mixer))) return nullptr;
   return movie;
 }
