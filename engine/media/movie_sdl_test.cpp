@@ -15,6 +15,8 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <span>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,7 @@
 #include "platform/common/audio_mixer.h"
 #include "platform/sdl/ffmpeg_movie.h"
 #include "platform/sdl_backend.h"
+#include "tools/odnkit/file_io.h"
 
 namespace {
 
@@ -91,6 +94,7 @@ class StepClock final : public platform::MovieClock {
     changed_.notify_all();
     Settle();
   }
+  // Read by the movie's thread too, while the test waits for it.
   int64_t SoundHeardMs() const { return soundHeardMs_; }
   const std::vector<int16_t>& Output() const { return output_; }
 
@@ -105,8 +109,8 @@ class StepClock final : public platform::MovieClock {
   int64_t now_ = 0;
   long members_ = 0;
   std::vector<Sleeper*> asleep_;
+  std::atomic<int64_t> soundHeardMs_{0};
   // The test's own thread only.
-  int64_t soundHeardMs_ = 0;
   uint64_t framesMixed_ = 0;
   std::vector<int16_t> output_;
 };
@@ -285,6 +289,106 @@ TEST_F(MovieOnSdlTest, ThePictureKeepsToTheSoundPlayed) {
   for (int64_t o : offsets) worst = std::max(worst, std::abs(o));
   EXPECT_LE(worst, kTolerance);
   EXPECT_TRUE(ended);
+}
+
+// The number a frame of the photographs movie holds in its top band: ten boxes, white for 1.
+int PhotoFrameNumber(const platform::Picture& frame) {
+  int number = 0;
+  for (int bit = 0; bit < 10; ++bit) {
+    const uint8_t* box = frame.pixels + size_t(20) * size_t(frame.pitch) + size_t(bit * 80 + 40) * 4;
+    if (box[1] > 128) number |= 1 << bit;
+  }
+  return number;
+}
+
+// How a block of the output matches the same block of the reference: the likeness of their shapes
+// (1 is the same sound at any level) and the output's level against the reference's, in decibels.
+struct BlockMatch {
+  double likeness = 0;
+  double levelDb = -100;
+};
+BlockMatch MatchBlock(std::span<const int16_t> out, std::span<const int16_t> ref) {
+  double both = 0, outs = 0, refs = 0;
+  for (size_t i = 0; i < std::min(out.size(), ref.size()); ++i) {
+    both += double(out[i]) * ref[i];
+    outs += double(out[i]) * out[i];
+    refs += double(ref[i]) * ref[i];
+  }
+  BlockMatch m;
+  if (outs > 0 && refs > 0) {
+    m.likeness = both / std::sqrt(outs * refs);
+    m.levelDb = 10 * std::log10(outs / refs);
+  }
+  return m;
+}
+
+// Photographs at 800 x 600 with their sound at 48,000 Hz stored most of a second behind the picture,
+// as common encoders lay out a game's movie: on the test's clock, every 50 ms of sound comes out in its
+// place at the movie's level from the first sample, compared with ffmpeg's own decode of the track,
+// and every frame is shown, in order, within a frame's time of the sound that belongs to it.
+TEST_F(MovieOnSdlTest, PhotographsPlayWithTheirWholeSoundAtTheirPace) {
+  const fs::path fixtures = PIM_MOVIE_FIXTURES_DIR;
+  const std::vector<uint8_t> refBytes = odnkit::ReadFileBytes(fixtures / "photos_sound.raw").value_or(std::vector<uint8_t>{});
+  ASSERT_GT(refBytes.size(), size_t(platform::kAudioFrequency) * 4 * 3);
+  std::vector<int16_t> reference(refBytes.size() / 2);
+  std::memcpy(reference.data(), refBytes.data(), reference.size() * 2);
+
+  auto mixer = std::make_shared<platform::AudioMixer>();
+  auto clock = std::make_shared<StepClock>(mixer);
+  struct Shown {
+    int number;
+    int64_t heardMs;
+  };
+  std::vector<Shown> shown;  // the movie's thread writes it while the test waits
+  platform::MovieSettings settings;
+  settings.width = 800;
+  settings.height = 600;
+  settings.sink = [&](const platform::Picture& frame) {
+    if (frame.width == 800 && frame.height == 600) shown.push_back({PhotoFrameNumber(frame), clock->SoundHeardMs()});
+  };
+  std::unique_ptr<platform::Movie> movie =
+      platform::OpenFfmpegMovie(fixtures / "photos.mpg", settings, mixer, true, clock);
+  ASSERT_NE(movie, nullptr);
+  clock->Settle();
+  constexpr int32_t kVolume = -1500;  // music level 10
+  movie->SetVolume(kVolume);
+  movie->Run();
+  clock->Settle();
+  bool ended = false;
+  while (!ended && clock->NowMs() < 20'000) {
+    clock->Step(10, 10);
+    ended = movie->TakeEnd();
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_LE(clock->NowMs(), 5'000) << "the four-second movie ended late";
+  movie.reset();
+
+  constexpr size_t kBlock = platform::kAudioFrequency / 20 * 2;  // 50 ms of stereo samples
+  const std::vector<int16_t>& out = clock->Output();
+  const size_t blocks = reference.size() / kBlock;
+  size_t inPlace = 0;
+  std::string misplaced;
+  for (size_t b = 0; b < blocks; ++b) {
+    const BlockMatch m = b * kBlock + kBlock <= out.size()
+                             ? MatchBlock({out.data() + b * kBlock, kBlock}, {reference.data() + b * kBlock, kBlock})
+                             : BlockMatch{};
+    if (m.likeness >= 0.99 && std::abs(m.levelDb - kVolume / 100.0) <= 0.5)
+      ++inPlace;
+    else
+      misplaced += testing::PrintToString(b * 50) + " ms (" + testing::PrintToString(m.likeness) + ", " +
+                   testing::PrintToString(m.levelDb) + " dB) ";
+  }
+  EXPECT_EQ(inPlace, blocks) << "blocks not in place or not at the movie's level: " << misplaced;
+
+  constexpr int kFrameMs = 40;
+  ASSERT_EQ(shown.size(), 100u);
+  std::string late;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    EXPECT_EQ(shown[i].number, int(i)) << "frames shown out of order";
+    const int64_t offset = shown[i].heardMs - int64_t(i) * kFrameMs;
+    if (std::abs(offset) > kFrameMs) late += testing::PrintToString(i) + " at " + testing::PrintToString(offset) + " ms ";
+  }
+  EXPECT_TRUE(late.empty()) << "frames shown more than a frame from their sound: " << late;
 }
 
 }  // namespace
