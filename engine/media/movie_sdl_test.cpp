@@ -145,6 +145,37 @@ class MovieOnSdlTest : public SoundTest {
   fs::path output_;
 };
 
+// The number a frame of the photographs movie holds in its top band: ten boxes, white for 1.
+int PhotoFrameNumber(const platform::Picture& frame) {
+  int number = 0;
+  for (int bit = 0; bit < 10; ++bit) {
+    const uint8_t* box = frame.pixels + size_t(20) * size_t(frame.pitch) + size_t(bit * 80 + 40) * 4;
+    if (box[1] > 128) number |= 1 << bit;
+  }
+  return number;
+}
+
+// How a block of the output matches the same block of the reference: the likeness of their shapes
+// (1 is the same sound at any level) and the output's level against the reference's, in decibels.
+struct BlockMatch {
+  double likeness = 0;
+  double levelDb = -100;
+};
+BlockMatch MatchBlock(std::span<const int16_t> out, std::span<const int16_t> ref) {
+  double both = 0, outs = 0, refs = 0;
+  for (size_t i = 0; i < std::min(out.size(), ref.size()); ++i) {
+    both += double(out[i]) * ref[i];
+    outs += double(out[i]) * out[i];
+    refs += double(ref[i]) * ref[i];
+  }
+  BlockMatch m;
+  if (outs > 0 && refs > 0) {
+    m.likeness = both / std::sqrt(outs * refs);
+    m.levelDb = 10 * std::log10(outs / refs);
+  }
+  return m;
+}
+
 // Frames arrive at their pace and change, the sound reaches the output, the end is reported once.
 TEST_F(MovieOnSdlTest, TheSampleMoviePlaysToItsEnd) {
   ASSERT_TRUE(BuildTextureMovieGraph("snd\\morning.mpg", 512, 256));
@@ -207,42 +238,87 @@ TEST_F(MovieOnSdlTest, DamagedFilesEndOrAreRefused) {
   EXPECT_TRUE(IsTextureMovieFinished());
 }
 
-// The sample movie with 3,000 random bytes written over it, each copy played on the test's clock
-// with its sound taken at its own pace: every one shows what it can and reports its end within its
-// length and a few seconds more. (A damaged sound header can change the channel count from one frame
-// to the next, and a damaged timestamp can put a frame far ahead of the others.)
+// The sample movie and the photographs, each with 3,000 random bytes written over it, played on the
+// test's clock with the sound taken at its own pace: every copy shows what it can and reports its end
+// within a second and a half of the movie's length. (A damaged sound header can change the channel
+// count from one frame to the next, and a damaged timestamp can put a frame far ahead of the others.)
+// Copies 8, 19, 24 and 26 of the photographs froze for 10 to 35 s while a full picture queue held up
+// the reader; copy 111 held the picture for nine seconds more with nothing new to show or play.
 TEST_F(MovieOnSdlTest, MoviesWithBytesWrittenOverThemEnd) {
-  const std::vector<uint8_t> clean = ReadBytes("snd/morning.mpg");
-  ASSERT_GT(clean.size(), 20'000u);
-  for (uint32_t seed = 1; seed <= 16; ++seed) {
-    SCOPED_TRACE(testing::Message() << "seed " << seed);
-    std::mt19937 random(seed);
-    std::vector<uint8_t> damaged = clean;
-    for (int i = 0; i < 3'000; ++i) damaged[random() % damaged.size()] = uint8_t(random());
-    WriteBytes("snd/damaged.mpg", damaged);
-    auto mixer = std::make_shared<platform::AudioMixer>();
-    auto clock = std::make_shared<StepClock>(mixer);
-    platform::MovieSettings settings;
-    settings.width = 512;
-    settings.height = 256;
-    settings.sink = [](const platform::Picture&) {};
-    testing::internal::CaptureStderr();
-    std::unique_ptr<platform::Movie> movie =
-        platform::OpenFfmpegMovie(folder_ / "snd" / "damaged.mpg", settings, mixer, true, clock);
-    if (movie) {
-      clock->Settle();
-      movie->Run();
-      clock->Settle();
-      bool ended = false;
-      while (!ended && clock->NowMs() < 60'000) {
-        clock->Step(10, 10);
-        ended = movie->TakeEnd();
+  struct Case {
+    fs::path file;
+    int width, height;  // the texture
+    int64_t lengthMs;
+    std::vector<uint32_t> seeds;
+  };
+  const Case kCases[] = {
+      {folder_ / "snd" / "morning.mpg", 512, 256, 3'000, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+      {fs::path(PIM_MOVIE_FIXTURES_DIR) / "photos.mpg", 800, 600, 4'000, {1, 2, 8, 19, 24, 26, 111}}};
+  for (const Case& c : kCases) {
+    const std::vector<uint8_t> clean = odnkit::ReadFileBytes(c.file).value_or(std::vector<uint8_t>{});
+    ASSERT_GT(clean.size(), 20'000u) << c.file;
+    for (uint32_t seed : c.seeds) {
+      SCOPED_TRACE(testing::Message() << c.file.filename() << ", seed " << seed);
+      std::mt19937 random(seed);
+      std::vector<uint8_t> damaged = clean;
+      for (int i = 0; i < 3'000; ++i) damaged[random() % damaged.size()] = uint8_t(random());
+      WriteBytes("snd/damaged.mpg", damaged);
+      auto mixer = std::make_shared<platform::AudioMixer>();
+      auto clock = std::make_shared<StepClock>(mixer);
+      platform::MovieSettings settings;
+      settings.width = c.width;
+      settings.height = c.height;
+      settings.sink = [](const platform::Picture&) {};
+      testing::internal::CaptureStderr();
+      std::unique_ptr<platform::Movie> movie =
+          platform::OpenFfmpegMovie(folder_ / "snd" / "damaged.mpg", settings, mixer, true, clock);
+      if (movie) {
+        clock->Settle();
+        movie->Run();
+        clock->Settle();
+        bool ended = false;
+        while (!ended && clock->NowMs() < 60'000) {
+          clock->Step(10, 10);
+          ended = movie->TakeEnd();
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_LE(clock->NowMs(), c.lengthMs + 1'500) << "the movie ended late";
       }
-      EXPECT_TRUE(ended) << "after " << clock->NowMs() << " ms";
+      movie.reset();
+      testing::internal::GetCapturedStderr();
     }
-    movie.reset();
-    testing::internal::GetCapturedStderr();
   }
+}
+
+// A sound card that never takes the movie's sound: the picture goes on by the clock once the sound
+// has stood still for a second, every frame is shown, and the movie ends soon after its length
+// instead of waiting for sound that is never played out.
+TEST_F(MovieOnSdlTest, AMovieWhoseSoundIsNeverTakenEnds) {
+  auto mixer = std::make_shared<platform::AudioMixer>();
+  auto clock = std::make_shared<StepClock>(mixer);
+  std::vector<int> shown;
+  platform::MovieSettings settings;
+  settings.width = 800;
+  settings.height = 600;
+  settings.sink = [&](const platform::Picture& frame) { shown.push_back(PhotoFrameNumber(frame)); };
+  std::unique_ptr<platform::Movie> movie = platform::OpenFfmpegMovie(
+      fs::path(PIM_MOVIE_FIXTURES_DIR) / "photos.mpg", settings, mixer, true, clock);
+  ASSERT_NE(movie, nullptr);
+  clock->Settle();
+  movie->Run();
+  clock->Settle();
+  bool ended = false;
+  testing::internal::CaptureStderr();
+  while (!ended && clock->NowMs() < 60'000) {
+    clock->Step(10, 0);
+    ended = movie->TakeEnd();
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(ended);
+  EXPECT_LE(clock->NowMs(), 4'000 + 1'500) << "the four-second movie ended late";
+  movie.reset();
+  ASSERT_EQ(shown.size(), 100u);
+  for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], int(i));
 }
 
 // The picture keeps to the sound that has been played, not to the clock: with the sound taken at
@@ -289,37 +365,6 @@ TEST_F(MovieOnSdlTest, ThePictureKeepsToTheSoundPlayed) {
   for (int64_t o : offsets) worst = std::max(worst, std::abs(o));
   EXPECT_LE(worst, kTolerance);
   EXPECT_TRUE(ended);
-}
-
-// The number a frame of the photographs movie holds in its top band: ten boxes, white for 1.
-int PhotoFrameNumber(const platform::Picture& frame) {
-  int number = 0;
-  for (int bit = 0; bit < 10; ++bit) {
-    const uint8_t* box = frame.pixels + size_t(20) * size_t(frame.pitch) + size_t(bit * 80 + 40) * 4;
-    if (box[1] > 128) number |= 1 << bit;
-  }
-  return number;
-}
-
-// How a block of the output matches the same block of the reference: the likeness of their shapes
-// (1 is the same sound at any level) and the output's level against the reference's, in decibels.
-struct BlockMatch {
-  double likeness = 0;
-  double levelDb = -100;
-};
-BlockMatch MatchBlock(std::span<const int16_t> out, std::span<const int16_t> ref) {
-  double both = 0, outs = 0, refs = 0;
-  for (size_t i = 0; i < std::min(out.size(), ref.size()); ++i) {
-    both += double(out[i]) * ref[i];
-    outs += double(out[i]) * out[i];
-    refs += double(ref[i]) * ref[i];
-  }
-  BlockMatch m;
-  if (outs > 0 && refs > 0) {
-    m.likeness = both / std::sqrt(outs * refs);
-    m.levelDb = 10 * std::log10(outs / refs);
-  }
-  return m;
 }
 
 // Photographs at 800 x 600 with their sound at 48,000 Hz stored most of a second behind the picture,

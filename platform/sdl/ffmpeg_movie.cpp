@@ -85,6 +85,11 @@ constexpr int64_t kMaxAheadOfSoundMs = 100;
 constexpr int64_t kSoundStuckMs = 1'000;
 // A sound track that starts further than this from the picture's first frame is timed from it.
 constexpr int64_t kMaxSoundLeadMs = 2'000;
+// A damaged movie can hold a frame far beyond the others, or keep its sound from playing out: it ends
+// once its clock has gone a second with nothing new shown or heard, or has run half a second past the
+// stream's length (which leaves the device's last steps of sound their time).
+constexpr int64_t kNothingNewMs = 1'000;
+constexpr int64_t kPastLengthMs = 500;
 
 std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -147,6 +152,7 @@ class FfmpegMovie final : public Movie {
     if (video_.stream < 0 && !sound_) return Fail("has no stream that can be decoded");
     frame_ = av_frame_alloc();
     if (!frame_) return Fail("cannot be decoded (out of memory)");
+    if (format_->duration > 0) statedLengthMs_ = format_->duration / (AV_TIME_BASE / 1000);
     if (video_.stream >= 0) {
       const AVRational rate = format_->streams[video_.stream]->avg_frame_rate;
       if (rate.num > 0 && rate.den > 0)
@@ -234,7 +240,10 @@ class FfmpegMovie final : public Movie {
       busy = FeedPictures() || busy;
       busy = ReadPackets() || busy;
       if (broken_ || (Running() && PlayedOut())) break;
-      if (!busy) SleepUntil(WakeTimeMs());
+      if (busy) continue;
+      // Only when there is nothing to do: a thread that the machine held up does its work first.
+      if (Running() && paced_ && PastItsEnd()) break;
+      SleepUntil(WakeTimeMs());
     }
     if (sound_) sound_->Stop();
     end_ = 1;
@@ -378,6 +387,28 @@ class FfmpegMovie final : public Movie {
     return FramesPlayed() >= written_;
   }
 
+  bool PastItsEnd() {
+    const int64_t clock = ClockMs(clock_->NowMs());
+    if (lastNewMs_ == INT64_MIN) lastNewMs_ = clock;
+    if (clock - lastNewMs_ >= kNothingNewMs) {
+      Fail("has shown and played nothing new for a second");
+      return true;
+    }
+    const int64_t length = StreamLengthMs();
+    if (length >= 0 && clock > length + kPastLengthMs) {
+      Fail("has run past its length");
+      return true;
+    }
+    return false;
+  }
+
+  // The length the file gives, in milliseconds, or -1 when it gives none. A file of program streams
+  // one after the other holds more picture than its length says: the picture read so far counts too.
+  int64_t StreamLengthMs() const {
+    if (statedLengthMs_ < 0) return -1;
+    return std::max(statedLengthMs_, firstFrameSeen_ ? lastFrameMs_ + frameStepMs_ : 0);
+  }
+
   // When the movie's thread looks again: at the next frame's time, and often enough to follow the
   // mixer; not before the run.
   int64_t WakeTimeMs() {
@@ -455,7 +486,11 @@ class FfmpegMovie final : public Movie {
       }
     }
     const int64_t since = now - clockBaseAt_;
-    if (soundLive_ && since < kSoundStuckMs) return clockBaseMs_ + std::min(since, kMaxAheadOfSoundMs);
+    if (soundLive_ && since < kSoundStuckMs) {
+      const int64_t clock = clockBaseMs_ + std::min(since, kMaxAheadOfSoundMs);
+      lastNewMs_ = clock;  // sound is heard
+      return clock;
+    }
     return clockBaseMs_ + since;
   }
 
@@ -512,6 +547,7 @@ class FfmpegMovie final : public Movie {
       queue_.pop_front();
       shown = true;
     }
+    if (shown && paced_) lastNewMs_ = ClockMs(clock_->NowMs());
     return shown;
   }
 
@@ -623,6 +659,9 @@ class FfmpegMovie final : public Movie {
   int64_t clockBaseAt_ = 0;
   uint64_t syncedPlayed_ = UINT64_MAX;
   bool soundLive_ = false;  // the ring held sound to play at the last reading
+  // The clock's time when a frame was last shown or sound last heard; the file's own length.
+  int64_t lastNewMs_ = INT64_MIN;
+  int64_t statedLengthMs_ = -1;
   // Ring accounting, on the movie's thread only; gapFrames_ counts the frames the mixer took from a
   // ring that had run dry.
   uint64_t written_ = 0, played_ = 0, gapFrames_ = 0;
