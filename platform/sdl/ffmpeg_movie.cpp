@@ -69,8 +69,13 @@ constexpr int64_t kQueuedPictureMs = 200;
 // within 32 MB of packets of both streams.
 constexpr int64_t kPicturePacketsAheadMs = 1'000;
 constexpr size_t kMaxPacketBytes = size_t(32) << 20;
-// Packets read in one turn of the movie's thread before it looks at the clock again.
+// Packets read, and pictures decoded, in one turn of the movie's thread before it looks at the clock
+// and the ring again.
 constexpr int kReadsPerTurn = 16;
+constexpr int kPicturesPerTurn = 2;
+// While the ring holds less sound than this, the file is read for the sound before another picture is
+// decoded: a picture can wait for its time, the sound cannot.
+constexpr int64_t kSoundLowMs = 250;
 // A frame further than this from the one before has a damaged timestamp (or follows a break in
 // them): it is shown one frame's time after the one before, and the frames after it are timed from
 // there, so that a damaged file never waits for hours.
@@ -232,11 +237,13 @@ class FfmpegMovie final : public Movie {
   // The movie's thread. Each turn it shows the frames whose time has come, moves decoded sound into
   // the ring, decodes pictures into their short queue and reads the file on into a queue of packets
   // per stream, as far as each stream wants; it sleeps on the clock only when none of that can be
-  // done. So a picture waiting for its time never keeps the reader from the sound behind it.
+  // done. So a picture waiting for its time never keeps the reader from the sound behind it, and
+  // while the ring runs low the sound is read for first.
   void Play() {
     while (!Stopping()) {
       bool busy = ShowDueFrames();
       busy = FeedSound() || busy;
+      if (SoundRunsLow() && ReadPackets()) continue;
       busy = FeedPictures() || busy;
       busy = ReadPackets() || busy;
       if (broken_ || (Running() && PlayedOut())) break;
@@ -341,12 +348,20 @@ class FfmpegMovie final : public Movie {
     return soundWants || pictureWants;
   }
 
-  // Decodes pictures while their queue has room. True when it decoded anything.
+  // Decodes a few pictures while their queue has room. True when it decoded anything.
   bool FeedPictures() {
     if (video_.stream < 0) return false;
-    bool fed = false;
-    while (!PictureQueueFull() && !broken_ && DecodeNext(video_, videoPackets_, videoDrained_)) fed = true;
-    return fed;
+    int decoded = 0;
+    while (decoded < kPicturesPerTurn && !PictureQueueFull() && !broken_ &&
+           DecodeNext(video_, videoPackets_, videoDrained_))
+      ++decoded;
+    return decoded > 0;
+  }
+
+  // The ring holds little sound, and the file has more to give it.
+  bool SoundRunsLow() {
+    if (!sound_ || readerDone_) return false;
+    return written_ - FramesPlayed() < uint64_t(kSoundLowMs * kAudioFrequency / 1000);
   }
 
   bool PictureQueueFull() const {
