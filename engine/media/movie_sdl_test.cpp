@@ -115,6 +115,24 @@ class StepClock final : public platform::MovieClock {
   std::vector<int16_t> output_;
 };
 
+// Runs the movie once its thread has done what it can before the run.
+void RunOn(StepClock& clock, platform::Movie& movie) {
+  clock.Settle();
+  movie.Run();
+  clock.Settle();
+}
+
+// Runs the movie and moves the clock on 10 ms a step, with `soundMs` of sound taken each step, until
+// the movie reports its end or the clock reaches `limitMs`; true when it ended.
+bool PlayToItsEnd(StepClock& clock, platform::Movie& movie, int64_t soundMs, int64_t limitMs) {
+  RunOn(clock, movie);
+  while (clock.NowMs() < limitMs) {
+    clock.Step(10, soundMs);
+    if (movie.TakeEnd()) return true;
+  }
+  return false;
+}
+
 class MovieOnSdlTest : public SoundTest {
  protected:
   void SetUp() override {
@@ -273,16 +291,7 @@ TEST_F(MovieOnSdlTest, MoviesWithBytesWrittenOverThemEnd) {
       std::unique_ptr<platform::Movie> movie =
           platform::OpenFfmpegMovie(folder_ / "snd" / "damaged.mpg", settings, mixer, true, clock);
       if (movie) {
-        clock->Settle();
-        movie->Run();
-        clock->Settle();
-        bool ended = false;
-        while (!ended && clock->NowMs() < 60'000) {
-          clock->Step(10, 10);
-          ended = movie->TakeEnd();
-        }
-        EXPECT_TRUE(ended);
-        EXPECT_LE(clock->NowMs(), c.lengthMs + 1'500) << "the movie ended late";
+        EXPECT_TRUE(PlayToItsEnd(*clock, *movie, 10, c.lengthMs + 1'500)) << "the movie ended late";
       }
       movie.reset();
       testing::internal::GetCapturedStderr();
@@ -304,18 +313,9 @@ TEST_F(MovieOnSdlTest, AMovieWhoseSoundIsNeverTakenEnds) {
   std::unique_ptr<platform::Movie> movie = platform::OpenFfmpegMovie(
       fs::path(PIM_MOVIE_FIXTURES_DIR) / "photos.mpg", settings, mixer, true, clock);
   ASSERT_NE(movie, nullptr);
-  clock->Settle();
-  movie->Run();
-  clock->Settle();
-  bool ended = false;
   testing::internal::CaptureStderr();
-  while (!ended && clock->NowMs() < 60'000) {
-    clock->Step(10, 0);
-    ended = movie->TakeEnd();
-  }
+  EXPECT_TRUE(PlayToItsEnd(*clock, *movie, 0, 4'000 + 1'500)) << "the four-second movie ended late";
   testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(ended);
-  EXPECT_LE(clock->NowMs(), 4'000 + 1'500) << "the four-second movie ended late";
   movie.reset();
   ASSERT_EQ(shown.size(), 100u);
   for (size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], int(i));
@@ -340,9 +340,7 @@ TEST_F(MovieOnSdlTest, ThePictureKeepsToTheSoundPlayed) {
   std::unique_ptr<platform::Movie> movie =
       platform::OpenFfmpegMovie(folder_ / "snd" / "twice.mpg", settings, mixer, true, clock);
   ASSERT_NE(movie, nullptr);
-  clock->Settle();
-  movie->Run();
-  clock->Settle();
+  RunOn(*clock, *movie);
   constexpr int kFrameMs = 40;  // the sample movie's 25 frames a second
   std::vector<int64_t> offsets;
   bool held = false, ended = false;
@@ -394,18 +392,9 @@ TEST_F(MovieOnSdlTest, PhotographsPlayWithTheirWholeSoundAtTheirPace) {
   std::unique_ptr<platform::Movie> movie =
       platform::OpenFfmpegMovie(fixtures / "photos.mpg", settings, mixer, true, clock);
   ASSERT_NE(movie, nullptr);
-  clock->Settle();
   constexpr int32_t kVolume = -1500;  // music level 10
   movie->SetVolume(kVolume);
-  movie->Run();
-  clock->Settle();
-  bool ended = false;
-  while (!ended && clock->NowMs() < 20'000) {
-    clock->Step(10, 10);
-    ended = movie->TakeEnd();
-  }
-  EXPECT_TRUE(ended);
-  EXPECT_LE(clock->NowMs(), 5'000) << "the four-second movie ended late";
+  EXPECT_TRUE(PlayToItsEnd(*clock, *movie, 10, 5'000)) << "the four-second movie ended late";
   movie.reset();
 
   constexpr size_t kBlock = platform::kAudioFrequency / 20 * 2;  // 50 ms of stereo samples
