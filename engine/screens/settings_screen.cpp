@@ -318,8 +318,11 @@ void RestartWindowMovie() {
   std::copy_n(gBackgroundImage.begin(), bytes, gFrameBuffer.begin());
   PresentFrameGdi(GetMainWindow());
   CreateWindowMovieGraph();
-  if (LoadWindowMovie(std::string_view(gMoviePath.data()))) RunWindowMovie();
-  SetWindowMovieVolume(gSoundOn[1] ? gSoundLevel[1] : -1);
+  // The volume comes before the run, or the first samples would be heard at full level.
+  if (LoadWindowMovie(std::string_view(gMoviePath.data()))) {
+    SetWindowMovieVolume(gSoundOn[1] ? gSoundLevel[1] : -1);
+    RunWindowMovie();
+  }
 }
 
 void Leave() {

@@ -211,12 +211,15 @@ TEST_F(SettingsScreenTest, ReturnRestoresPlayAndStoresTheSettings) {
   EXPECT_EQ(gGameMode, GameModeSettings);
 }
 
-// Leaving over a window movie starts the movie the movie command kept again, but only while the
-// movie layer is still on.
+// Leaving over a window movie starts the movie the movie command kept again, at the music level
+// from its first sample, but only while the movie layer is still on.
 TEST_F(SettingsScreenTest, ReturnOverAWindowMovieStartsItAgain) {
   std::filesystem::create_directories(folder_ / "snd");
   std::ofstream(folder_ / "snd" / "small.mpg") << "fake";
   std::snprintf(gMoviePath.data(), gMoviePath.size(), "snd\\small.mpg");
+  ASSERT_TRUE(InitAudio(gMainWindow));
+  gSoundOn[1] = 1;
+  gSoundLevel[1] = 10;
   for (const bool layerStaysOn : {true, false}) {
     SCOPED_TRACE(layerStaysOn ? "the movie layer stays on" : "the movie layer goes off meanwhile");
     const size_t opened = platform::HeadlessMoviesOpened().size();
@@ -230,6 +233,11 @@ TEST_F(SettingsScreenTest, ReturnOverAWindowMovieStartsItAgain) {
     EXPECT_EQ(gGameMode, GameModeMovie);
     EXPECT_EQ(platform::HeadlessMoviesOpened().size(), opened + (layerStaysOn ? 1 : 0));
     EXPECT_EQ(gWindowMovieView.shown, layerStaysOn);
+    if (layerStaysOn) {
+      const std::vector<int32_t> started = platform::HeadlessMovieStartVolumes();
+      ASSERT_FALSE(started.empty());
+      EXPECT_EQ(started.back(), -1500);
+    }
     StopWindowMovie();
   }
   gMovieFlags = 0;

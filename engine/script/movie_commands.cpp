@@ -34,6 +34,13 @@ void KeepMoviePath(const std::string& path) {
 // The music level, or -1 (heard at -3150) when music is off: the movie's sound is never silenced.
 int32_t MovieVolumeLevel() { return gSoundOn[1] ? gSoundLevel[1] : -1; }
 
+// The volume is set before the run: the sound device takes the first samples as soon as the sound
+// plays, and a volume set after it would let them out at full level.
+void StartTextureMovieAtMusicLevel() {
+  SetTextureMovieVolume(MovieVolumeLevel());
+  RunTextureMovie();
+}
+
 // The small movie's place and size and the wait's length and deadline, as both starts set them.
 void PlaceMovie(const ScriptCommand& c) {
   LayerState& movie = gLayers[LayerMovie];
@@ -94,7 +101,7 @@ int CmdStartMovie(const ScriptCommand& c) {
   {
     std::lock_guard lock(gEngineLock);
     PlaceMovie(c);
-    RunTextureMovie();
+    StartTextureMovieAtMusicLevel();
     // The wait kinds keep bit 1 beside their own: the presenter draws the small movie by it.
     switch (c.n[4]) {
       case 1:
@@ -113,7 +120,6 @@ int CmdStartMovie(const ScriptCommand& c) {
     }
   }
   RunWindowMovie();
-  SetTextureMovieVolume(MovieVolumeLevel());
   return CommandResultContinue;
 }
 
@@ -121,13 +127,12 @@ int CmdStartMovieEx(const ScriptCommand& c) {
   {
     std::lock_guard lock(gEngineLock);
     PlaceMovie(c);
-    RunTextureMovie();
+    StartTextureMovieAtMusicLevel();
     gMovieFlags = kMovieFlagFullScreen;
     gGameMode = GameModeMovieSkippable;
     gScriptReady = 0;
   }
   RunWindowMovie();
-  SetTextureMovieVolume(MovieVolumeLevel());
   return CommandResultContinue;
 }
 

@@ -96,18 +96,28 @@ TEST_F(MovieCommandTest, AWaitOfKindThreeEndsAtItsDeadlineOrOnEnter) {
   }
 }
 
-// The movie's sound follows the music level, and is heard at -3150 with music off.
+// The movie's sound follows the music level from its first sample, small or full screen, and is
+// heard at -3150 with music off.
 TEST_F(MovieCommandTest, TheMovieSoundFollowsTheMusicSetting) {
-  const std::tuple<uint8_t, int32_t, int32_t> kCases[] = {{1, 20, 0}, {1, 10, -1500}, {0, 10, -3150}};
-  for (auto [on, level, want] : kCases) {
-    gSoundOn[1] = on;
-    gSoundLevel[1] = level;
-    RunStatementText("%LoadMovie(\"op.mpg\");");
-    RunStatementText("%StartMovie(0,0,320,240,0,0);");
-    const std::vector<platform::SoundBufferPtr> buffers = platform::HeadlessAudioBuffers();
-    ASSERT_FALSE(buffers.empty());
-    EXPECT_EQ(buffers.back()->Volume(), want);
-  }
+  const std::tuple<uint8_t, int32_t, int32_t> kCases[] = {{1, 20, 0}, {1, 10, -1500}, {0, 10, -3150}, {1, 0, -3000}};
+  const std::pair<const char*, const char*> kStarts[] = {{"%LoadMovie(\"op.mpg\");", "%StartMovie(0,0,320,240,0,0);"},
+                                                        {"%LoadMovieEx(\"op.mpg\");", "%StartMovieEx(0,0,800,600,0,0);"}};
+  for (auto [load, start] : kStarts)
+    for (auto [on, level, want] : kCases) {
+      SCOPED_TRACE(testing::Message() << start << " at level " << level << (on ? "" : ", music off"));
+      gSoundOn[1] = on;
+      gSoundLevel[1] = level;
+      RunStatementText(load);
+      RunStatementText(start);
+      const std::vector<platform::SoundBufferPtr> buffers = platform::HeadlessAudioBuffers();
+      ASSERT_FALSE(buffers.empty());
+      EXPECT_EQ(buffers.back()->Volume(), want);
+      const std::vector<int32_t> started = platform::HeadlessMovieStartVolumes();
+      ASSERT_FALSE(started.empty());
+      EXPECT_EQ(started.back(), want) << "the first samples were heard at another level";
+      RunStatementText("%StopMovie();");
+      gGameMode = GameModeScript;
+    }
 }
 
 // The full-screen movie: an 800 x 600 texture, mode 53 holding the script until the movie's end,

@@ -15,6 +15,7 @@ struct HeadlessMovies {
   std::mutex mutex;
   HeadlessMovieSpec spec;
   std::vector<std::string> opened;
+  std::vector<int32_t> startVolumes;
   int alive = 0;
 };
 
@@ -56,7 +57,12 @@ class FakeMovie final : public Movie {
       settings_.sink(Picture{reinterpret_cast<const uint8_t*>(pixels.data()), size.width, size.height,
                              size.width * 4});
     }
-    if (sound_) sound_->Play(true);
+    if (!sound_) return;
+    {
+      std::lock_guard lock(Movies().mutex);
+      Movies().startVolumes.push_back(sound_->Volume());
+    }
+    sound_->Play(true);
   }
 
   void SetVolume(int32_t hundredthsOfDb) override {
@@ -84,6 +90,7 @@ void ResetHeadlessMovies() {
   std::lock_guard lock(Movies().mutex);
   Movies().spec = {};
   Movies().opened.clear();
+  Movies().startVolumes.clear();
 }
 
 std::unique_ptr<Movie> HeadlessBackend::OpenMovie(const std::filesystem::path& file, MovieSettings settings) {
@@ -108,6 +115,11 @@ void SetHeadlessMovie(const HeadlessMovieSpec& spec) {
 std::vector<std::string> HeadlessMoviesOpened() {
   std::lock_guard lock(Movies().mutex);
   return Movies().opened;
+}
+
+std::vector<int32_t> HeadlessMovieStartVolumes() {
+  std::lock_guard lock(Movies().mutex);
+  return Movies().startVolumes;
 }
 
 int HeadlessMoviesAlive() {

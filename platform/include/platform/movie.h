@@ -43,7 +43,8 @@ class Movie {
   // Hundredths of a decibel, clamped to kVolumeSilent..kVolumeFull.
   virtual void SetVolume(int32_t hundredthsOfDb) = 0;
   // True once, after the last frame was shown and the sound played out, or when decoding failed
-  // part way (the reason is on stderr).
+  // part way, or when a damaged file has shown and played nothing new for a second of the movie's
+  // clock or has run past its length (the reason is on stderr).
   virtual bool TakeEnd() = 0;
 };
 

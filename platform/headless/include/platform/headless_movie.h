@@ -22,6 +22,9 @@ void SetHeadlessMovie(const HeadlessMovieSpec& spec);
 std::vector<std::string> HeadlessMoviesOpened();
 // Fake movies that exist now.
 int HeadlessMoviesAlive();
+// The volume each movie's sound began to play at, in hundredths of a decibel, oldest first. A device
+// takes a sound's first samples as soon as it plays: they are heard at this level, whatever is set later.
+std::vector<int32_t> HeadlessMovieStartVolumes();
 // A fresh backend starts with the default spec and no movie opened.
 void ResetHeadlessMovies();
 
