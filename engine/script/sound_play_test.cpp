@@ -11,6 +11,7 @@
 #include "engine/core/frame_buffers.h"
 #include "engine/app/shell.h"
 #include "engine/media/audio.h"
+#include "engine/media/sound_archive.h"
 #include "engine/media/sound_fixtures_for_tests.h"
 #include "engine/script/game_run_fixture_for_tests.h"
 #include "engine/script/interpreter.h"
@@ -72,6 +73,8 @@ class SoundScenarioTest : public ::testing::Test {
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "snd");
     h_ = &platform::InstallHeadless();
+    // The levels are judged on the mix of the virtual clock: the decoders' sound is written before it is mixed.
+    platform::SetHeadlessAudioBeforeMix(WaitForDecodeWorkers);
     platform::SetGameFolder(folder_);
     odnkit::SystemIniContent ini;
     ini.title = "Pim0738";

@@ -20,6 +20,7 @@ struct HeadlessAudioDevice {
   size_t keepFrames = 0;
   std::vector<int16_t> kept;
   std::vector<int16_t> scratch = std::vector<int16_t>(2 * AudioMixer::kChunkFrames);
+  std::function<void()> beforeMix;
 };
 
 HeadlessAudioDevice& Device() {
@@ -45,10 +46,18 @@ void ResetHeadlessAudio() {
   d.framesMixed = 0;
   d.keepFrames = 0;
   d.kept.clear();
+  d.beforeMix = nullptr;
 }
 
 void AdvanceHeadlessAudio(uint32_t nowMs) {
   HeadlessAudioDevice& d = Device();
+  std::function<void()> beforeMix;
+  {
+    std::lock_guard lock(d.mutex);
+    if (!d.mixer) return;
+    beforeMix = d.beforeMix;
+  }
+  if (beforeMix) beforeMix();
   std::lock_guard lock(d.mutex);
   if (!d.mixer) return;
   uint64_t due = uint64_t(nowMs - d.openedAtMs) * kAudioFrequency / 1000;
@@ -134,6 +143,12 @@ void ClearHeadlessAudioOutput() {
   HeadlessAudioDevice& d = Device();
   std::lock_guard lock(d.mutex);
   d.kept.clear();
+}
+
+void SetHeadlessAudioBeforeMix(std::function<void()> wait) {
+  HeadlessAudioDevice& d = Device();
+  std::lock_guard lock(d.mutex);
+  d.beforeMix = std::move(wait);
 }
 
 std::vector<SoundBufferPtr> HeadlessAudioBuffers() {

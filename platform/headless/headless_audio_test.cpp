@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -124,6 +125,33 @@ TEST(HeadlessAudio, KeptOutputCarriesTheMixAtItsLevel) {
   EXPECT_EQ(platform::HeadlessAudioOutput().size(), 2u * 44'100);
   platform::ClearHeadlessAudioOutput();
   EXPECT_TRUE(platform::HeadlessAudioOutput().empty());
+}
+
+// A sound written on a thread of its own, as a decoder writes it, is in the mix when the mix waits for the
+// writer, however late the thread comes to run; a new backend mixes at once again.
+TEST(HeadlessAudio, TheMixWaitsForTheWritersItIsToldOf) {
+  for (const bool waits : {true, false}) {
+    platform::InstallHeadless();
+    ASSERT_TRUE(platform::OpenAudioDevice());
+    platform::KeepHeadlessAudioOutput(4410);
+    std::vector<int16_t> tone(2 * 4410, 12000);
+    SoundBufferPtr music = platform::CreateSoundBuffer(uint32_t(tone.size() * 2), 2);
+    std::promise<void> go;
+    std::thread writer([&, started = go.get_future()]() mutable {
+      started.wait();
+      music->Write(0, {reinterpret_cast<const uint8_t*>(tone.data()), tone.size() * 2});
+    });
+    auto release = [&] {
+      if (!writer.joinable()) return;
+      go.set_value();
+      writer.join();
+    };
+    if (waits) platform::SetHeadlessAudioBeforeMix(release);
+    music->Play(true);
+    platform::Sleep(100);
+    EXPECT_EQ(platform::SampleRms(platform::HeadlessAudioOutput()) > 10'000, waits) << waits;
+    release();
+  }
 }
 
 }  // namespace

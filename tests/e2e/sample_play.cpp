@@ -7,13 +7,15 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/core/layers.h"
 #include "engine/app/shell.h"
+#include "engine/core/layers.h"
+#include "engine/media/sound_archive.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/state/menu_records.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/headless_audio.h"
 #include "platform/input.h"
 #include "tests/e2e/golden_frames.h"
 #include "tools/odnkit/file_io.h"
@@ -42,6 +44,8 @@ SamplePlay::SamplePlay(const std::string& name) {
   h_ = &platform::InstallHeadless();
   h_->SetExecutableFolder(game_);
   h_->SetKeepFrames(2);
+  // The tests listen to the mix of the virtual clock: what the decoders write is there before it is mixed.
+  platform::SetHeadlessAudioBeforeMix(WaitForDecodeWorkers);
   platform::SetGameFolder(game_);
   if (const char* log = std::getenv("PIM_E2E_FRAME_LOG")) {
     frameLogPath_ = log;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -21,6 +22,11 @@ void KeepHeadlessAudioOutput(size_t frames);
 // The kept mix, interleaved left and right, oldest first; cleared by ClearHeadlessAudioOutput.
 std::vector<int16_t> HeadlessAudioOutput();
 void ClearHeadlessAudioOutput();
+// Runs on the main thread before each mix, outside the device's lock. The mix follows the virtual clock while
+// the decoders fill their buffers on threads of their own, in real time: a test that listens to the mix lets
+// them finish here, or a decoder held up on a busy machine leaves silence where its sound is. Cleared by a new
+// backend.
+void SetHeadlessAudioBeforeMix(std::function<void()> wait);
 // Every buffer that exists on the open device, oldest first.
 std::vector<SoundBufferPtr> HeadlessAudioBuffers();
 
