@@ -3,9 +3,12 @@
 // (the sanitizer builds catch memory errors too), on a hang (no tick for a minute of real time), and
 // on memory that keeps growing over the later half of the run (soak_growth.h).
 //
-//   pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb-per-min M] [--render-thread]
+//   pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb-per-min M] [--render-thread] [--tour]
 //            [--plant-leak-mb-per-min L]
 //   pim_soak --make-game DIR      writes the small game and ends
+//
+// --tour walks through every screen of the sample game first (soak_tour.h), within the ticks given;
+// the random play takes the rest.
 //
 // --plant-leak-mb-per-min makes the run itself hold L MB more each minute of play, to show that the
 // verdict sees a leak of that rate.
@@ -38,6 +41,7 @@
 #include "engine/state/shell_state.h"
 #include "fuzz/soak/soak_game.h"
 #include "fuzz/soak/soak_growth.h"
+#include "fuzz/soak/soak_tour.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -70,6 +74,7 @@ struct Options {
   double maxGrowthMbPerMin = 0.25;
   double plantLeakMbPerMin = 0;
   bool renderThread = false;
+  bool tour = false;
 };
 
 constexpr uint32_t kCheckpointTicks = 250;
@@ -82,8 +87,8 @@ constexpr int kWidth = 800, kHeight = 600;
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--render-thread") {
-      options.renderThread = true;
+    if (arg == "--render-thread" || arg == "--tour") {
+      (arg == "--tour" ? options.tour : options.renderThread) = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -256,7 +261,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) {
     std::fprintf(stderr,
                  "usage: pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb-per-min M] [--render-thread]\n"
-                 "                [--plant-leak-mb-per-min L]\n"
+                 "                [--tour] [--plant-leak-mb-per-min L]\n"
                  "       pim_soak --make-game DIR\n");
     return 2;
   }
@@ -284,6 +289,9 @@ int main(int argc, char** argv) {
   std::set<std::pair<int, int>> scriptsSeen;
   RandomPlayer player(h, options.seed);
   PlantedLeak leak(options.plantLeakMbPerMin);
+  std::optional<soak::SampleTour> tour;
+  if (options.tour) tour.emplace(h);
+  uint64_t tourEnd = 0;
   std::optional<uint32_t> inactiveSince;
   // Called whenever the engine finds no message waiting, which it does before every frame tick;
   // a new virtual time tells a new tick from a second poll within the same one. While the window
@@ -309,8 +317,13 @@ int main(int argc, char** argv) {
       checkpoints.push_back({tick, {now - startTime, ResidentKb()}});
       h.ClearTrace();  // the backend's own record of calls, not the engine's memory
     }
-    if (tick >= options.ticks) {
+    if (tick >= options.ticks || (tour && tour->stuck())) {
       gQuitRequested = 1;
+      return;
+    }
+    if (tour && !tour->finished()) {
+      tour->Tick();
+      if (tour->finished()) tourEnd = tick;
       return;
     }
     player.Tick(tick);
@@ -320,7 +333,7 @@ int main(int argc, char** argv) {
   const auto realStart = std::chrono::steady_clock::now();
   {
     Watchdog watchdog(ticks);
-    while (ticks.load() < options.ticks) {
+    while (ticks.load() < options.ticks && !(tour && tour->stuck())) {
       const uint64_t before = ticks.load();
       const int code = RunEngine();
       ++runs;
@@ -378,6 +391,15 @@ int main(int argc, char** argv) {
 
   std::error_code ec;
   fs::remove_all(folder, ec);
+  if (tour && !tour->finished()) {
+    std::fprintf(stderr, "soak: FAILED: the tour %s \"%s\" (game mode %d, %s script %d)\n",
+                 tour->stuck() ? "waited in vain for" : "had not ended when the run did, at",
+                 tour->waitingStep().c_str(), int(gGameMode), gActiveBank == ScriptBankSystem ? "system" : "scenario",
+                 int(gScriptIndex));
+    return 1;
+  }
+  if (tour)
+    std::printf("soak: the tour went through every screen by tick %llu\n", static_cast<unsigned long long>(tourEnd));
   if (kSanitized) {
     std::printf("soak: memory is not judged under a sanitizer\n");
   } else if (growth.judged && growth.mbPerMinute > options.maxGrowthMbPerMin) {
