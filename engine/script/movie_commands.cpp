@@ -32,7 +32,7 @@ void KeepMoviePath(const std::string& path) {
 }
 
 // The music level, or -1 (heard at -3150) when music is off: the movie's sound is never silenced.
-int32_t MovieVolumeLevel() { return gSoundOn[1] ? gSoundLevel[1] : -1; }
+int32_t MovieVolumeLevel() { return gSoundOn[1] ? gSoundLevel[1].load() : -1; }
 
 // The small movie's place and size and the wait's length and deadline, as both starts set them.
 void PlaceMovie(const ScriptCommand& c) {
