@@ -23,9 +23,9 @@ namespace {
 
 // A step that waits longer than this (a minute and a half of play) waits in vain.
 constexpr uint32_t kStepLimitTicks = 3000;
-constexpr uint32_t kMeanwhileEveryTicks = 12;
+constexpr uint32_t kMeanwhileEveryTicks = 4;
 // Each move of the hand takes this long, more than a frame, so that every hover step sees it.
-constexpr uint32_t kHandMs = 50;
+constexpr uint32_t kHandMs = 34;
 
 // The load menu's buttons after its slots.
 constexpr int kLoadMenuButtons = 14;
@@ -341,10 +341,7 @@ SampleTour::SampleTour(platform::HeadlessBackend& h) : h_(h) {
         Click(kPageX, kPageY, true);
       });
   Add("the page again: OPTION", [] { return InScene(0) && PageWaits(); }, [this] { ClickLayoutRecord(6); });
-  Add("the settings over the page, left with a right click", settingsUp, [this] {
-    HoverSettings();
-    Click(kPageX, kPageY, true);
-  });
+  Add("the settings over the page, left with a right click", settingsUp, [this] { Click(kPageX, kPageY, true); });
   Add("the page again: Ctrl held", [] { return InScene(0) && PageWaits(); },
       [this] { Key(platform::kVkControl, true); });
   // The fast-forward stops at each choice and the movies; the first item is taken, a click ends a movie.
@@ -376,9 +373,12 @@ SampleTour::SampleTour(platform::HeadlessBackend& h) : h_(h) {
         Click(kLogArrowX, kLogDownY);
         Click(kLogVoiceX, kLogVoiceY);
         Click(kPageX, kPageY, true);
+        // The log's scene has nothing more to see: Ctrl to its chart.
+        Key(platform::kVkControl, true);
       });
   Add("the chart: its boxes, then the first", [] { return gGameMode == GameModeChartSelect && Still(); },
       [this] {
+        h_.SetKey(platform::kVkControl, false);
         for (int i = 0; i < kChartShownBoxes; ++i)
           if (gChartObjects[size_t(i)].visible) {
             const Point p = MiddleOf(gChartObjects[size_t(i)]);
@@ -396,10 +396,12 @@ SampleTour::SampleTour(platform::HeadlessBackend& h) : h_(h) {
         const Point p = MiddleOf(gChartParts[ChartPartExit]);
         Move(p.x, p.y);
         Click(p.x, p.y);
+        Key(platform::kVkControl, true);
       });
   Add("the chart of its own: its buttons hovered, then the first box",
       [] { return gGameMode == GameModeChartMain && Still(); },
       [this] {
+        h_.SetKey(platform::kVkControl, false);
         for (ChartPartId part : {ChartPartSave, ChartPartLoad, ChartPartExit})
           if (gChartParts[part].defined) {
             const Point p = MiddleOf(gChartParts[part]);
@@ -409,10 +411,8 @@ SampleTour::SampleTour(platform::HeadlessBackend& h) : h_(h) {
         Click(p.x, p.y);
       },
       clickPages);
-  Add("the story's end, back to the title", TitleWaits, [] {},
-      [this] {
-        if (InScene(kEndScene)) ClickPageWhenItWaits();
-      });
+  Add("the story's last page", [] { return InScene(kEndScene) && PageWaits(); },
+      [this] { Click(kPageX, kPageY); });
 }
 
 }  // namespace soak

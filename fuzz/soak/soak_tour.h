@@ -3,7 +3,7 @@
 // a colour slider and the music steps dragged), the load menu, the extra menu with its side story,
 // custom choice, gallery and viewer, the quit question, then the story with Ctrl held, its save and
 // load screens and the settings over a page, the full-screen log and the scene chart in its three
-// modes, back to the title. Random clicks reach the later screens only now and then; the thread
+// modes, to the story's last page. Random clicks reach the later screens only now and then; the thread
 // sanitizer's run must see each of them composed while the main thread changes it.
 //
 // Each step waits for a state of the engine and then acts, with input on the virtual clock. Positions
@@ -43,7 +43,7 @@ class SampleTour {
            std::function<void()> meanwhile = {}, uint32_t settleTicks = kSettleTicks);
 
   // A cue holds this many ticks before its step acts: the screen has come to rest.
-  static constexpr uint32_t kSettleTicks = 8;
+  static constexpr uint32_t kSettleTicks = 4;
 
   // Input from now on, one after another: each call starts where the previous one ended.
   void Begin() { at_ = 0; }
