@@ -19,7 +19,7 @@ struct MemoryCheckpoint {
 // The later half starts no earlier than this: the first minute of play sets up the game.
 inline constexpr uint32_t kGrowthWarmUpMs = 60'000;
 // A slope over less play than this says more about when the screens came than about a leak.
-inline constexpr uint32_t kGrowthJudgedSpanMs = 10 * 60'000;
+inline constexpr uint32_t kGrowthJudgedSpanMs = 5 * 60'000;
 inline constexpr size_t kGrowthParts = 5;
 
 struct GrowthVerdict {

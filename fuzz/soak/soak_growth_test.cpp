@@ -65,7 +65,8 @@ TEST(SoakGrowth, LeaksAreTheSlopeOfTheLaterHalfAndStepsAreNot) {
        0.6},
       {"memory given back", 100, [](size_t, double m) { return 90 - m / 2; }, true, -0.55, -0.45},
       {"a short run: its later half is a minute", 4, [](size_t, double m) { return 60 + m * 10; }, false, 0, 0},
-      {"a later half of under ten minutes", 36, [](size_t, double m) { return 60 + m * 10; }, false, 0, 0},
+      {"a later half of under five minutes", 20, [](size_t, double m) { return 60 + m * 10; }, false, 0, 0},
+      {"a later half of five minutes and more", 22, [](size_t, double m) { return 60 + m * 10; }, true, 9.9, 10.1},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);

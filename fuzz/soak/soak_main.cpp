@@ -15,6 +15,7 @@
 //
 // The game folder is copied to a temporary folder first, since the engine writes its settings and
 // saves there; without --game a small game made with odnkit is played.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,13 +126,17 @@ struct Checkpoint {
   soak::MemoryCheckpoint memory;
 };
 
-// The leak of --plant-leak-mb-per-min: blocks written through, so that they are resident, and kept.
+// The leak of --plant-leak-mb-per-min: pages of its own, written through so that they are resident,
+// and kept. Blocks from the allocator would first fill the holes that the engine's freed buffers
+// leave in the heap, and show in resident memory only in steps, long after they were leaked.
 class PlantedLeak {
  public:
   explicit PlantedLeak(double mbPerMinute) : bytesPerMs_(mbPerMinute * 1024 * 1024 / 60'000) {}
   void Grow(uint32_t playedMs) {
     while (double(held_ + kBlock) <= bytesPerMs_ * playedMs) {
-      blocks_.emplace_back(kBlock, uint8_t(blocks_.size()));
+      void* block = ::mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return;
+      std::memset(block, 1, kBlock);
       held_ += kBlock;
     }
   }
@@ -140,7 +145,6 @@ class PlantedLeak {
   static constexpr size_t kBlock = 64 * 1024;
   double bytesPerMs_;
   size_t held_ = 0;
-  std::vector<std::vector<uint8_t>> blocks_;
 };
 
 // The player: each tick, with small probabilities, a click, a right click, a wheel turn, a key
