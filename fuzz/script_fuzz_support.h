@@ -22,15 +22,18 @@
 
 namespace fuzz {
 
-// Starts the engine's window and threads on the soak game; from LLVMFuzzerInitialize. The disc is
-// slow, a millisecond a file, and a glyph takes 20 microseconds to render (a page of text about as
-// long as the tick's time budget), so a loop that loads a picture or renders a page per statement
-// spends the interpreters' time budget for the tick as it would on a real machine, instead of doing
-// thousands of them per input.
+// Starts the engine's window and threads on the soak game; from LLVMFuzzerInitialize. The machine is
+// a slow one, on the virtual clock: a file opens in a millisecond, a picture decodes in two, a glyph
+// renders in 20 microseconds (a page of text about as long as the tick's time budget) and a
+// statement runs in 10. A loop of such work, nested in a command or not, spends the tick's time
+// budget after the same work whatever the machine under the fuzzer, instead of running hundreds of
+// pictures per input.
 inline void StartEngineOnSoakGame() {
   SetUpProcess();
   platform::SetHeadlessDiscOpenCost(1);
   platform::SetHeadlessGlyphCost(20);
+  platform::SetHeadlessStepCost(platform::CostlyStep::PictureDecode, 2000);
+  platform::SetHeadlessStepCost(platform::CostlyStep::Statement, 10);
   std::string error;
   if (!soak::WriteSoakGame(GameFolder(), &error)) Fail(error.c_str());
   Check(ReadSystemIni(), "the game's System.ini was refused");

@@ -7,7 +7,6 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
-#include "engine/script/tick_budget.h"
 #include "fuzz/script_fuzz_support.h"
 
 namespace {
@@ -15,8 +14,9 @@ namespace {
 // Statements run one after another first, as a skip loop would run them.
 constexpr int kStatements = 1000;
 // Then frame ticks as the game runs them (about two seconds of play), so that the waits and effects
-// the statements started run on and end. A tick that spends the whole statement budget is a script
-// looping on itself: the budget is what ends such a tick, and more of them would only slow the search.
+// the statements started run on and end. A tick that spends its whole budget of statements or time
+// is a script looping on itself: the budget is what ends such a tick, and more of them would only slow
+// the search.
 constexpr int kFrameTicks = 60;
 
 }  // namespace
@@ -30,10 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz::InstallInputBank(data, size)) return 0;
   SelectScriptBank(ScriptBankSystem);
   gGameMode = GameModeText;
+  // Bounded as the skip-mode loop of a tick is, by the tick's time as well as by its statements.
   ResetStatementBudget();
-  // Bounded as the skip-mode loop of a tick is, by time as well as by statements.
-  const TickTimeBudget time;
-  for (int i = 0; i < kStatements && gScriptCursor != gScriptBankEnd && StatementBudgetLeft() && !time.Spent(); ++i) {
+  for (int i = 0; i < kStatements && gScriptCursor != gScriptBankEnd && StatementBudgetLeft(); ++i) {
     gScriptReady = 1;
     RunScriptCommand();
     fuzz::CheckCursorInBank();

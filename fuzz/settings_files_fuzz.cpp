@@ -44,7 +44,7 @@ Stored Snapshot() {
 void SetAllStored(int value) {
   std::fill(gSoundLevel.begin() + 1, gSoundLevel.begin() + 32, value);
   std::fill(gSoundOn.begin() + 1, gSoundOn.begin() + 32, uint8_t(value));
-  for (uint8_t* v : {&gOptAutoSpeed, &gOptFontFlag, &gOptTextSpeed, &gOptTextShadow, &gFullScreen,
+  for (SharedUint8* v : {&gOptAutoSpeed, &gOptFontFlag, &gOptTextSpeed, &gOptTextShadow, &gFullScreen,
                      &gOptWideFullScreen, &gOptEffectsOff, &gOptSkipReadOnly, &gOptAutoWaitVoice, &gMovieLoopStop,
                      &gOptMovieMenu, &gModeFlag})
     *v = uint8_t(value);

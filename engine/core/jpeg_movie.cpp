@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "format/odn_format.h"
+#include "platform/costly_steps.h"
 #include "platform/files.h"
 
 namespace {
@@ -160,6 +161,7 @@ bool DecodeJpegFrame(std::span<const uint8_t> jpeg, std::span<uint8_t> dst, int 
     if (problem != nullptr) *problem = "no frame to decode";
     return false;
   }
+  platform::NoteCostlyStep(platform::CostlyStep::PictureDecode);
   JpegErrorJump error;
   const Decoded result = DecodeInto(jpeg.data(), jpeg.size(), dst.data(), w, h, error);
   if (problem != nullptr) {

@@ -17,6 +17,7 @@
 #include "engine/core/system_ini.h"
 #include "engine/state/shell_state.h"
 #include "format/odn_format.h"
+#include "platform/costly_steps.h"
 #include "platform/files.h"
 
 std::vector<uint8_t> gPictureReadBuffer;
@@ -151,6 +152,7 @@ bool LoadRgbaEntry(const char* archive, int entry, std::span<uint8_t> colour, st
 }  // namespace
 
 size_t DecodeOdnRle3(std::span<const uint8_t> src, std::span<uint8_t> dst, size_t pixelCount) {
+  platform::NoteCostlyStep(platform::CostlyStep::PictureDecode);
   MemorySource source{src};
   ColourSink sink{dst.data()};
   return DecodeStream<odnkit::kOdnRgbPixelBytes>(source, sink, std::min(pixelCount, dst.size() / 3));
@@ -158,6 +160,7 @@ size_t DecodeOdnRle3(std::span<const uint8_t> src, std::span<uint8_t> dst, size_
 
 size_t DecodeOdnRle4(std::span<const uint8_t> src, std::span<uint8_t> colour, std::span<uint8_t> mask,
                      size_t pixelCount) {
+  platform::NoteCostlyStep(platform::CostlyStep::PictureDecode);
   MemorySource source{src};
   SplitSink sink{colour.data(), mask.data()};
   const size_t count = std::min({pixelCount, colour.size() / 3, mask.size() / 3});

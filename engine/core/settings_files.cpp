@@ -11,18 +11,18 @@
 #include "engine/state/unlock_flags.h"
 #include "platform/files.h"
 
-uint8_t gOptAutoSpeed = 0;
-uint8_t gOptFontFlag = 0;
-uint8_t gOptTextSpeed = 0;
-uint8_t gOptTextShadow = 0;
-uint8_t gFullScreen = 0;
-uint8_t gOptWideFullScreen = 0;
-uint8_t gOptEffectsOff = 0;
-uint8_t gOptSkipReadOnly = 0;
-uint8_t gOptAutoWaitVoice = 0;
-uint8_t gMovieLoopStop = 0;
-uint8_t gOptMovieMenu = 0;
-uint8_t gModeFlag = 0;
+SharedUint8 gOptAutoSpeed = 0;
+SharedUint8 gOptFontFlag = 0;
+SharedUint8 gOptTextSpeed = 0;
+SharedUint8 gOptTextShadow = 0;
+SharedUint8 gFullScreen = 0;
+SharedUint8 gOptWideFullScreen = 0;
+SharedUint8 gOptEffectsOff = 0;
+SharedUint8 gOptSkipReadOnly = 0;
+SharedUint8 gOptAutoWaitVoice = 0;
+SharedUint8 gMovieLoopStop = 0;
+SharedUint8 gOptMovieMenu = 0;
+SharedUint8 gModeFlag = 0;
 
 namespace {
 
@@ -191,7 +191,7 @@ void SetDefaultFlags() {
 }
 
 void ResetSettingsFiles() {
-  for (uint8_t* setting : {&gOptAutoSpeed, &gOptFontFlag, &gOptTextSpeed, &gOptTextShadow, &gFullScreen,
+  for (SharedUint8* setting : {&gOptAutoSpeed, &gOptFontFlag, &gOptTextSpeed, &gOptTextShadow, &gFullScreen,
                            &gOptWideFullScreen, &gOptEffectsOff, &gOptSkipReadOnly, &gOptAutoWaitVoice,
                            &gMovieLoopStop, &gOptMovieMenu, &gModeFlag})
     *setting = 0;

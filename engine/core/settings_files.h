@@ -5,18 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 
-extern uint8_t gOptAutoSpeed;
-extern uint8_t gOptFontFlag;
-extern uint8_t gOptTextSpeed;
-extern uint8_t gOptTextShadow;  // 1: message text is drawn with a shadow
-extern uint8_t gFullScreen;
-extern uint8_t gOptWideFullScreen;
-extern uint8_t gOptEffectsOff;
-extern uint8_t gOptSkipReadOnly;
-extern uint8_t gOptAutoWaitVoice;  // auto mode waits for the voice to end
-extern uint8_t gMovieLoopStop;
-extern uint8_t gOptMovieMenu;
-extern uint8_t gModeFlag;  // the player's mode switch of the message window, tested by GetModeFlag
+#include "engine/state/shared_value.h"
+
+// The settings screen changes them without gEngineLock while the render thread draws them.
+extern SharedUint8 gOptAutoSpeed;
+extern SharedUint8 gOptFontFlag;
+extern SharedUint8 gOptTextSpeed;
+extern SharedUint8 gOptTextShadow;  // 1: message text is drawn with a shadow
+extern SharedUint8 gFullScreen;
+extern SharedUint8 gOptWideFullScreen;
+extern SharedUint8 gOptEffectsOff;
+extern SharedUint8 gOptSkipReadOnly;
+extern SharedUint8 gOptAutoWaitVoice;  // auto mode waits for the voice to end
+extern SharedUint8 gMovieLoopStop;
+extern SharedUint8 gOptMovieMenu;
+extern SharedUint8 gModeFlag;  // the player's mode switch of the message window, tested by GetModeFlag
 
 inline constexpr size_t kSettingsFileBytes = 79;
 inline constexpr size_t kFlagFileBytes = 65'920;

@@ -54,7 +54,7 @@ class SettingsFilesTest : public ::testing::Test {
   static void ClearEverything() {
     gSoundLevel.fill(0);
     gSoundOn.fill(0);
-    for (uint8_t* v : {&gOptAutoSpeed, &gOptFontFlag, &gOptTextSpeed, &gOptTextShadow, &gFullScreen,
+    for (SharedUint8* v : {&gOptAutoSpeed, &gOptFontFlag, &gOptTextSpeed, &gOptTextShadow, &gFullScreen,
                        &gOptWideFullScreen, &gOptEffectsOff, &gOptSkipReadOnly, &gOptAutoWaitVoice, &gMovieLoopStop,
                        &gOptMovieMenu, &gModeFlag})
       *v = 0;

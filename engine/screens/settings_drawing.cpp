@@ -22,7 +22,9 @@ void DrawA(PixelView frame, const OptionPart& p) { Draw(frame, p.x, p.y, p.w, p.
 void DrawB(PixelView frame, const OptionPart& p) { Draw(frame, p.x, p.y, p.w, p.h, p.sourceBX, p.sourceBY); }
 
 bool VoiceOn(int32_t ch) { return ch >= 0 && ch <= kLastVoiceCharacter && gSoundOn[size_t(3 + ch)] != 0; }
-int32_t VoiceLevel(int32_t ch) { return ch >= 0 && ch <= kLastVoiceCharacter ? gSoundLevel[size_t(3 + ch)] : -1; }
+int32_t VoiceLevel(int32_t ch) {
+  return ch >= 0 && ch <= kLastVoiceCharacter ? gSoundLevel[size_t(3 + ch)].load() : -1;
+}
 
 // Whether the setting a button stands for holds now.
 bool Selected(const OptionPart& p) {
@@ -51,8 +53,8 @@ bool Selected(const OptionPart& p) {
 // The level a volume step belongs to, or -1 while that sound is off.
 int32_t StepLevel(const OptionPart& p) {
   const uint32_t f = uint32_t(p.flags);
-  if (f & 0x10000) return gSoundOn[1] ? gSoundLevel[1] : -1;
-  if (f & 0x20000) return gSoundOn[2] ? gSoundLevel[2] : -1;
+  if (f & 0x10000) return gSoundOn[1] ? gSoundLevel[1].load() : -1;
+  if (f & 0x20000) return gSoundOn[2] ? gSoundLevel[2].load() : -1;
   if (f & 0x900000) return VoiceOn(p.sourceAX) ? VoiceLevel(p.sourceAX) : -1;
   return -1;
 }
@@ -88,7 +90,7 @@ void DrawVoicePanel(PixelView frame) {
   const OptionPart& panel = gOptionParts[kOptionVoiceParts];
   if (panel.flags == 0) return;
   const OptionPart& base = gOptionParts[kOptionVoiceBase];
-  const int32_t ch = std::clamp(panel.value, 0, kLastVoiceCharacter);
+  const int32_t ch = std::clamp(panel.value.load(), 0, kLastVoiceCharacter);
   const bool on = VoiceOn(ch);
   Draw(frame, base.x, base.y, base.w, base.h, int32_t(panel.x + int64_t(ch % 10) * base.w),
        int32_t(panel.y + int64_t(ch / 10) * base.h + (on ? 0 : 144)));
@@ -111,7 +113,7 @@ void DrawSliders(PixelView frame) {
   for (int k = kOptionColourSliders; k < kOptionColourSliders + 4; ++k) {
     const OptionPart& slider = gOptionParts[size_t(k)];
     if (slider.flags == 0) continue;
-    const int64_t x = int64_t(slider.x) + std::clamp(slider.value, 0, 255);
+    const int64_t x = int64_t(slider.x) + std::clamp(slider.value.load(), 0, 255);
     Draw(frame, int32_t(x), slider.y, int32_t(std::min<int64_t>(int64_t(slider.w) * 2, 1 << 20)), slider.h,
          slider.sourceAX, slider.sourceAY);
   }

@@ -71,8 +71,8 @@ bool LeftHeld() { return (platform::GetAsyncKeyState(platform::kVkLButton) & 0x8
 bool WideOffered() { return !IsDesktopStandardAspect(); }
 bool MusicPlays() { return gBgmBuffer != nullptr; }
 bool ValidCharacter(int32_t ch) { return ch >= 0 && ch <= kLastVoiceCharacter; }
-uint8_t& VoiceOn(int32_t ch) { return gSoundOn[size_t(3 + ch)]; }
-int32_t& VoiceLevel(int32_t ch) { return gSoundLevel[size_t(3 + ch)]; }
+SharedUint8& VoiceOn(int32_t ch) { return gSoundOn[size_t(3 + ch)]; }
+SharedInt32& VoiceLevel(int32_t ch) { return gSoundLevel[size_t(3 + ch)]; }
 // The character whose voice the message behind the screen speaks.
 int32_t ShownVoiceCharacter() {
   const int32_t i = gSettingsReturn.backlogIndex;
@@ -83,7 +83,10 @@ int32_t ShownVoiceCharacter() {
 OptionPart& Highlight() { return gOptionParts[kOptionHighlight]; }
 OptionPart& FullHighlight() { return gOptionFullParts[kOptionHighlight]; }
 
+// The render thread draws each highlight from all its fields at once: they change under the lock, so
+// that no frame shows one part's place with another's look.
 void HideHighlights() {
+  Lock lock(gEngineLock);
   Highlight().flags = 0;
   Highlight().value = -1;
   FullHighlight().flags = 0;
@@ -91,7 +94,15 @@ void HideHighlights() {
 }
 
 void ShowHighlightOf(OptionPart& highlight, const OptionPart& p, int32_t sx, int32_t sy, int32_t index) {
+  Lock lock(gEngineLock);
   highlight = OptionPart{p.x, p.y, p.w, p.h, sx, sy, 0, 0, int32_t(kHovered), index};
+}
+
+// The part hovered (whose pop-up shows); `hide` takes the highlight itself away.
+void MarkHovered(int32_t index, bool hide = false) {
+  Lock lock(gEngineLock);
+  Highlight().value = index;
+  if (hide) Highlight().flags = 0;
 }
 
 // ---- loading ---------------------------------------------------------------------------------------
@@ -320,7 +331,7 @@ void RestartWindowMovie() {
   CreateWindowMovieGraph();
   // The volume comes before the run, or the first samples would be heard at full level.
   if (LoadWindowMovie(std::string_view(gMoviePath.data()))) {
-    SetWindowMovieVolume(gSoundOn[1] ? gSoundLevel[1] : -1);
+    SetWindowMovieVolume(gSoundOn[1] ? gSoundLevel[1].load() : -1);
     RunWindowMovie();
   }
 }
@@ -344,7 +355,7 @@ void Leave() {
   StoreSettings();
 }
 
-void Toggle(uint8_t& setting) { setting = setting ? 0 : 1; }
+void Toggle(SharedUint8& setting) { setting = setting ? 0 : 1; }
 
 void ClickPart(const OptionPart& p) {
   const uint32_t f = Flags(p);
@@ -420,7 +431,7 @@ void ClickPart(const OptionPart& p) {
 bool PanelClick(int x, int y) {
   OptionPart& panel = gOptionParts[kOptionVoiceParts];
   if (!Defined(panel)) return false;
-  const int32_t ch = std::clamp(panel.value, 0, kLastVoiceCharacter);
+  const int32_t ch = std::clamp(panel.value.load(), 0, kLastVoiceCharacter);
   if (On(gOptionParts[kOptionVoiceBase], x, y)) {
     Toggle(VoiceOn(ch));
     if (ch == kOptionVoiceAll)
@@ -465,6 +476,8 @@ bool LoadOptionScreen(int entry) {
   std::vector<uint8_t> bytes;
   size_t start = 0;
   if (!LoadScreenScriptEntry(entry, bytes, start)) return false;
+  // The screen is already in its mode: the render thread draws the parts once they are all made.
+  Lock lock(gEngineLock);
   ForEachScreenStatement(bytes, start, [](const ScreenStatement& s) {
     Args a = s.args;
     // The settings statements carry 16 numbers at most.
@@ -488,8 +501,8 @@ void OptionScreenMouseMove(int x, int y) {
     if (!Defined(p) || !On(p, x, y)) {
       const OptionPart& full = gOptionFullParts[size_t(i)];
       if (Defined(full) && On(full, x, y) && (Flags(full) & (kWideButton | kNormalButton))) {
-        Highlight().flags = 0;
-        Highlight().value = -1;
+        Lock hold(gEngineLock);
+        MarkHovered(-1, true);
         FullHighlight().value = i;
         if (gFullScreen || !WideOffered())
           FullHighlight().flags = 0;
@@ -505,27 +518,29 @@ void OptionScreenMouseMove(int x, int y) {
         toPanel = true;
         break;
       }
+      Lock hold(gEngineLock);
       ShowHighlightOf(Highlight(), p, p.sourceBX, p.sourceBY, i);
       FullHighlight().flags = 0;
       return;
     }
     if ((f & kStep) && (f & kMusic)) {
-      Highlight().value = i;
-      if ((lock == 0 || lock == 1) && held && gSoundOn[1]) {
+      const bool drag = (lock == 0 || lock == 1) && held && gSoundOn[1];
+      MarkHovered(i, drag);
+      if (drag) {
         gSoundLevel[1] = p.value;
-        Highlight().flags = 0;
         ApplyMusicLevel();
         lock = 1;
       }
       return;
     }
     if ((f & kStep) && (f & kSe)) {
-      Highlight().value = i;
-      if ((lock == 0 || lock == 2) && held && gSoundOn[2]) {
-        if (gSoundLevel[2] != p.value) {
+      const bool drag = (lock == 0 || lock == 2) && held && gSoundOn[2];
+      const bool changes = drag && gSoundLevel[2] != p.value;
+      MarkHovered(i, changes);
+      if (drag) {
+        if (changes) {
           gSoundLevel[2] = p.value;
           PlaySoundByKind(SoundKindSeReuse, gOptionSePreview);
-          Highlight().flags = 0;
         }
         SetChannelVolume(1, gSoundLevel[2]);
         lock = 2;
@@ -536,9 +551,8 @@ void OptionScreenMouseMove(int x, int y) {
       const int32_t ch = p.sourceAX;
       if (!ValidCharacter(ch) || (lock != 0 && lock != 3 + ch)) continue;
       const bool ex = (f & kVoiceEx) != 0;
-      if (!ex) Highlight().value = i;
+      if (!ex) MarkHovered(i, held && VoiceOn(ch));
       if (held && VoiceOn(ch)) {
-        if (!ex) Highlight().flags = 0;
         if ((!ex || VoiceOn(ch) == 1) && VoiceLevel(ch) != p.value) {
           VoiceLevel(ch) = p.value;
           PlaySoundByKind((ex ? 262 : 7) + ch, gOptionVoicePreview[size_t(ch)]);
@@ -560,7 +574,7 @@ void OptionScreenMouseMove(int x, int y) {
       lock = 0;
       return;
     }
-    const int32_t ch = std::clamp(panel.value, 0, kLastVoiceCharacter);
+    const int32_t ch = std::clamp(panel.value.load(), 0, kLastVoiceCharacter);
     for (const OptionPart& step : gOptionVoiceSteps) {
       if (!Defined(step) || !OnStep(step, x, y)) continue;
       if ((lock == 0 || lock == 3) && held && VoiceOn(ch)) SetVoiceLevel(ch, step.value, SoundKindVoiceByArchive + ch);
@@ -582,13 +596,13 @@ void OptionScreenMouseMove(int x, int y) {
     if (!Defined(slider) || (lock != 0 && lock != k)) continue;
     if (held && gOptionDragRecord == k) {
       slider.value = std::clamp<int64_t>(int64_t(x) - slider.x, 0, 255);
-      Highlight().value = k;
+      MarkHovered(k);
       FillWindowColor();
       lock = k;
       return;
     }
     if (OnSlider(slider, x, y)) {
-      Highlight().value = k;
+      MarkHovered(k);
       return;
     }
   }

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/screens/settings_screen.h"
 #include "engine/screens/window_layout.h"
 #include "engine/script/message_commands.h"
+#include "engine/state/shell_state.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ void SetWindowColor(int r, int g, int b, int a) {
 }
 
 void FillWindowColor() {
+  // The pictures painted are drawn by the render thread; a slider's drag paints them at every move.
+  std::lock_guard lock(gEngineLock);
   const WindowColor c = Current();
   const int64_t width = gFrameWidth;
   // The sample lies in rows of 256 pixels from the sheet's bottom-left corner: the settings screen

@@ -2,15 +2,20 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/script/tick_budget.h"
+#include "platform/costly_steps.h"
 
 namespace {
 
 int32_t gStatementsThisTick = 0;
+// From the budget's last reset; before the first there is no tick to have spent.
+std::optional<TickTimeBudget> gTickTime;
 int32_t gStatementNesting = 0;
 
 struct NestingGuard {
@@ -107,6 +112,7 @@ int RunScriptCommand() {
   ScriptCommand command;
   // At the bank's end the script has stopped; nothing is counted, and the engine goes on.
   if (!ParseScriptStatement(command)) return CommandResultYield;
+  platform::NoteCostlyStep(platform::CostlyStep::Statement);
   gStatementCount = WrapAdd(gStatementCount, 1);
   if (command.NameCut()) return CommandResultYield;
   if (!gTestCommands.empty()) {
@@ -117,9 +123,14 @@ int RunScriptCommand() {
   return run != nullptr ? run(command) : CommandResultYield;
 }
 
-void ResetStatementBudget() { gStatementsThisTick = 0; }
+void ResetStatementBudget() {
+  gStatementsThisTick = 0;
+  gTickTime.emplace();
+}
 
-bool StatementBudgetLeft() { return gStatementsThisTick < kStatementBudget; }
+bool StatementBudgetLeft() {
+  return gStatementsThisTick < kStatementBudget && !(gTickTime && gTickTime->Spent());
+}
 
 void SetTestCommand(std::string_view name, std::function<int(const ScriptCommand&)> run) {
   gTestCommands[std::string(name)] = std::move(run);

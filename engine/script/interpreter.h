@@ -53,14 +53,17 @@ bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs = Stateme
 
 // Statements one frame tick may run, for every caller together: a script that jumps to itself (or a
 // command that runs statements) yields when they are spent instead of holding the engine. The script
-// step starts each tick with a full budget. Far more than a page needs, yet small enough that a loop
-// of picture changes (a ReadScript that reads itself again) gives the tick up within a tenth of a
-// second: at 100,000 such a loop held every tick for seconds.
+// step starts each tick with a full budget. Far more than a page needs; at 100,000 a loop of picture
+// changes held every tick for seconds.
 inline constexpr int32_t kStatementBudget = 2'000;
 // Statements run from inside a command (ReadScript reading a ReadScript that jumps back) nest at most
 // this deep; a deeper one yields, so a script cannot exhaust the stack.
 inline constexpr int32_t kStatementNestingLimit = 32;
 void ResetStatementBudget();
+// Whether statements run from inside a command (ReadScript, a movie script's block) may go on: the
+// tick has spent neither its statements nor its time (kTickTimeBudgetMs since the budget was reset).
+// A ReadScript loop of picture changes thus gives the tick up after a few pictures; by statements
+// alone it decoded hundreds of them in every tick.
 bool StatementBudgetLeft();
 
 // Tests put stub commands in front of the table; a stub shadows a table command of the same name.

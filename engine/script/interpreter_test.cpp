@@ -8,7 +8,10 @@
 
 #include "engine/app/shell.h"
 #include "engine/script/script_fixture_for_tests.h"
+#include "engine/script/tick_budget.h"
+#include "platform/costly_steps.h"
 #include "platform/headless.h"
+#include "platform/headless_costs.h"
 
 namespace {
 
@@ -305,6 +308,55 @@ TEST_F(InterpreterTest, ReadScriptReadingItselfTwicePerPassEndsWithTheBudget) {
   ResetStatementBudget();
   RunScriptCommand();
   EXPECT_GT(log.marks.size(), firstTick);
+}
+
+// On a slow machine the tick's time ends the statements a command runs, as it ends the skip loops:
+// a ReadScript that reads itself again, or a loop read at once, decoded hundreds of pictures a tick
+// while only the statement budget bounded it. The next tick goes on where it stopped.
+TEST_F(InterpreterTest, StatementsRunFromACommandStopWhenTheTicksTimeIsSpent) {
+  using platform::CostlyStep;
+  struct Case {
+    const char* what;
+    const char* source;
+    CostlyStep step;
+    uint32_t costUs;
+  };
+  const Case kCases[] = {
+      {"a tree of pictures", "@script 0\n%ReadScript(6);\n%Picture(1);\n%LoadScript(0);\n", CostlyStep::PictureDecode,
+       3000},
+      {"a tree of statements", "@script 0\n%ReadScript(6);\n%Mark(1);\n%LoadScript(0);\n", CostlyStep::Statement, 100},
+      {"a loop read at once",
+       "@script 0\n%ReadScript(2000000000);\n%LoadScript(1);\n@script 1\n%Picture(1);\n%LoadScript(1);\n",
+       CostlyStep::PictureDecode, 3000},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    MarkLog log;
+    SetTestCommand("Picture", [&log](const ScriptCommand& command) {
+      platform::NoteCostlyStep(platform::CostlyStep::PictureDecode);
+      log.marks.push_back(command.n[0]);
+      return int(CommandResultContinue);
+    });
+    InstallBankSource(ScriptBankSystem, c.source);
+    SelectScriptBank(ScriptBankSystem);
+    gGameMode = GameModeText;
+    platform::SetHeadlessStepCost(c.step, c.costUs);
+    ResetStatementBudget();
+    const uint32_t start = platform::TimeMs();
+    RunScriptCommand();
+    EXPECT_LE(platform::TimeMs() - start, kTickTimeBudgetMs + c.costUs / 1000 + 1);
+    EXPECT_FALSE(StatementBudgetLeft());
+    const size_t firstTick = log.marks.size();
+    EXPECT_GT(firstTick, 0u);
+    // What the command left runs on at the cursor, a statement a tick as the script step runs it.
+    for (int tick = 0; tick < 3; ++tick) {
+      ResetStatementBudget();
+      RunScriptCommand();
+    }
+    EXPECT_GT(log.marks.size(), firstTick) << "the script did not go on";
+    platform::SetHeadlessStepCost(c.step, 0);
+    ClearTestCommands();
+  }
 }
 
 }  // namespace

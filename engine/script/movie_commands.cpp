@@ -32,7 +32,7 @@ void KeepMoviePath(const std::string& path) {
 }
 
 // The music level, or -1 (heard at -3150) when music is off: the movie's sound is never silenced.
-int32_t MovieVolumeLevel() { return gSoundOn[1] ? gSoundLevel[1] : -1; }
+int32_t MovieVolumeLevel() { return gSoundOn[1] ? gSoundLevel[1].load() : -1; }
 
 // The volume is set before the run: the sound device takes the first samples as soon as the sound
 // plays, and a volume set after it would let them out at full level.

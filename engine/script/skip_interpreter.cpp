@@ -37,6 +37,7 @@
 #include "engine/script/variables.h"
 #include "engine/state/shell_state.h"
 #include "platform/clock.h"
+#include "platform/costly_steps.h"
 #include "platform/window.h"
 
 namespace {
@@ -836,6 +837,7 @@ int RunSkipCommand(int) {
   ScriptCommand command;
   // At the bank's end the script has stopped; the loop stops with it.
   if (!ParseScriptStatement(command, StatementSigns::None)) return SkipStepStop;
+  platform::NoteCostlyStep(platform::CostlyStep::Statement);
   gStatementCount = WrapAdd(gStatementCount, 1);
   const SkipHandler run = command.NameCut() ? nullptr : FindSkipCommand(command.Name());
   if (run == nullptr) return kGoOn;

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/state/shared_value.h"
+
 inline constexpr int kMenuButtonCount = 48;
 inline constexpr int kScreenObjectCount = 48;
 inline constexpr int kRollAnimationCount = 32;
@@ -12,16 +14,18 @@ inline constexpr int kLinkItemCount = 32;
 inline constexpr int kTitleAnimationCount = 3;
 inline constexpr int kTitleAnimationSteps = 32;
 
-// 48 bytes in the save files.
+// 48 bytes in the save files. The render thread draws the objects while a choice sets single fields
+// without gEngineLock (the boxes' state as they slide out), so each field is a relaxed atomic.
 struct ScreenObject {
-  int32_t x = 0, y = 0, width = 0, height = 0;
-  int32_t sourceX = 0, sourceY = 0;
-  int32_t kindValue0 = 0, kindValue1 = 0;
-  int32_t state = 0;  // 0 hidden, 1 picture, 2 number, 4 sliding in
-  int32_t number = 0;
-  int32_t kindValue2 = 0;
-  int32_t extra = 0;
+  SharedInt32 x = 0, y = 0, width = 0, height = 0;
+  SharedInt32 sourceX = 0, sourceY = 0;
+  SharedInt32 kindValue0 = 0, kindValue1 = 0;
+  SharedInt32 state = 0;  // 0 hidden, 1 picture, 2 number, 4 sliding in
+  SharedInt32 number = 0;
+  SharedInt32 kindValue2 = 0;
+  SharedInt32 extra = 0;
 };
+static_assert(sizeof(ScreenObject) == 48);
 
 // A button of a menu; 48 bytes in the save files. Record 31 is the menu's right-click target.
 struct MenuButton {

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/state/shared_value.h"
+
 // One page of the message log, 2,588 bytes in the save files.
 struct MessageRecord {
   int32_t name = 0;            // name-plate cell of the speaker, 0 none
@@ -32,5 +34,6 @@ inline std::array<char, 512> gMessageCells{};
 inline constexpr int kMaxRevealGlyphs = 78;
 
 // The record of gBacklog shown in the message window while browsing the log; 0 is the live page (in
-// the choice modes record 1), 63 the oldest that can be shown.
-inline int32_t gBacklogIndex = 0;
+// the choice modes record 1), 63 the oldest that can be shown. A choice sets it without gEngineLock
+// while the render thread draws the record it names.
+inline SharedInt32 gBacklogIndex = 0;

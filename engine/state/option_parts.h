@@ -6,12 +6,17 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/state/shared_value.h"
+
 // One part of the settings screen: a rectangle in game-screen pixels (hit inclusively), the two
 // looks of it in the screen's parts sheet, its kind and its value.
+// The settings screen writes single fields without gEngineLock (a slider's value, the voice panel's
+// choice) while the render thread draws them; the hover highlight, whose fields go together, is
+// written under the lock.
 struct OptionPart {
-  int32_t x = 0, y = 0, w = 0, h = 0;
-  int32_t sourceAX = 0, sourceAY = 0, sourceBX = 0, sourceBY = 0;
-  int32_t flags = 0, value = 0;
+  SharedInt32 x = 0, y = 0, w = 0, h = 0;
+  SharedInt32 sourceAX = 0, sourceAY = 0, sourceBX = 0, sourceBY = 0;
+  SharedInt32 flags = 0, value = 0;
 };
 static_assert(sizeof(OptionPart) == 40);
 

@@ -1,13 +1,21 @@
 // The soak run: the engine plays a game headless for many frame ticks with random clicks, keys,
 // wheel turns and cursor moves from a seeded generator, so a run is repeatable. It fails on a crash
 // (the sanitizer builds catch memory errors too), on a hang (no tick for a minute of real time), and
-// on memory that keeps growing after the first minute of play.
+// on memory that keeps growing over the later half of the run (soak_growth.h).
 //
-//   pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M]
+//   pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb-per-min M] [--render-thread] [--tour]
+//            [--plant-leak-mb-per-min L]
 //   pim_soak --make-game DIR      writes the small game and ends
+//
+// --tour walks through every screen of the sample game first (soak_tour.h), within the ticks given;
+// the random play takes the rest.
+//
+// --plant-leak-mb-per-min makes the run itself hold L MB more each minute of play, to show that the
+// verdict sees a leak of that rate.
 //
 // The game folder is copied to a temporary folder first, since the engine writes its settings and
 // saves there; without --game a small game made with odnkit is played.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,8 +27,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -30,7 +39,10 @@
 #include "engine/app/shell.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
+#include "engine/state/shell_state.h"
 #include "fuzz/soak/soak_game.h"
+#include "fuzz/soak/soak_growth.h"
+#include "fuzz/soak/soak_tour.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 #include "platform/input.h"
@@ -39,10 +51,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+// The sanitizers' runtimes keep memory of their own that grows as the run goes on (the address
+// sanitizer holds freed blocks back in its quarantine, the thread sanitizer keeps its shadow and its
+// history), so memory is judged only in builds without them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 constexpr bool kSanitized = true;
 #else
 constexpr bool kSanitized = false;
@@ -56,20 +71,25 @@ struct Options {
   fs::path makeGame;
   uint64_t ticks = 100'000;
   uint32_t seed = 1;
-  double maxGrowthMb = 16;
+  // MB a minute: the sample game's runs stay near 0, a leak of one is four times this.
+  double maxGrowthMbPerMin = 0.25;
+  double plantLeakMbPerMin = 0;
   bool renderThread = false;
+  bool tour = false;
 };
 
-constexpr uint32_t kCheckpointTicks = 1000;
-constexpr uint32_t kWarmUpMs = 60'000;  // memory may grow during the first minute of play
+constexpr uint32_t kCheckpointTicks = 250;
 constexpr auto kHangLimit = std::chrono::seconds(60);
+// A player who finds the window minimised (the settings screen's help does that from full screen)
+// brings it back after a moment, as from the task bar.
+constexpr uint32_t kRestoreAfterMs = 2000;
 constexpr int kWidth = 800, kHeight = 600;
 
 bool ParseOptions(int argc, char** argv, Options& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--render-thread") {
-      options.renderThread = true;
+    if (arg == "--render-thread" || arg == "--tour") {
+      (arg == "--tour" ? options.tour : options.renderThread) = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -82,8 +102,10 @@ bool ParseOptions(int argc, char** argv, Options& options) {
       options.ticks = std::strtoull(value, nullptr, 10);
     else if (arg == "--seed")
       options.seed = uint32_t(std::strtoul(value, nullptr, 10));
-    else if (arg == "--max-growth-mb")
-      options.maxGrowthMb = std::strtod(value, nullptr);
+    else if (arg == "--max-growth-mb-per-min")
+      options.maxGrowthMbPerMin = std::strtod(value, nullptr);
+    else if (arg == "--plant-leak-mb-per-min")
+      options.plantLeakMbPerMin = std::strtod(value, nullptr);
     else
       return false;
   }
@@ -101,8 +123,28 @@ long ResidentKb() {
 
 struct Checkpoint {
   uint64_t tick;
-  uint32_t virtualMs;
-  long rssKb;
+  soak::MemoryCheckpoint memory;
+};
+
+// The leak of --plant-leak-mb-per-min: pages of its own, written through so that they are resident,
+// and kept. Blocks from the allocator would first fill the holes that the engine's freed buffers
+// leave in the heap, and show in resident memory only in steps, long after they were leaked.
+class PlantedLeak {
+ public:
+  explicit PlantedLeak(double mbPerMinute) : bytesPerMs_(mbPerMinute * 1024 * 1024 / 60'000) {}
+  void Grow(uint32_t playedMs) {
+    while (double(held_ + kBlock) <= bytesPerMs_ * playedMs) {
+      void* block = ::mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) return;
+      std::memset(block, 1, kBlock);
+      held_ += kBlock;
+    }
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+  double bytesPerMs_;
+  size_t held_ = 0;
 };
 
 // The player: each tick, with small probabilities, a click, a right click, a wheel turn, a key
@@ -221,8 +263,10 @@ bool PrepareGameFolder(const Options& options, const fs::path& folder) {
 int main(int argc, char** argv) {
   Options options;
   if (!ParseOptions(argc, argv, options)) {
-    std::fprintf(stderr, "usage: pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb M] [--render-thread]\n"
-                         "       pim_soak --make-game DIR\n");
+    std::fprintf(stderr,
+                 "usage: pim_soak [--game DIR] [--ticks N] [--seed S] [--max-growth-mb-per-min M] [--render-thread]\n"
+                 "                [--tour] [--plant-leak-mb-per-min L]\n"
+                 "       pim_soak --make-game DIR\n");
     return 2;
   }
   if (!options.makeGame.empty()) {
@@ -248,21 +292,42 @@ int main(int argc, char** argv) {
   std::map<int, uint64_t> modesSeen;  // mode, first tick
   std::set<std::pair<int, int>> scriptsSeen;
   RandomPlayer player(h, options.seed);
+  PlantedLeak leak(options.plantLeakMbPerMin);
+  std::optional<soak::SampleTour> tour;
+  if (options.tour) tour.emplace(h);
+  uint64_t tourEnd = 0;
+  std::optional<uint32_t> inactiveSince;
   // Called whenever the engine finds no message waiting, which it does before every frame tick;
-  // a new virtual time tells a new tick from a second poll within the same one.
+  // a new virtual time tells a new tick from a second poll within the same one. While the window
+  // is inactive the loop sleeps a millisecond instead, which is no tick.
   h.SetIdleHook([&] {
     const uint32_t now = platform::TimeMs();
     if (now == lastTime) return;
     lastTime = now;
+    if (gAppActive != 1 || h.windowMinimized()) {
+      if (!inactiveSince) inactiveSince = now;
+      if (now - *inactiveSince >= kRestoreAfterMs) {
+        h.ShowWindow(platform::ShowCommand::Restore);
+        inactiveSince.reset();
+      }
+      return;
+    }
+    inactiveSince.reset();
     const uint64_t tick = ticks.fetch_add(1) + 1;
     modesSeen.emplace(gGameMode, tick);
     scriptsSeen.insert({gActiveBank, gScriptIndex});
+    leak.Grow(now - startTime);
     if (tick % kCheckpointTicks == 0) {
-      checkpoints.push_back({tick, now - startTime, ResidentKb()});
+      checkpoints.push_back({tick, {now - startTime, ResidentKb()}});
       h.ClearTrace();  // the backend's own record of calls, not the engine's memory
     }
-    if (tick >= options.ticks) {
+    if (tick >= options.ticks || (tour && tour->stuck())) {
       gQuitRequested = 1;
+      return;
+    }
+    if (tour && !tour->finished()) {
+      tour->Tick();
+      if (tour->finished()) tourEnd = tick;
       return;
     }
     player.Tick(tick);
@@ -272,7 +337,7 @@ int main(int argc, char** argv) {
   const auto realStart = std::chrono::steady_clock::now();
   {
     Watchdog watchdog(ticks);
-    while (ticks.load() < options.ticks) {
+    while (ticks.load() < options.ticks && !(tour && tour->stuck())) {
       const uint64_t before = ticks.load();
       const int code = RunEngine();
       ++runs;
@@ -293,36 +358,57 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart).count();
 
-  long baseline = -1, peak = 0;
+  long peak = 0;
+  std::vector<soak::MemoryCheckpoint> memory;
   for (const Checkpoint& c : checkpoints) {
-    peak = std::max(peak, c.rssKb);
-    if (baseline < 0 && c.virtualMs >= kWarmUpMs) baseline = c.rssKb;
+    peak = std::max(peak, c.memory.rssKb);
+    memory.push_back(c.memory);
   }
-  long grown = 0;
-  if (baseline >= 0)
-    for (const Checkpoint& c : checkpoints)
-      if (c.virtualMs >= kWarmUpMs) grown = std::max(grown, c.rssKb - baseline);
-  std::printf("soak: %llu ticks (%.1f min of play) in %.1f s, %d run(s), %zu frames presented, %zu dialogs\n",
+  const soak::GrowthVerdict growth = soak::JudgeGrowth(memory);
+  std::printf("soak: %llu frame ticks (%.1f min of play) in %.1f s, %d run(s), %zu frames presented, %zu dialogs\n",
               static_cast<unsigned long long>(ticks.load()), double(lastTime - startTime) / 60000.0, seconds, runs,
               h.presentCount(), h.dialogs().size());
-  std::printf("soak: resident memory: peak %.1f MB, after the first minute %.1f MB, growth since %.1f MB\n",
-              double(peak) / 1024.0, double(baseline) / 1024.0, double(grown) / 1024.0);
+  if (growth.judged) {
+    std::string parts;
+    for (double slope : growth.partMbPerMinute) {
+      char part[32];
+      std::snprintf(part, sizeof part, " %.3f", slope);
+      parts += part;
+    }
+    std::printf("soak: resident memory: peak %.1f MB; over minutes %.1f to %.1f of play it grows %.3f MB a minute "
+                "(its fifths:%s)\n",
+                double(peak) / 1024.0, growth.fromMs / 60000.0, growth.toMs / 60000.0, growth.mbPerMinute,
+                parts.c_str());
+  } else {
+    std::printf("soak: resident memory: peak %.1f MB; the run is too short to judge its growth\n",
+                double(peak) / 1024.0);
+  }
   std::string modes, scripts;
   for (const auto& [mode, first] : modesSeen) modes += " " + std::to_string(mode) + " (from tick " + std::to_string(first) + ")";
   for (const auto& [bank, script] : scriptsSeen)
     scripts += std::string(" ") + (bank == ScriptBankSystem ? "system " : "scenario ") + std::to_string(script);
   std::printf("soak: game modes seen:%s; scripts seen:%s\n", modes.c_str(), scripts.c_str());
   for (const Checkpoint& c : checkpoints)
-    if (c.tick % (kCheckpointTicks * 10) == 0)
+    if (c.tick % 10'000 == 0)
       std::printf("soak:   tick %7llu  %6.1f min  %7.1f MB\n", static_cast<unsigned long long>(c.tick),
-                  double(c.virtualMs) / 60000.0, double(c.rssKb) / 1024.0);
+                  double(c.memory.virtualMs) / 60000.0, double(c.memory.rssKb) / 1024.0);
 
   std::error_code ec;
   fs::remove_all(folder, ec);
-  // The sanitizer's allocator holds freed memory back on purpose, so growth is only reported there.
-  if (!kSanitized && baseline >= 0 && double(grown) / 1024.0 > options.maxGrowthMb) {
-    std::fprintf(stderr, "soak: FAILED: memory grew %.1f MB after the first minute (limit %.1f MB)\n",
-                 double(grown) / 1024.0, options.maxGrowthMb);
+  if (tour && !tour->finished()) {
+    std::fprintf(stderr, "soak: FAILED: the tour %s \"%s\" (game mode %d, %s script %d)\n",
+                 tour->stuck() ? "waited in vain for" : "had not ended when the run did, at",
+                 tour->waitingStep().c_str(), int(gGameMode), gActiveBank == ScriptBankSystem ? "system" : "scenario",
+                 int(gScriptIndex));
+    return 1;
+  }
+  if (tour)
+    std::printf("soak: the tour went through every screen by tick %llu\n", static_cast<unsigned long long>(tourEnd));
+  if (kSanitized) {
+    std::printf("soak: memory is not judged under a sanitizer\n");
+  } else if (growth.judged && growth.mbPerMinute > options.maxGrowthMbPerMin) {
+    std::fprintf(stderr, "soak: FAILED: memory grows %.2f MB a minute over the later half of the run (limit %.2f)\n",
+                 growth.mbPerMinute, options.maxGrowthMbPerMin);
     return 1;
   }
   return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/costly_steps.h"
 #include "platform/game_file_opens.h"
 #include "platform/headless/headless_audio.h"
 #include "platform/headless_costs.h"
@@ -20,13 +21,28 @@ namespace {
 std::thread::id gMainThread;
 std::atomic<uint32_t> gDiscOpenCostMs{0};
 std::atomic<uint32_t> gGlyphCostUs{0};
-uint32_t gGlyphCostOwedUs = 0;  // main thread only
+std::atomic<uint32_t> gPictureDecodeCostUs{0};
+std::atomic<uint32_t> gStatementCostUs{0};
+uint32_t gCostOwedUs = 0;  // main thread only
 
 // Loader threads open files too; only the main thread's opens count, as only it moves the clock.
 void ChargeDiscOpen() {
   const uint32_t cost = gDiscOpenCostMs.load();
   if (cost != 0 && std::this_thread::get_id() == gMainThread) CurrentBackend().Sleep(cost);
 }
+
+void ChargeMicroseconds(uint32_t cost) {
+  if (cost == 0 || std::this_thread::get_id() != gMainThread) return;
+  gCostOwedUs += cost;
+  if (gCostOwedUs < 1000) return;
+  CurrentBackend().Sleep(gCostOwedUs / 1000);
+  gCostOwedUs %= 1000;
+}
+
+void ChargeStep(CostlyStep step) {
+  ChargeMicroseconds(step == CostlyStep::PictureDecode ? gPictureDecodeCostUs.load() : gStatementCostUs.load());
+}
+
 const char* ShowName(ShowCommand c) {
   switch (c) {
     case ShowCommand::Hide: return "Hide";
@@ -42,7 +58,9 @@ HeadlessBackend::HeadlessBackend() : now_(0) {
   gMainThread = std::this_thread::get_id();
   gDiscOpenCostMs = 0;
   gGlyphCostUs = 0;
-  gGlyphCostOwedUs = 0;
+  gPictureDecodeCostUs = 0;
+  gStatementCostUs = 0;
+  gCostOwedUs = 0;
   ResetHeadlessAudio();
   ResetHeadlessMovies();
 }
@@ -82,17 +100,16 @@ void SetHeadlessDiscOpenCost(uint32_t ms) {
 
 void SetHeadlessGlyphCost(uint32_t microseconds) {
   gGlyphCostUs = microseconds;
-  gGlyphCostOwedUs = 0;
+  gCostOwedUs = 0;
 }
 
-void ChargeHeadlessGlyph() {
-  const uint32_t cost = gGlyphCostUs.load();
-  if (cost == 0 || std::this_thread::get_id() != gMainThread) return;
-  gGlyphCostOwedUs += cost;
-  if (gGlyphCostOwedUs < 1000) return;
-  CurrentBackend().Sleep(gGlyphCostOwedUs / 1000);
-  gGlyphCostOwedUs %= 1000;
+void SetHeadlessStepCost(CostlyStep step, uint32_t microseconds) {
+  (step == CostlyStep::PictureDecode ? gPictureDecodeCostUs : gStatementCostUs) = microseconds;
+  gCostOwedUs = 0;
+  SetCostlyStepObserver(gPictureDecodeCostUs != 0 || gStatementCostUs != 0 ? ChargeStep : nullptr);
 }
+
+void ChargeHeadlessGlyph() { ChargeMicroseconds(gGlyphCostUs.load()); }
 
 // ---- clock ----------------------------------------------------------------------------------
 

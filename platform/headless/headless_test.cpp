@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "platform/costly_steps.h"
+#include "platform/headless_costs.h"
 #include "platform/platform.h"
 
 namespace {
@@ -17,6 +21,45 @@ TEST(HeadlessClock, StartsAtOffsetAndElapsedIsSigned) {
   EXPECT_GT(platform::ElapsedSince(0), 255 * 10000);
   // A stamp in the future gives a negative elapsed time, not a huge unsigned one.
   EXPECT_EQ(platform::ElapsedSince(int64_t(platform::TimeMs()) + 5), -5);
+}
+
+// A slow machine's costly steps: each step noted on the main thread adds its microseconds, the clock
+// moving on by whole milliseconds; another thread's steps, a step without a cost and a new backend
+// cost nothing.
+TEST(HeadlessClock, CostlyStepsCostTheirShareOfTheClock) {
+  using platform::CostlyStep;
+  platform::InstallHeadless();
+  platform::SetHeadlessStepCost(CostlyStep::PictureDecode, 2500);
+  platform::SetHeadlessStepCost(CostlyStep::Statement, 400);
+  struct Case {
+    CostlyStep step;
+    int count;
+    uint32_t clockAfter;  // ms since the start, all cases in turn
+  };
+  const Case kCases[] = {
+      {CostlyStep::Statement, 2, 0},      // 800 us owed
+      {CostlyStep::Statement, 1, 1},      // 1,200: a millisecond, 200 owed
+      {CostlyStep::PictureDecode, 1, 3},  // 2,700: two more, 700 owed
+      {CostlyStep::PictureDecode, 4, 13},  // 10,700
+  };
+  const uint32_t start = platform::TimeMs();
+  for (const Case& c : kCases) {
+    for (int i = 0; i < c.count; ++i) platform::NoteCostlyStep(c.step);
+    EXPECT_EQ(platform::TimeMs() - start, c.clockAfter);
+  }
+  std::thread other([] {
+    for (int i = 0; i < 10; ++i) platform::NoteCostlyStep(platform::CostlyStep::PictureDecode);
+  });
+  other.join();
+  EXPECT_EQ(platform::TimeMs() - start, 13u) << "another thread moved the clock";
+  platform::SetHeadlessStepCost(CostlyStep::PictureDecode, 0);
+  platform::NoteCostlyStep(CostlyStep::PictureDecode);
+  EXPECT_EQ(platform::TimeMs() - start, 13u);
+
+  platform::InstallHeadless();
+  const uint32_t again = platform::TimeMs();
+  for (int i = 0; i < 10; ++i) platform::NoteCostlyStep(CostlyStep::Statement);
+  EXPECT_EQ(platform::TimeMs() - again, 0u);
 }
 
 intptr_t gLastWheel = 0;
