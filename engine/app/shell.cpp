@@ -419,7 +419,7 @@ intptr_t MainWindowProc(platform::WindowHandle window, uint32_t message, uintptr
         else
           StepViewForward();
       } else {
-        HandleMenuCommand(window, delta > 0 ? 40001 : 40002);
+        HandleMenuCommand(window, delta > 0 ? MenuCommandLogBack : MenuCommandLogForward);
       }
       break;
     }

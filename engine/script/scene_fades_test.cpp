@@ -24,7 +24,6 @@
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_fixture_for_tests.h"
-#include "engine/script/script_fixture_for_tests.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"

@@ -44,7 +44,6 @@
 #include "tools/odnkit/script_bank_writer.h"
 #include "tools/odnkit/file_io.h"
 #include "tests/e2e/sample_play.h"
-#include "tools/odnkit/file_io.h"
 
 namespace {
 
