@@ -155,12 +155,7 @@ bool SetCustomChoiceText(std::string_view text, int window) {
   std::array<char, kChoiceTextBytes>& slot = gChoiceTexts[size_t(window)];
   slot.fill(0);
   // At most 99 bytes, never half a two-byte character.
-  size_t kept = 0;
-  while (kept < text.size() && text[kept] != 0) {
-    const size_t width = platform::IsSjisLeadByte(uint8_t(text[kept])) ? 2 : 1;
-    if (kept + width > kChoiceTextBytes - 1 || kept + width > text.size()) break;
-    kept += width;
-  }
+  const size_t kept = platform::SjisCutLength(text, kChoiceTextBytes - 1, platform::LoneLeadByte::Drop);
   std::copy_n(text.begin(), kept, slot.begin());
   return true;
 }

@@ -23,6 +23,7 @@
 #include "engine/state/menu_records.h"
 #include "engine/state/shell_state.h"
 #include "platform/clock.h"
+#include "platform/text.h"
 
 std::array<PictureListEntry, 8> gPictureList{};
 
@@ -47,17 +48,12 @@ constexpr int kSingleBoxKind = 32;
 // The rows the boxes stand on, by item count.
 constexpr int32_t kRows[3][4] = {{206, 284, 0, 0}, {168, 246, 324, 0}, {128, 206, 284, 362}};
 
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // Appends as much of src as fits before the buffer's last byte, never half a two-byte character.
 size_t AppendWhole(std::span<char> dst, size_t at, std::string_view src) {
   const size_t limit = dst.size() - 1;
-  for (size_t i = 0; i < src.size() && src[i] != '\0';) {
-    const size_t width = IsLeadByte(uint8_t(src[i])) && i + 1 < src.size() && src[i + 1] != '\0' ? 2 : 1;
-    if (at + width > limit) break;
-    for (size_t k = 0; k < width; ++k) dst[at++] = src[i + k];
-    i += width;
-  }
+  const size_t n = at < limit ? platform::SjisCutLength(src, limit - at, platform::LoneLeadByte::Keep) : 0;
+  std::copy_n(src.begin(), n, dst.begin() + std::ptrdiff_t(at));
+  at += n;
   dst[at] = '\0';
   return at;
 }

@@ -29,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/input.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -63,21 +64,15 @@ size_t TextLength(std::span<const char> text) {
 // A record's text up to its terminator; a text that fills its buffer (from a save) ends with it.
 std::string_view TextOf(const PageText& text) { return {text.data(), TextLength(text)}; }
 
-// A Shift-JIS lead byte: its character takes two bytes.
-bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-
 // Appends src to dst (a zero-terminated text) up to the buffer's last byte, never splitting a
 // two-byte character.
 void AppendText(std::span<char> dst, std::string_view src) {
-  size_t at = TextLength(dst);
+  const size_t at = TextLength(dst);
   const size_t limit = dst.size() - 1;
-  for (size_t i = 0; i < src.size() && src[i] != '\0';) {
-    const size_t width = IsLeadByte(uint8_t(src[i])) && i + 1 < src.size() && src[i + 1] != '\0' ? 2 : 1;
-    if (at + width > limit) break;
-    for (size_t k = 0; k < width; ++k) dst[at++] = src[i + k];
-    i += width;
-  }
-  dst[at] = '\0';
+  if (at >= limit) return;
+  const size_t n = platform::SjisCutLength(src, limit - at, platform::LoneLeadByte::Keep);
+  std::copy_n(src.begin(), n, dst.begin() + std::ptrdiff_t(at));
+  dst[at + n] = '\0';
 }
 
 // Record 0 between pages: the speaker and sound fields stay, so their commands may come before the text.

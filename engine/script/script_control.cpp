@@ -144,12 +144,7 @@ int CmdReadScript(const ScriptCommand& c) {
 // At most 47 bytes, cut before a two-byte character that would not fit whole.
 int CmdSetTitle(const ScriptCommand& c) {
   const std::string_view title = c.Str(0);
-  size_t length = 0;
-  while (length < title.size()) {
-    const size_t step = platform::IsSjisLeadByte(uint8_t(title[length])) && length + 1 < title.size() ? 2 : 1;
-    if (length + step > gSceneTitle.size() - 1) break;
-    length += step;
-  }
+  const size_t length = platform::SjisCutLength(title, gSceneTitle.size() - 1, platform::LoneLeadByte::Keep);
   gSceneTitle.fill(0);
   std::copy_n(title.begin(), length, gSceneTitle.begin());
   return CommandResultContinue;

@@ -229,12 +229,7 @@ namespace {
 // two-byte character is left at the end, always terminated.
 template <size_t N>
 void CopyCut(std::array<char, N>& field, std::string_view text) {
-  size_t n = 0;
-  while (n < text.size()) {
-    const size_t step = platform::IsSjisLeadByte(uint8_t(text[n])) ? 2 : 1;
-    if (n + step > N - 1 || n + step > text.size()) break;
-    n += step;
-  }
+  const size_t n = platform::SjisCutLength(text, N - 1, platform::LoneLeadByte::Drop);
   field.fill(0);
   std::copy_n(text.begin(), n, field.begin());
 }

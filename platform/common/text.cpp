@@ -72,6 +72,19 @@ std::string Utf8ToSjis(std::string_view utf8) {
   return out;
 }
 
+size_t SjisCutLength(std::string_view text, size_t room, LoneLeadByte lone) {
+  size_t n = 0;
+  while (n < text.size() && text[n] != '\0') {
+    const bool lead = IsSjisLeadByte(uint8_t(text[n]));
+    const bool paired = lead && n + 1 < text.size() && text[n + 1] != '\0';
+    if (lead && !paired && lone == LoneLeadByte::Drop) break;
+    const size_t width = paired ? 2 : 1;
+    if (width > room - n) break;
+    n += width;
+  }
+  return n;
+}
+
 char32_t SjisCodeToUnicode(uint16_t code) {
   // Every code converted once, through one descriptor: opening a descriptor per glyph cost more than
   // drawing the glyph.

@@ -34,4 +34,38 @@ TEST(Text, CodePoints) {
   EXPECT_EQ(platform::SjisCodeToUnicode(0x82FF), 0u);  // not a character
 }
 
+TEST(Text, SjisCutLeavesNoHalfCharacter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t room;
+    size_t keep, drop;  // the length with a lone lead byte kept, and dropped
+  };
+  using namespace std::string_literals;
+  const Case kCases[] = {
+      {"fits", "abc", 5, 3, 3},
+      {"cut between one-byte characters", "abcdef", 4, 4, 4},
+      {"no room", "abc", 0, 0, 0},
+      {"a two-byte character fills the room", "a\x82\xA0", 3, 3, 3},
+      {"a two-byte character would need the byte past the room", "a\x82\xA0", 2, 1, 1},
+      {"a lone lead byte at the end", "ab\x82", 10, 3, 2},
+      {"a lone lead byte before a zero byte", "a\x82\0b"s, 10, 2, 1},
+      {"the text ends at its zero byte", "ab\0cd"s, 10, 2, 2},
+      {"a trail byte of a lead byte's value", "\x81\x81\x40", 2, 2, 2},
+      {"a trail byte of a backslash's value", "\x83\x5C!", 2, 2, 2},
+      {"0x80 is one byte", "\x80\x40", 1, 1, 1},
+      {"0x81 leads", "\x81\x40", 1, 0, 0},
+      {"0x9F leads", "\x9F\x40", 1, 0, 0},
+      {"0xA0 and the half-width katakana are one byte", "\xA0\xB1\xDF", 2, 2, 2},
+      {"0xE0 leads", "\xE0\x40", 1, 0, 0},
+      {"0xFC leads", "\xFC\x40", 1, 0, 0},
+      {"0xFD is one byte", "\xFD\x40", 1, 1, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(platform::SjisCutLength(c.text, c.room, platform::LoneLeadByte::Keep), c.keep);
+    EXPECT_EQ(platform::SjisCutLength(c.text, c.room, platform::LoneLeadByte::Drop), c.drop);
+  }
+}
+
 }  // namespace
