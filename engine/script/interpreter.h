@@ -31,13 +31,33 @@ struct ScriptCommand {
 };
 
 using CommandHandler = int (*)(const ScriptCommand& command);
+// A command of the Ctrl fast-forward's subset, carried out in its final state at once; it returns a
+// result of RunSkipCommand (skip_interpreter.h).
+using SkipHandler = int (*)(const ScriptCommand& command);
+inline constexpr SkipHandler NotInSkipSubset = nullptr;  // the fast-forward passes over the command
+inline constexpr CommandHandler NotInNormalPlay = nullptr;  // normal play passes over the name
+
+// Inside the fast-forward a background picture is decoded only when a statement that may use it comes
+// (skip_interpreter.cpp); a command that neither reads nor writes the background leaves it pending.
+enum SkipBackground : uint8_t {
+  SkipBackgroundDecoded,
+  SkipBackgroundLeftPending,
+};
+
+// One row of the command table: the name, the handler of normal play, the handler of the fast-forward
+// and what that leaves pending. Every row names its skip handler or NotInSkipSubset.
 struct CommandEntry {
   std::string_view name;
   CommandHandler run;
+  SkipHandler skip;
+  SkipBackground background = SkipBackgroundDecoded;
 };
 
 // The command table (command_table.cpp): every command of the built groups, by exact name.
 std::span<const CommandEntry> ScriptCommandTable();
+// The rows of the two statements that only the fast-forward knows (GetMultiFlag, EraseTelopMode);
+// their handler of normal play is NotInNormalPlay.
+std::span<const CommandEntry> SkipOnlyCommandTable();
 // The handler of a name, or null when the name is no command (case-sensitive, byte for byte).
 CommandHandler FindScriptCommand(std::string_view name);
 

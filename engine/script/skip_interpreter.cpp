@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "engine/core/char_slots.h"
 #include "engine/core/frame_buffers.h"
@@ -30,6 +29,7 @@
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/script/script_control.h"
+#include "engine/script/skip_commands.h"
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/telop_commands.h"
@@ -43,10 +43,9 @@
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
-using SkipHandler = int (*)(const ScriptCommand& c);
 
-constexpr int kGoOn = 0;
-constexpr int kGoOnShown = 1;
+constexpr int kGoOn = SkipStepGoOn;
+constexpr int kGoOnShown = SkipStepGoOnShown;
 constexpr int kStop = SkipStepStop;
 
 // ---- pictures and layers ---------------------------------------------------------------------------
@@ -86,6 +85,8 @@ void ShowBackground(int32_t picture) {
   gCurrentBackground = picture;
   ShowAtOnce(gLayers[LayerBackground]);
 }
+
+}  // namespace
 
 // ---- backgrounds and screen ------------------------------------------------------------------------
 
@@ -163,6 +164,8 @@ int SkipEffectFadeIn(const ScriptCommand&) {
 
 // ---- characters ------------------------------------------------------------------------------------
 
+namespace {
+
 // Slots outside the tables do nothing: layer 3 + s past the two classic slots is the window's.
 bool ClassicSlot(int32_t s) { return s == 0 || s == 1; }
 bool ExtendedSlot(int32_t s) { return s >= 0 && s <= 2; }
@@ -176,6 +179,8 @@ void LoadClassicSprite(int32_t s, int32_t picture) {
   else
     LoadSpriteImage(picture, gCharImage1, gCharMask1, gFrameWidth, gFrameHeight);
 }
+
+}  // namespace
 
 int SkipSetCharactor(const ScriptCommand& c) {
   const int32_t s = c.n[8];
@@ -221,11 +226,15 @@ int SkipEraseCharEffect(const ScriptCommand& c) {
   return kGoOnShown;
 }
 
+namespace {
+
 // The extended commands give width and height before the source position.
 void PlaceExtended(LayerState& layer, const ScriptCommand& c, int first) {
   const auto v = [&](int i) { return c.n[size_t(first + i)]; };
   SetLayerRect(layer, v(0), v(1), v(4), v(5), v(2), v(3));
 }
+
+}  // namespace
 
 int SkipChangeCharactorEx(const ScriptCommand& c) {
   const int32_t body = c.n[0], parts = c.n[1], s = c.n[8];
@@ -243,6 +252,8 @@ int SkipChangeCharactorEx(const ScriptCommand& c) {
   return kGoOn;
 }
 
+namespace {
+
 void CopyValues(const LayerState& from, LayerState& to) {
   SetLayerRect(to, from.value0, from.value1, from.value2, from.value3, from.value4, from.value5);
 }
@@ -251,6 +262,8 @@ struct ShowArgs {
   int32_t animate, ticks, entry, s;
 };
 ShowArgs ShowArgsOf(const ScriptCommand& c) { return {c.n[2], c.n[3], c.n[4], c.n[5]}; }
+
+}  // namespace
 
 int SkipShowCharactor(const ScriptCommand& c) {
   const ShowArgs a = ShowArgsOf(c);
@@ -335,15 +348,6 @@ int SkipEraseCharaAllEx(const ScriptCommand&) {
 
 // ---- message window and text -----------------------------------------------------------------------
 
-// The main command with its speed argument set to "at once".
-template <CommandHandler run, size_t speedSlot, int result = kGoOnShown>
-int AtOnce(const ScriptCommand& c) {
-  ScriptCommand now = c;
-  now.n[speedSlot] = 0;
-  run(now);
-  return result;
-}
-
 int SkipSetWindow(const ScriptCommand& c) {
   // Set up also when the window is shown already, where the main command does nothing.
   gWindowState = 0;
@@ -358,6 +362,8 @@ int SkipEraseNameWindow(const ScriptCommand&) {
   return kGoOnShown;
 }
 
+namespace {
+
 // Every glyph of the page shown, no reveal left for the effect step to end.
 void ShowWholePage() {
   if (gActiveLayer != LayerText) return;
@@ -370,6 +376,8 @@ void ShowWholePage() {
   gActiveLayer = 0;
   gScriptReady = 1;
 }
+
+}  // namespace
 
 int SkipSetMessage(const ScriptCommand& c) {
   Lock lock(gEngineLock);
@@ -457,12 +465,6 @@ int SkipSetSE(const ScriptCommand&) {
 }
 
 // ---- variables ----------------------------------------------------------------------------------------
-
-template <CommandHandler run>
-int Branching(const ScriptCommand& c) {
-  run(c);
-  return kGoOnShown;
-}
 
 // True when counter a0 holds a1 and every flag a2, a3, ... up to the first argument not above 0 is
 // set; a counter outside the table never holds anything.
@@ -652,154 +654,15 @@ int SkipReset(const ScriptCommand&) {
   return kStop;
 }
 
-// ---- the subset -------------------------------------------------------------------------------------
+namespace {
 
-struct SkipEntry {
-  std::string_view name;
-  SkipHandler run;
-};
-
-// A choice is set up as in normal play, slide-in and count-down included, and the loop stops: the
-// player answers it.
-template <CommandHandler run>
-int StopsForThePlayer(const ScriptCommand& c) {
-  run(c);
-  return kStop;
-}
-
-template <CommandHandler run>
-int Plain(const ScriptCommand& c) {
-  run(c);
-  return kGoOn;
-}
-
-constexpr SkipEntry kSkipCommands[] = {
-    {"SetBackGround", SkipSetBackGround},
-    {"ChangeBackGround", SkipSetBackGround},
-    {"EffectBackGround", SkipSetBackGround},
-    {"ScrollBackGround", SkipSetBackGround},
-    {"EraseBackGround", SkipEraseBackGround},
-    {"SetBGRandam", SkipSetBGRandam},
-    {"StopScreen", SkipStopScreen},
-    {"FadeOUT", SkipFadeOUT},
-    {"FadeIN", SkipFadeIN},
-    {"EffectFadeOut", SkipEffectFadeOut},
-    {"EffectFadeIn", SkipEffectFadeIn},
-
-    {"SetCharactor", SkipSetCharactor},
-    {"ChangeCharactor", SkipSetCharactor},
-    {"SetCharEffect", SkipSetCharEffect},
-    {"EraseCharactor", SkipEraseCharactor},
-    {"EraseCharaAll", SkipEraseCharaAll},
-    {"EraseCharEffect", SkipEraseCharEffect},
-    {"SetCharactorEx", Plain<CmdSetCharactorEx>},
-    {"ChangeCharactorEx", SkipChangeCharactorEx},
-    {"SetCharaPartsEx", Plain<CmdSetCharaPartsEx>},
-    {"ChangeCharaPartsEx", Plain<CmdChangeCharaPartsEx>},
-    {"ShowCharactor", SkipShowCharactor},
-    {"ShowCharactorChange", SkipShowCharactorChange},
-    {"ShowCharactorParts", SkipShowCharactorParts},
-    {"EraseCharactorEx", SkipEraseCharactorEx},
-    {"EraseCharaAllEx", SkipEraseCharaAllEx},
-    {"SetBuffer", Branching<CmdSetBuffer>},
-    // Not in the original's subset; without them a run that starts with Ctrl held would have no
-    // buffers for the extended characters, and their pictures would never load.
-    {"SetCharaMode", Plain<CmdSetCharaMode>},
-    {"SetSpriteEx", Plain<CmdSetSpriteEx>},
-
-    {"SetNameWindow", AtOnce<CmdSetNameWindow, 1>},
-    {"EraseNameWindow", SkipEraseNameWindow},
-    {"SetWindow", SkipSetWindow},
-    {"SetWindowEx", AtOnce<CmdSetWindowEx, 2>},
-    {"ChangeWindow", Branching<CmdChangeWindow>},
-    {"EraseWindow", AtOnce<CmdEraseWindow, 0>},
-    {"EraseMessageWindow", AtOnce<CmdEraseMessageWindow, 0>},
-    {"SetMessage", SkipSetMessage},
-    {"AddMessage", SkipAddMessage},
-    {"SetFontPosition", Plain<CmdSetFontPosition>},
-    {"SetNamePosition", Plain<CmdSetNamePosition>},
-    {"EraseMessage", SkipEraseMessage},
-    {"SetFreeParts", SkipSetFreeParts},
-    {"EraseFreeParts", SkipEraseFreeParts},
-    {"SetObjParts", AtOnce<CmdSetObjParts, 7, kGoOn>},
-    {"SetObjPartsLst", AtOnce<CmdSetObjPartsLst, 6, kGoOn>},
-    {"EraseObjParts", AtOnce<CmdEraseObjParts, 0, kGoOn>},
-    {"MoveObjParts", SkipMoveObjParts},
-    // Without it a skip that starts before the free space is made leaves no buffers for the free part.
-    {"CreateFreeSpace", Plain<CmdCreateFreeSpace>},
-
-    {"SetBGM", SkipSetBGM},
-    {"StopBGM", SkipStopBGM},
-    {"StopSE", Plain<CmdStopSE>},
-    {"SetCV", SkipSetCV},
-    {"SetCVEx", SkipSetCV},
-    {"SetSE", SkipSetSE},
-
-    {"SetFlag", Branching<CmdSetFlag>},
-    {"EraseFlag", Branching<CmdEraseFlag>},
-    {"SetOmake", Branching<CmdSetOmake>},
-    {"EraseOmake", Branching<CmdEraseOmake>},
-    {"SetCount", Branching<CmdSetCount>},
-    {"AddCount", Branching<CmdAddCount>},
-    {"SumCount", Branching<CmdSumCount>},
-    {"RandCount", Branching<CmdRandCount>},
-    {"SubCount", Branching<CmdSubCount>},
-    {"SetLCount", Branching<CmdSetLCount>},
-    {"AddLCount", Branching<CmdAddLCount>},
-    {"SumLCount", Branching<CmdSumLCount>},
-    {"RandLCount", Branching<CmdRandLCount>},
-    {"CheckLCount", Branching<CmdCheckLCount>},
-    {"SubLCount", Branching<CmdSubLCount>},
-    {"GetLAverage", Branching<CmdGetLAverage>},
-    {"GetLOmake+", Branching<CmdGetLOmakePlus>},
-    {"SubCount+", Branching<CmdSubCountPlus>},
-    {"GetAverage", Branching<CmdGetAverage>},
-    {"GetOmake+", Branching<CmdGetOmakePlus>},
-    {"GetFlag", Branching<CmdGetFlag>},
-    {"CheckFlag", Branching<CmdCheckFlag>},
-    {"GetOmake", Branching<CmdGetOmake>},
-    {"GetCount", Branching<CmdGetCount>},
-    {"CheckCount", Branching<CmdCheckCount>},
-    {"ComCount", Branching<CmdComCount>},
-    {"GetMultiFlag", SkipGetMultiFlag},
-
-    {"SetMode", SkipSetMode},
-    {"MoveAll", SkipMoveAll},
-    {"LoadScript", SkipLoadScript},
-    {"SkipScript", SkipSkipScript},
-    {"ReleaseScript", SkipReleaseScript},
-    {"LoadAdvScript", SkipLoadAdvScript},
-    {"LoadSysScript", SkipLoadSysScript},
-    {"SetTitle", SkipSetTitle},
-    {"CallScript", SkipCallScript},
-    {"CP_End", SkipCP_End},
-    {"System_Lock", SkipSystemLock},
-    {"System_UnLock", SkipSystemUnLock},
-    {"System_Skip", SkipSystemSkip},
-    {"LoadMovieEx", SkipLoadMovieEx},
-    {"StartMovieEx", SkipStartMovieEx},
-    {"SetSelect", StopsForThePlayer<CmdSetSelect>},
-    {"SetSelectEx", StopsForThePlayer<CmdSetSelectEx>},
-    {"SetSelectExM", StopsForThePlayer<CmdSetSelectExM>},
-    {"SetSelectCst", StopsForThePlayer<CmdSetSelectCst>},
-    {"SetSelectSingle", StopsForThePlayer<CmdSetSelectSingle>},
-    {"SetSelectEx+", StopsForThePlayer<CmdSetSelectExPlus>},
-    {"SetSelectTM", StopsForThePlayer<CmdSetSelectTM>},
-    // With Ctrl held the caption text shows at once. EraseTelopMode is no command in normal play.
-    {"SetTelopMode", SkipSetTelopMode},
-    {"SetTelopMessage", Plain<CmdSetTelopMessage>},
-    {"EndTelopMode", SkipEndTelopMode},
-    {"EraseTelopMode", SkipEraseTelopMode},
-    {"SetChartMode", StopsForThePlayer<CmdSetChartMode>},
-    {"AutoSave", SkipAutoSave},
-    {"Game_END", SkipGameEND},
-    {"Reset", SkipReset},
-};
-
-SkipHandler FindSkipCommand(std::string_view name) {
-  static const std::unordered_map<std::string_view, SkipHandler> kByName = [] {
-    std::unordered_map<std::string_view, SkipHandler> map;
-    for (const SkipEntry& entry : kSkipCommands) map.emplace(entry.name, entry.run);
+// The command of the subset by name, from the rows of the command table that name a skip handler.
+const CommandEntry* FindSkipCommand(std::string_view name) {
+  static const std::unordered_map<std::string_view, const CommandEntry*> kByName = [] {
+    std::unordered_map<std::string_view, const CommandEntry*> map;
+    for (const std::span<const CommandEntry> table : {ScriptCommandTable(), SkipOnlyCommandTable()})
+      for (const CommandEntry& entry : table)
+        if (entry.skip != NotInSkipSubset) map.emplace(entry.name, &entry);
     return map;
   }();
   const auto it = kByName.find(name);
@@ -809,17 +672,6 @@ SkipHandler FindSkipCommand(std::string_view name) {
 // A scene's run to its EndSkip is a few hundred statements; a scan this long is a LoadScript loop
 // without one, given up after a tenth of a second rather than a whole one.
 constexpr int64_t kEndSkipScanLimit = 100'000;
-
-// Statements that neither read nor write the background picture: a pending background waits past
-// them. Every other command of the subset gets the picture decoded first.
-bool LeavesBackgroundPending(std::string_view name) {
-  static const std::unordered_set<std::string_view> kNames = {
-      "SetBackGround", "ChangeBackGround", "EffectBackGround", "ScrollBackGround", "SetBGRandam",
-      "LoadScript", "SkipScript", "ReleaseScript", "SetTitle", "SetFlag", "EraseFlag", "SetOmake",
-      "EraseOmake", "SetCount", "AddCount", "SumCount", "RandCount", "SubCount", "GetFlag", "CheckFlag",
-      "GetOmake", "GetCount", "CheckCount", "ComCount", "GetMultiFlag"};
-  return kNames.contains(name);
-}
 
 // Restores the loop's state however it ends.
 struct DeferBackgroundsInLoop {
@@ -839,10 +691,10 @@ int RunSkipCommand(int) {
   if (!ParseScriptStatement(command, StatementSigns::None)) return SkipStepStop;
   platform::NoteCostlyStep(platform::CostlyStep::Statement);
   gStatementCount = WrapAdd(gStatementCount, 1);
-  const SkipHandler run = command.NameCut() ? nullptr : FindSkipCommand(command.Name());
-  if (run == nullptr) return kGoOn;
-  if (!LeavesBackgroundPending(command.Name())) DecodePendingBackground();
-  return run(command);
+  const CommandEntry* entry = command.NameCut() ? nullptr : FindSkipCommand(command.Name());
+  if (entry == nullptr) return kGoOn;
+  if (entry->background != SkipBackgroundLeftPending) DecodePendingBackground();
+  return entry->skip(command);
 }
 
 void RunSkipLoop() {

@@ -6,7 +6,9 @@
 #include <string>
 #include <string_view>
 
-// Results of RunSkipCommand: 0 or 1 go on with the next command.
+// Results of RunSkipCommand: 0 or 1 go on with the next command (the loop does not tell them apart).
+inline constexpr int32_t SkipStepGoOn = 0;
+inline constexpr int32_t SkipStepGoOnShown = 1;
 inline constexpr int32_t SkipStepStop = 16;
 
 // One statement in its final state at once; the caller holds gEngineLock. The argument is not used.
