@@ -582,6 +582,12 @@ bool RunMenuKeyword(const ScreenStatement& statement, bool insideIf) {
   return false;
 }
 
+std::vector<std::string_view> MenuKeywordNames() {
+  std::vector<std::string_view> names;
+  for (const MenuKeyword& k : kMenuKeywords) names.push_back(k.name);
+  return names;
+}
+
 void DrawLineOnBackground(int x0, int y0, int x1, int y1, int red, int green, int blue) {
   DrawLine(x0, y0, x1, y1, red, green, blue, false);
 }

@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "engine/screens/screen_objects.h"
 #include "engine/state/menu_records.h"
@@ -25,6 +27,8 @@ void SetMenuAnimationSlot(int slot);
 // Runs one statement with the menu keywords. Inside an If-block only the keywords that act there run.
 // False when the name matched no keyword that acts there.
 bool RunMenuKeyword(const ScreenStatement& statement, bool insideIf);
+// The names of the menu keywords, in the order in which a name is compared.
+std::vector<std::string_view> MenuKeywordNames();
 
 // Lines into gBackgroundImage under gEngineLock, both end points included; pixels outside the picture
 // are skipped. The dotted line sets every fifth step from the start point.

@@ -118,6 +118,13 @@ constexpr BuiltInButton kBuiltInLayout[] = {
 
 }  // namespace
 
+std::vector<std::string_view> WindowButtonKeywordNames() {
+  std::vector<std::string_view> names;
+  for (const ButtonKeyword& b : kButtons) names.push_back(b.name);
+  for (const ButtonKeyword& b : kSideMembers) names.push_back(b.name);
+  return names;
+}
+
 bool ClearWindowLayout() {
   // The render thread draws the window from these records.
   Lock lock(gEngineLock);

@@ -1,5 +1,8 @@
 // The message-window layout: its clearing, the built-in layout, the script's layouts and the side menu.
 #pragma once
+#include <string_view>
+#include <vector>
+
 #include "engine/core/frame_buffers.h"
 #include "engine/state/window_layout.h"
 
@@ -14,6 +17,8 @@ void SetDefaultWindowLayout();
 bool LoadWindowLayout(int entry);
 // Opens or closes the side menu for the point; false when no side menu is defined.
 bool UpdateSideMenu(int x, int y);
+// The names of the layout keywords of the window buttons and of the side menu's members.
+std::vector<std::string_view> WindowButtonKeywordNames();
 
 // The state of this module as before a run: every record clear, no custom window plate.
 void ResetWindowLayout();
