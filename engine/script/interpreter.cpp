@@ -30,20 +30,20 @@ const uint8_t* Find(const uint8_t* p, const uint8_t* end, uint8_t c) {
   return p;
 }
 
-bool AtBankEnd() {
-  gScriptCursor = gScriptBankEnd;
+bool AtEnd(const uint8_t*& cursor, const uint8_t* end) {
+  cursor = end;
   return false;
 }
 
 }  // namespace
 
-bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs) {
-  const uint8_t* const end = gScriptBankEnd;
-  const uint8_t* p = Find(gScriptCursor, end, '%');
-  if (p == end) return AtBankEnd();
+bool ParseStatementAt(const uint8_t*& cursor, const uint8_t* end, ScriptCommand& command, StatementSigns signs,
+                      StatementStrings quotes) {
+  const uint8_t* p = Find(cursor, end, '%');
+  if (p == end) return AtEnd(cursor, end);
   const uint8_t* nameStart = ++p;
   p = Find(p, end, '(');
-  if (p == end) return AtBankEnd();
+  if (p == end) return AtEnd(cursor, end);
   const size_t nameLength = size_t(p - nameStart);
   const size_t keptName = std::min(nameLength, size_t(ScriptCommand::kNameLimit));
   std::copy(nameStart, nameStart + keptName, command.name.begin());
@@ -57,7 +57,7 @@ bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs) {
   bool negative = false;
   size_t strings = 0;
   for (;; ++p) {
-    if (p == end) return AtBankEnd();
+    if (p == end) return AtEnd(cursor, end);
     const uint8_t b = *p;
     if (b == ';') break;
     if (b >= '0' && b <= '9') {
@@ -71,11 +71,11 @@ bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs) {
     } else if (b == '-' && signs == StatementSigns::Minus) {
       if (slot < slots.size()) ++slot;
       negative = true;
-    } else if (b == '"') {
+    } else if (b == '"' && quotes == StatementStrings::Quoted) {
       const uint8_t* text = p + 1;
       const uint8_t* close = Find(text, end, '"');
       // The byte after the closing quote is passed over unread, so it must exist too.
-      if (close == end || close + 1 == end) return AtBankEnd();
+      if (close == end || close + 1 == end) return AtEnd(cursor, end);
       if (strings < command.s.size()) {
         const size_t kept = std::min(size_t(close - text), command.s[0].size() - 1);
         std::copy(text, text + kept, command.s[strings].begin());
@@ -85,9 +85,13 @@ bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs) {
       p = close + 1;
     }
   }
-  gScriptCursor = p;
+  cursor = p;
   for (size_t i = 0; i < slots.size(); ++i) command.n[i] = int32_t(slots[i]);
   return true;
+}
+
+bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs) {
+  return ParseStatementAt(gScriptCursor, gScriptBankEnd, command, signs, StatementStrings::Quoted);
 }
 
 CommandHandler FindScriptCommand(std::string_view name) {

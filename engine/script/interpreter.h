@@ -70,6 +70,13 @@ int RunScriptCommand();
 // any other byte, so "5-3" is 53 and "-5" is 5.
 enum class StatementSigns { Minus, None };
 bool ParseScriptStatement(ScriptCommand& command, StatementSigns signs = StatementSigns::Minus);
+// The viewer's scan reads the numbers alone: there a double quote is a byte like any other, and a
+// string's digits count.
+enum class StatementStrings { Quoted, AsBytes };
+// ParseScriptStatement over any text of the bank: reads the statement at `cursor` and leaves `cursor`
+// on its ';', or at `end` (and false) when the text ends before the ';'.
+bool ParseStatementAt(const uint8_t*& cursor, const uint8_t* end, ScriptCommand& command, StatementSigns signs,
+                      StatementStrings quotes);
 
 // Statements one frame tick may run, for every caller together: a script that jumps to itself (or a
 // command that runs statements) yields when they are spent instead of holding the engine. The script

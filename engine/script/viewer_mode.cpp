@@ -28,47 +28,6 @@ const uint8_t* Find(const uint8_t* p, const uint8_t* end, uint8_t c) {
   return p;
 }
 
-// One statement of the scan: its name and integer arguments, read as the interpreter reads them
-// ('-' moves on to the next argument) except that quotes are bytes like any other.
-struct Scanned {
-  std::string_view name;
-  std::array<int32_t, 10> n{};
-  const uint8_t* semicolon = nullptr;
-};
-
-bool ScanStatement(const uint8_t*& p, const uint8_t* end, Scanned& s) {
-  const uint8_t* q = Find(p, end, '%');
-  if (q == end) return false;
-  const uint8_t* nameStart = q + 1;
-  q = Find(nameStart, end, '(');
-  if (q == end) return false;
-  s = Scanned{};
-  s.name = std::string_view(reinterpret_cast<const char*>(nameStart), size_t(q - nameStart));
-  std::array<uint32_t, 10> slots{};
-  size_t slot = 0;
-  bool negative = false;
-  for (; q < end && *q != ';'; ++q) {
-    const uint8_t b = *q;
-    if (b >= '0' && b <= '9') {
-      if (slot < slots.size()) slots[slot] = slots[slot] * 10u + uint32_t(b - '0');
-    } else if (b == ',') {
-      if (slot < slots.size()) {
-        if (negative) slots[slot] = 0u - slots[slot];
-        ++slot;
-      }
-      negative = false;
-    } else if (b == '-') {
-      if (slot < slots.size()) ++slot;
-      negative = true;
-    }
-  }
-  if (q == end) return false;
-  for (size_t i = 0; i < slots.size(); ++i) s.n[i] = int32_t(slots[i]);
-  s.semicolon = q;
-  p = q + 1;
-  return true;
-}
-
 // Passes over `count` branch markers; false at the bank's end.
 bool PassMarkers(const uint8_t*& p, const uint8_t* end, int count) {
   for (int i = 0; i < count; ++i) {
@@ -88,10 +47,12 @@ bool BuildViewList(int listId) {
   const uint8_t* p = gScriptCursor;
   const uint8_t* const end = gScriptBankEnd;
   if (p == nullptr || end == nullptr) return true;
-  Scanned s;
-  // A section without its closing ViewMode ends with the bank.
-  while (ScanStatement(p, end, s)) {
-    if (s.name == "GetOmake") {
+  ScriptCommand s;
+  // A section without its closing ViewMode ends with the bank. The scan reads the numbers as the
+  // interpreter does ('-' moves on to the next argument), but quotes are bytes like any other.
+  while (ParseStatementAt(p, end, s, StatementSigns::Minus, StatementStrings::AsBytes)) {
+    const std::string_view name = s.Name();
+    if (name == "GetOmake") {
       int markers = 1;
       if (s.n[1] > 0) {
         bool all = true;
@@ -104,12 +65,12 @@ bool BuildViewList(int listId) {
         markers = all ? 1 : 2;
       }
       if (!PassMarkers(p, end, markers)) break;
-    } else if (s.name == "View") {
+    } else if (name == "View") {
       if (InSlots(s.n[0])) {
-        gViewList.position[size_t(s.n[0])] = s.semicolon;
+        gViewList.position[size_t(s.n[0])] = p;  // its ';'
         gViewList.valid[size_t(s.n[0])] = 1;
       }
-    } else if (s.name == "ViewMode") {
+    } else if (name == "ViewMode") {
       break;
     }
   }

@@ -58,6 +58,8 @@ TEST_F(ViewerModeTest, TheScanFollowsTheBranchesAndStopsAtTheEnd) {
        "%GetOmake(3,1);#%View(1);#%View(2);%GetOmake(4294967295,1);#%View(6);#%View(7);", 0, "27"},
       {"no closing ViewMode: the bank's end", "%View(2);%GetOmake(0,1);#%View(7)", 1, "2"},
       {"a statement cut by the bank's end", "%View(1);%View(8", 0, "1"},
+      // The scan reads no strings: the quoted digit is the mark's number.
+      {"a double quote is a byte like any other", "%View(\"3\");%ViewMode(1,0);", 0, "3"},
   };
   gOmakeFlags[0][1] = 1;
   gOmakeFlags[0][2] = 1;
