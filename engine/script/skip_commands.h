@@ -7,19 +7,25 @@
 #include "engine/script/interpreter.h"
 #include "engine/script/skip_interpreter.h"
 
+// The main command as it stands, then `result`.
+template <CommandHandler run, int result>
+int MainThen(const ScriptCommand& c) {
+  run(c);
+  return result;
+}
+
 // The main command as it stands; the loop goes on.
 template <CommandHandler run>
-int Plain(const ScriptCommand& c) {
-  run(c);
-  return SkipStepGoOn;
-}
+inline constexpr SkipHandler Plain = MainThen<run, SkipStepGoOn>;
 
 // The main command as it stands (a variable set or tested, a branch taken); the loop goes on.
 template <CommandHandler run>
-int Branching(const ScriptCommand& c) {
-  run(c);
-  return SkipStepGoOnShown;
-}
+inline constexpr SkipHandler Branching = MainThen<run, SkipStepGoOnShown>;
+
+// A choice is set up as in normal play, slide-in and count-down included, and the loop stops: the
+// player answers it.
+template <CommandHandler run>
+inline constexpr SkipHandler StopsForThePlayer = MainThen<run, SkipStepStop>;
 
 // The main command with its speed argument set to "at once".
 template <CommandHandler run, size_t speedSlot, int result = SkipStepGoOnShown>
@@ -28,14 +34,6 @@ int AtOnce(const ScriptCommand& c) {
   now.n[speedSlot] = 0;
   run(now);
   return result;
-}
-
-// A choice is set up as in normal play, slide-in and count-down included, and the loop stops: the
-// player answers it.
-template <CommandHandler run>
-int StopsForThePlayer(const ScriptCommand& c) {
-  run(c);
-  return SkipStepStop;
 }
 
 // Backgrounds and screen.
