@@ -28,6 +28,7 @@
 #include "engine/script/sound_commands.h"
 #include "engine/script/system_commands.h"
 #include "engine/script/temp_movie_commands.h"
+#include "engine/state/extra_screens.h"
 #include "platform/headless.h"
 
 namespace {
@@ -101,6 +102,12 @@ TEST_F(ResetTest, TheResetForARunClearsWhatARunLeaves) {
          gFreePartsMask.assign(9, 1);
        },
        [] { return gObjPartsImage.empty() && gFreePartsMask.empty(); }},
+      {"custom choice picture",
+       [] {
+         gChoiceImage.assign(9, 1);
+         gChoiceMask.assign(9, 1);
+       },
+       [] { return gChoiceImage.empty() && gChoiceMask.empty(); }},
       {"pending jump", [] { gPendingScript = 4; gPendingTarget = 2; },
        [] { return gPendingScript == 0 && gPendingTarget == 0; }},
       {"animations", [] { gFrameAnimations[1].mode = 1; gAnimeSlots[2].frameCount = 3; },

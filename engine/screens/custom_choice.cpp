@@ -225,4 +225,7 @@ void ResetCustomChoiceState() {
   for (auto& origin : gChoiceTextOrigins) origin = {0, 0};
   for (auto& text : gChoiceTexts) text.fill(0);
   gChoiceHover = ChoiceHover{};
+  // A choice whose picture does not load must not show the picture of an earlier run.
+  gChoiceImage = PixelBuffer();
+  gChoiceMask = PixelBuffer();
 }
