@@ -39,6 +39,7 @@
 #include "platform/input.h"
 #include "platform/text.h"
 #include "tests/e2e/golden_frames.h"
+#include "tests/e2e/module_globals.h"
 #include "tools/odnkit/archive_writer.h"
 #include "tools/odnkit/screen_script_writer.h"
 #include "tools/odnkit/script_bank_writer.h"
@@ -770,34 +771,68 @@ TEST(SamplePlay, PresentsEveryTickOfAFadeOnlyTheIconsRowsAtThePageAndNothingWhen
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
 }
 
+// What one run showed: the digest of every presented frame, and the modules' globals at each moment
+// of the play.
+struct RunRecord {
+  std::vector<uint64_t> frames;
+  std::vector<std::pair<std::string, std::vector<e2e::ModuleDigest>>> states;
+};
+
 // A player's way into the scene, with no look at the engine's state but for the cues: the title's start
 // button clicked, Mina's page, then the wheel on Sora's page. The run ends in the log, with the characters shown, the
 // music and a voice playing and the log turned back by a page: what the next run must not inherit. The
-// digest of every presented frame.
-std::vector<uint64_t> PlayIntoTheLog(const std::string& name) {
+// modules' globals are taken once the engine has started, before its first frame tick, and at every
+// step.
+RunRecord PlayIntoTheLog(const std::string& name) {
   SamplePlay play(name);
   EXPECT_TRUE(play.ready()) << play.error();
   if (!play.ready()) return {};
   play.RecordFrames();
+  RunRecord run;
+  const auto note = [&run](const char* moment) { run.states.emplace_back(moment, e2e::DigestModuleGlobals()); };
   const auto click = [&] { play.Click(kPageX, kPageY); };
-  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] { play.ClickTitleButton(0); });
-  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, click);
-  play.Step("Sora answers", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] { play.Wheel(120); });
-  play.Step("the log", [] { return gGameMode == GameModeBacklogView; }, kLook, [] {});
+  play.Step("the engine has started", [] { return true; }, 0, [&] { note("the start"); });
+  play.Step("the title menu waits", e2e::TitleMenuWaits, kLook, [&] {
+    note("the title menu");
+    play.ClickTitleButton(0);
+  });
+  play.Step("Mina's first page", [] { return PageWaits(ScriptBankScenario, 0, 0); }, kLook, [&] {
+    note("Mina's first page");
+    click();
+  });
+  play.Step("Sora answers", [] { return PageWaits(ScriptBankScenario, 0, 1); }, kLook, [&] {
+    note("Sora's page");
+    play.Wheel(120);
+  });
+  play.Step("the log", [] { return gGameMode == GameModeBacklogView; }, kLook, [&] { note("the log"); });
   EXPECT_EQ(play.Run(60'000), 0);
   EXPECT_TRUE(play.finished()) << "run " << name << " ended while step " << play.waitingStep() << " waited";
-  return play.frameDigests();
+  run.frames = play.frameDigests();
+  return run;
 }
 
-// Nothing of the first run lingers into the second: the same input presents the same frames.
+// Nothing of the first run lingers into the second: the same input presents the same frames, and
+// every module holds what it held at the same moment of the first, fresh run. Between the runs each
+// module's globals are also written over with what some other run could have left in them.
 TEST(SamplePlay, TwoRunsInOneProcessPresentTheSameFrames) {
-  const std::vector<uint64_t> first = PlayIntoTheLog("twice-1");
-  const std::vector<uint64_t> second = PlayIntoTheLog("twice-2");
-  ASSERT_FALSE(first.empty());
-  const auto differ = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
-  EXPECT_TRUE(differ.first == first.end() && differ.second == second.end())
-      << "the runs part at frame " << (differ.first - first.begin()) << " of " << first.size() << " and "
-      << second.size();
+  const RunRecord first = PlayIntoTheLog("twice-1");
+  e2e::LeaveEveryModuleDirty();
+  const RunRecord second = PlayIntoTheLog("twice-2");
+  ASSERT_FALSE(first.frames.empty());
+  const auto differ = std::mismatch(first.frames.begin(), first.frames.end(), second.frames.begin(),
+                                    second.frames.end());
+  EXPECT_TRUE(differ.first == first.frames.end() && differ.second == second.frames.end())
+      << "the runs part at frame " << (differ.first - first.frames.begin()) << " of " << first.frames.size()
+      << " and " << second.frames.size();
+  ASSERT_EQ(second.states.size(), first.states.size());
+  for (size_t at = 0; at < first.states.size(); ++at) {
+    const auto& [moment, fresh] = first.states[at];
+    const std::vector<e2e::ModuleDigest>& again = second.states[at].second;
+    ASSERT_EQ(again.size(), fresh.size());
+    for (size_t i = 0; i < fresh.size(); ++i)
+      EXPECT_EQ(again[i].digest, fresh[i].digest)
+          << "at " << moment << " the second run's " << fresh[i].module << " differs from the fresh run's";
+  }
 }
 
 }  // namespace
