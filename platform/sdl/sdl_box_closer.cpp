@@ -25,6 +25,10 @@ BoxCloser::BoxCloser() : tid_(::gettid()), before_(ChildrenOfThread(tid_)) {
   // Before the signals are taken (the patcher never takes them) there is no end to wait for.
   if (EndSessionWakeFd() < 0 || ::pipe2(stop_, O_CLOEXEC) != 0) return;
   thread_ = std::thread([this] { Watch(); });
+  // SDL forks the box's process from this thread. A fork while the new thread is still starting, and
+  // so allocating, can leave the copy's allocator locked for good (AddressSanitizer's allocator has no
+  // fork handler): the box would never come up. The box waits until the watcher is in its wait.
+  watching_.wait(false);
 }
 
 BoxCloser::~BoxCloser() {
@@ -35,6 +39,8 @@ BoxCloser::~BoxCloser() {
 
 void BoxCloser::Watch() {
   pollfd fds[2] = {{EndSessionWakeFd(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
+  watching_.store(true);
+  watching_.notify_one();
   while (!EndSessionRequested()) {
     if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
     if (fds[1].revents != 0) return;  // the box was answered

@@ -34,6 +34,7 @@ class BoxCloser {
   std::vector<pid_t> before_;  // the thread's children before the box: not the box
   int stop_[2] = {-1, -1};
   std::atomic<bool> closed_{false};
+  std::atomic<bool> watching_{false};  // the watcher has started and allocates no more before the end
   std::thread thread_;
 };
 
