@@ -78,6 +78,8 @@ template <typename T, typename A>
 struct IsSequence<std::vector<T, A>> : std::true_type {};
 template <>
 struct IsSequence<std::string> : std::true_type {};
+template <>
+struct IsSequence<PixelBuffer> : std::true_type {};
 // Values that another thread may read or write at any time, read and written whole.
 template <typename T>
 struct IsAtomic : std::false_type {};
