@@ -1,10 +1,16 @@
-# Plays one headless test twice, each in its own process, with the frame log on, and fails unless both
-# runs presented the same frames in the same order.
+# Plays one headless test twice, each in its own process, with the frame log on, and fails when either
+# run fails or the two presented different frames or in another order.
 #   cmake -DPROGRAM=... -DTEST=Suite.Name -DOUT=folder -P check_determinism.cmake
 file(MAKE_DIRECTORY ${OUT})
+# The first run may replace the goldens (PIM_UPDATE_GOLDENS=1, on purpose); the second is held to them.
 foreach(run 1 2)
+  if(run EQUAL 1)
+    set(update "PIM_UPDATE_GOLDENS=$ENV{PIM_UPDATE_GOLDENS}")
+  else()
+    set(update "PIM_UPDATE_GOLDENS=")
+  endif()
   execute_process(
-    COMMAND ${CMAKE_COMMAND} -E env PIM_E2E_FRAME_LOG=${OUT}/frames-${run}.log PIM_UPDATE_GOLDENS=
+    COMMAND ${CMAKE_COMMAND} -E env PIM_E2E_FRAME_LOG=${OUT}/frames-${run}.log ${update}
             ${PROGRAM} --gtest_filter=${TEST}
     RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
