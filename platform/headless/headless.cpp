@@ -358,7 +358,12 @@ PresentStatus HeadlessBackend::Present(const PresentRequest& request) {
   frame.timeMs = TimeMs();
   frame.changedRowFirst = request.changedRowFirst;
   frame.changedRowCount = request.changedRowCount;
+  {
+    std::lock_guard lock(mutex_);
+    frame.bgra.swap(spareBgra_);
+  }
   frame.bgra.resize(size_t(f.width) * size_t(f.height) * 4);
+  if (!f.pixels) std::fill(frame.bgra.begin(), frame.bgra.end(), uint8_t(0));
   for (int y = 0; y < f.height && f.pixels; ++y)
     std::memcpy(&frame.bgra[size_t(y) * size_t(f.width) * 4], f.pixels + size_t(y) * size_t(f.pitch),
                 size_t(f.width) * 4);
@@ -389,7 +394,10 @@ PresentStatus HeadlessBackend::Present(const PresentRequest& request) {
   std::lock_guard lock(mutex_);
   ++presentCount_;
   frames_.push_back(std::move(frame));
-  while (frames_.size() > keepFrames_) frames_.pop_front();
+  while (frames_.size() > keepFrames_) {
+    spareBgra_.swap(frames_.front().bgra);
+    frames_.pop_front();
+  }
   return PresentStatus::Ok;
 }
 

@@ -199,6 +199,9 @@ class HeadlessBackend : public Backend {
   std::vector<std::string> trace_;
   std::deque<KeptFrame> frames_;
   size_t keepFrames_ = 4;
+  // The pixels of the last frame let go, for the next one: a frame is 2 MB, and a new block each
+  // time was a fresh mapping to fault in, most of a sanitized play's system time.
+  std::vector<uint8_t> spareBgra_;
   bool renderOnOwnThread_ = false;
   int iconWidth_ = 0;
   std::vector<uint8_t> iconPixels_;
