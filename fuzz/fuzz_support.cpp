@@ -20,7 +20,13 @@ namespace {
 
 fs::path gFolder;
 
-fs::path FoldersRoot() { return fs::temp_directory_path() / "pim-fuzz"; }
+// In memory where the system has such a folder: the targets write saves, each synced to the disk,
+// and a busy disk made one input's syncs take seconds.
+fs::path FoldersRoot() {
+  std::error_code ec;
+  if (fs::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return fs::path("/dev/shm") / "pim-fuzz";
+  return fs::temp_directory_path() / "pim-fuzz";
+}
 
 // A finding ends the process without running atexit, so each start clears what dead processes left.
 void RemoveFoldersOfDeadProcesses() {

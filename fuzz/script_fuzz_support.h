@@ -24,8 +24,8 @@ namespace fuzz {
 
 // Starts the engine's window and threads on the soak game; from LLVMFuzzerInitialize. The machine is
 // a slow one, on the virtual clock: a file opens in a millisecond, a picture decodes in two, a glyph
-// renders in 20 microseconds (a page of text about as long as the tick's time budget) and a
-// statement runs in 10. A loop of such work, nested in a command or not, spends the tick's time
+// renders in 20 microseconds (a page of text about as long as the tick's time budget), a
+// statement runs in 10 and a file is written and synced in 20 milliseconds (a save, an auto save). A loop of such work, nested in a command or not, spends the tick's time
 // budget after the same work whatever the machine under the fuzzer, instead of running hundreds of
 // pictures per input.
 inline void StartEngineOnSoakGame() {
@@ -34,6 +34,7 @@ inline void StartEngineOnSoakGame() {
   platform::SetHeadlessGlyphCost(20);
   platform::SetHeadlessStepCost(platform::CostlyStep::PictureDecode, 2000);
   platform::SetHeadlessStepCost(platform::CostlyStep::Statement, 10);
+  platform::SetHeadlessStepCost(platform::CostlyStep::FileWrite, 20000);
   std::string error;
   if (!soak::WriteSoakGame(GameFolder(), &error)) Fail(error.c_str());
   Check(ReadSystemIni(), "the game's System.ini was refused");

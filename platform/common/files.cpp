@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/costly_steps.h"
 #include "platform/game_file_opens.h"
 #include "platform/text.h"
 
@@ -239,6 +240,7 @@ bool WriteWhole(const fs::path& target, std::span<const uint8_t> bytes, unsigned
                 bool replace) {
   const std::string shown = name.empty() ? target.string() : std::string();
   if (name.empty()) name = shown;
+  NoteCostlyStep(CostlyStep::FileWrite);
   const std::string file = target.filename().string();
   const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {

@@ -23,6 +23,16 @@ std::atomic<uint32_t> gDiscOpenCostMs{0};
 std::atomic<uint32_t> gGlyphCostUs{0};
 std::atomic<uint32_t> gPictureDecodeCostUs{0};
 std::atomic<uint32_t> gStatementCostUs{0};
+std::atomic<uint32_t> gFileWriteCostUs{0};
+
+std::atomic<uint32_t>& StepCost(CostlyStep step) {
+  switch (step) {
+    case CostlyStep::PictureDecode: return gPictureDecodeCostUs;
+    case CostlyStep::Statement: return gStatementCostUs;
+    case CostlyStep::FileWrite: break;
+  }
+  return gFileWriteCostUs;
+}
 uint32_t gCostOwedUs = 0;  // main thread only
 
 // Loader threads open files too; only the main thread's opens count, as only it moves the clock.
@@ -39,9 +49,7 @@ void ChargeMicroseconds(uint32_t cost) {
   gCostOwedUs %= 1000;
 }
 
-void ChargeStep(CostlyStep step) {
-  ChargeMicroseconds(step == CostlyStep::PictureDecode ? gPictureDecodeCostUs.load() : gStatementCostUs.load());
-}
+void ChargeStep(CostlyStep step) { ChargeMicroseconds(StepCost(step).load()); }
 
 const char* ShowName(ShowCommand c) {
   switch (c) {
@@ -60,6 +68,7 @@ HeadlessBackend::HeadlessBackend() : now_(0) {
   gGlyphCostUs = 0;
   gPictureDecodeCostUs = 0;
   gStatementCostUs = 0;
+  gFileWriteCostUs = 0;
   gCostOwedUs = 0;
   ResetHeadlessAudio();
   ResetHeadlessMovies();
@@ -104,9 +113,10 @@ void SetHeadlessGlyphCost(uint32_t microseconds) {
 }
 
 void SetHeadlessStepCost(CostlyStep step, uint32_t microseconds) {
-  (step == CostlyStep::PictureDecode ? gPictureDecodeCostUs : gStatementCostUs) = microseconds;
+  StepCost(step) = microseconds;
   gCostOwedUs = 0;
-  SetCostlyStepObserver(gPictureDecodeCostUs != 0 || gStatementCostUs != 0 ? ChargeStep : nullptr);
+  SetCostlyStepObserver(gPictureDecodeCostUs != 0 || gStatementCostUs != 0 || gFileWriteCostUs != 0 ? ChargeStep
+                                                                                                     : nullptr);
 }
 
 void ChargeHeadlessGlyph() { ChargeMicroseconds(gGlyphCostUs.load()); }

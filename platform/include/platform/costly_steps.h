@@ -5,7 +5,8 @@
 
 namespace platform {
 
-enum class CostlyStep { PictureDecode, Statement };
+// FileWrite: a whole file written and synced to the disk (a save, the settings).
+enum class CostlyStep { PictureDecode, Statement, FileWrite };
 
 // Called by the engine on the thread that does the step; nothing happens without an observer.
 void NoteCostlyStep(CostlyStep step);
