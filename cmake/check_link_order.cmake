@@ -1,6 +1,6 @@
 # Fails when a library of the engine uses a symbol that only a library above it defines: a function of
 # script declared by hand in core links all the same, as the program links every layer, and no include
-# shows it. The libraries are given lowest first, in the order they link one way.
+# shows it. The static libraries are given lowest first, in the order they link one way.
 #   cmake -DNM=<nm> -P check_link_order.cmake -- <lowest library> ... <highest library>
 cmake_minimum_required(VERSION 3.25)
 
@@ -19,13 +19,16 @@ if(NOT NM OR count LESS 2)
   message(FATAL_ERROR "check_link_order: needs -DNM=<nm> and two libraries or more after --")
 endif()
 
-# nm's portable format, one symbol a line: "<name> <type> ...", or with -A "<archive>[<member>]: <name> <type> ...".
+# nm's portable format with the file named on each line: "<archive>[<member>]: <name> <type> ...".
 function(run_nm library out)
   execute_process(COMMAND ${NM} -P -g ${ARGN} ${library} RESULT_VARIABLE result OUTPUT_VARIABLE output
                   ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "check_link_order: ${NM} failed on ${library}:\n${errors}")
   endif()
+  # A bracket in a list item would join it to the next: "<archive>(<member>): <name> <type> ...".
+  string(REPLACE "[" "(" output "${output}")
+  string(REPLACE "]" ")" output "${output}")
   set(${out} "${output}" PARENT_SCOPE)
 endfunction()
 
@@ -33,10 +36,10 @@ endfunction()
 # define (an inline function, a template's instance) counts as the lowest one's.
 set(index 0)
 foreach(library IN LISTS libraries)
-  run_nm(${library} output --defined-only)
-  # Member headers ("lib.a[x.o]:") go; of each symbol line the name alone is kept.
-  string(REGEX REPLACE "[^\n]*\\]:\n" "" output "${output}")
-  string(REGEX REPLACE "([^ \n]+) [^\n]*\n" "\\1;" names "${output}")
+  run_nm(${library} output --defined-only -A)
+  # Of each symbol line the name alone; GNU and LLVM nm differ in their blank lines.
+  string(REGEX MATCHALL "\\): [^ \n]+ " names "${output}")
+  list(TRANSFORM names REPLACE "^\\): (.*) $" "\\1")
   foreach(name IN LISTS names)
     if(NOT DEFINED "lowest_${name}")
       set("lowest_${name}" ${index})
@@ -51,7 +54,8 @@ set(index 0)
 foreach(library IN LISTS libraries)
   run_nm(${library} output --undefined-only -A)
   # "<member>|<name>" for each use.
-  string(REGEX REPLACE "[^\n]*\\[([^]\n]*)\\]: ([^ \n]+) [^\n]*\n" "\\1|\\2;" uses "${output}")
+  string(REGEX MATCHALL "\\([^)\n]*\\): [^ \n]+ " uses "${output}")
+  list(TRANSFORM uses REPLACE "^\\((.*)\\): (.*) $" "\\1|\\2")
   get_filename_component(user ${library} NAME)
   foreach(use IN LISTS uses)
     string(FIND "${use}" "|" bar)
