@@ -27,6 +27,7 @@
 #include "engine/screens/backlog_screen.h"
 #include "engine/screens/save_file.h"
 #include "engine/screens/save_screens.h"
+#include "engine/screens/screen_table.h"
 #include "engine/screens/window_color.h"
 #include "engine/script/choice_commands.h"
 #include "engine/script/frame_logic.h"
@@ -227,6 +228,9 @@ int RunEngine() {
 }
 
 bool InitEngine(platform::WindowHandle window) {
+  // Before the work images, whose making loads the confirm box's picture through the table; also for
+  // a start-up made by hand, without the reset for a run.
+  RegisterScreenTable();
   if (!RefuseStartFromInstallDisc()) return false;
   MeasureDesktop();
   gLayers.fill(LayerState{});

@@ -40,6 +40,7 @@
 #include "engine/script/temp_movie_commands.h"
 #include "engine/script/variables.h"
 #include "engine/screens/confirm_box.h"
+#include "engine/screens/screen_table.h"
 #include "platform/files.h"
 #include "platform/game_file_opens.h"
 #include "platform/headless.h"
@@ -488,6 +489,51 @@ TEST_F(ShellTest, NormalRunStartsAndShutsDownInOrder) {
     ASSERT_NE(at, trace.end()) << step;
   }
   EXPECT_TRUE(fs::is_directory(game / "data"));
+}
+
+// The screens are there because the start-up and the reset for a run register their table, each with
+// nothing registered before: a test that sets the engine up by hand has them as the program does.
+TEST_F(ShellTest, TheStartUpAndTheResetForARunRegisterTheScreens) {
+  struct RegisterCase {
+    const char* name;
+    std::function<void(ShellTest&)> start;
+  };
+  const RegisterCase kCases[] = {
+      {"the reset for a run", [](ShellTest&) { ResetEngineForRun(); }},
+      {"the engine's initialisation",
+       [](ShellTest& t) {
+         WriteSystemIni(t.game / "System.ini");
+         ASSERT_TRUE(ReadSystemIni());
+         ASSERT_TRUE(InitEngine(t.MakeWindow()));
+       }},
+  };
+  const int32_t kModes[] = {GameModeScript, GameModeSettings, GameModeSaveScreen, GameModeBacklog, GameModeConfirm};
+  for (const RegisterCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    RegisterScreens({});
+    ASSERT_EQ(RegisteredScreen(GameModeConfirm), nullptr);
+    c.start(*this);
+    for (int32_t mode : kModes) {
+      SCOPED_TRACE(mode);
+      ASSERT_NE(ScreenForMode(mode), nullptr);
+      EXPECT_EQ(RegisteredScreen(mode), ScreenForMode(mode));
+    }
+    // The close box's question reaches the confirm box through the table.
+    AskToQuit();
+    EXPECT_EQ(gGameMode, GameModeConfirm);
+  }
+  // A whole run, which the program makes: the confirm box's picture is loaded with the work images.
+  Fresh();
+  WriteSystemIni(game / "System.ini");
+  RegisterScreens({});
+  size_t boxFrameInLoop = 0;
+  h->After(1000, [&] {
+    boxFrameInLoop = gConfirmBoxFrame.size();
+    gQuitRequested = 1;
+  });
+  ASSERT_EQ(RunEngine(), 0);
+  EXPECT_GE(boxFrameInLoop, size_t(800 * 600 * 3));
 }
 
 TEST_F(ShellTest, FullScreenSettingStartsInFullScreen) {

@@ -1,7 +1,7 @@
 #include "engine/core/screen_registry.h"
 
 namespace {
-// Constant-initialised, so that a registration made while the program starts finds it ready.
+// Empty until the start-up or the reset for a run registers the screen table.
 constinit ScreenRegistration gRegistration{};
 }  // namespace
 

@@ -1,5 +1,5 @@
-// How the core reaches the screens without knowing them: the screen table of engine/screens
-// registers its lookup here when the program starts, and the render step composes through it.
+// How the core reaches the screens without knowing them: the start-up and the reset for a run register
+// the screen table of engine/screens here, and the render step composes through it.
 #pragma once
 #include <cstdint>
 

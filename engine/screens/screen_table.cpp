@@ -78,10 +78,6 @@ void InitScreens() { InitConfirmBox(); }
 void FreeScreens() { FreeConfirmBox(); }
 void AskQuitQuestion() { OpenConfirmBox(ConfirmAction::Quit, 0); }
 
-// Registered before main runs; the keyboard links this file in through ScreenTakesKey.
-[[maybe_unused]] const bool kRegistered =
-    (RegisterScreens({ScreenForMode, InitScreens, FreeScreens, AskQuitQuestion}), true);
-
 }  // namespace
 
 const ScreenHandlers* ScreenForMode(int32_t mode) {
@@ -94,3 +90,5 @@ bool ScreenTakesKey(int32_t mode, int vk) {
   const ScreenHandlers* screen = ScreenForMode(mode);
   return screen && screen->key && screen->key(vk);
 }
+
+void RegisterScreenTable() { RegisterScreens({ScreenForMode, InitScreens, FreeScreens, AskQuitQuestion}); }

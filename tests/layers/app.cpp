@@ -1,0 +1,7 @@
+void RunScriptLine();
+extern int gScriptLines;
+
+int RunApp() {
+  RunScriptLine();
+  return gScriptLines;
+}

@@ -1,0 +1,3 @@
+int CoreValue();
+
+int MediaValue() { return CoreValue() + 1; }
