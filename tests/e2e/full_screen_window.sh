@@ -64,16 +64,17 @@ page_waits() {  # name
   [ "$(convert "$out/full-$1-game.png" -crop 24x26+710+544 +repage -colorspace gray -threshold 80% \
     -format '%[fx:int(mean*624)]' info: 2>/dev/null)" -gt 20 ]
 }
-# The title has come in when two screenshots in a row are the same.
-title_still() {
-  local before
-  game_shot title
-  before=$(identify -format '%#' "$out/full-title-game.png")
-  sleep 0.3
-  game_shot title
-  [ "$(identify -format '%#' "$out/full-title-game.png")" = "$before" ]
+near_colour() {  # name, x, y, r, g, b: the game pixel of full-NAME-game.png is within 12 levels of it
+  local r g b
+  read -r r g b < <(convert "$out/full-$1-game.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info: 2>/dev/null)
+  [ -n "$b" ] && [ $((r > $4 ? r - $4 : $4 - r)) -le 12 ] && [ $((g > $5 ? g - $5 : $5 - g)) -le 12 ] &&
+    [ $((b > $6 ? b - $6 : $6 - b)) -le 12 ]
 }
-small_movie_shown() { game_shot small && [ "$(game_pixel small 400 90)" != "$(game_pixel page 400 90)" ]; }
+# The title has come in when the start button's frame and fill have their full colours (the stars
+# above it twinkle, so the screen never stands still).
+title_shown() { game_shot title && near_colour title 60 314 168 188 248 && near_colour title 100 314 31 39 82; }
+# The first page's click is taken once the page no longer waits for one: the small movie and its wait.
+page_gone() { ! page_waits small; }
 full_movie_shown() { game_shot movie && [ "$(game_pixel movie 600 40)" != "$(game_pixel between 600 40)" ]; }
 alt_tab() {  # how: held (Alt down for a second, Tab tapped in it) or quick (both typed at once)
   if [ "$1" = held ]; then
@@ -102,7 +103,7 @@ check_alt_tab() {  # moment: each way of typing Alt+Tab leaves the game in full 
 # The title in full screen.
 xvfb_start_engine "$log"
 wait_full_screen || { cat "$log"; echo "FAIL: the game did not start in full screen: $(window_state)"; exit 1; }
-xvfb_wait_for 60 title_still || echo "note: the title did not stand still"
+xvfb_wait_for 60 title_shown || echo "note: the title did not come in"
 shot title
 check_alt_tab "on the title"
 shot title-after
@@ -119,7 +120,7 @@ wait_full_screen || { cat "$log"; echo "FAIL: the movie scene did not start in f
 # Each click waits until the page waits for it; the second one's movie is shown before the checks.
 xvfb_wait_for 120 page_waits page || echo "note: the first page never waited for a click"
 xdotool click 1
-xvfb_wait_for 60 small_movie_shown || echo "note: the small movie did not show"
+xvfb_wait_for 60 page_gone || echo "note: the first page did not take its click"
 xvfb_wait_for 120 page_waits between || echo "note: the page after the small movie never waited for a click"
 xdotool click 1
 xvfb_wait_for 60 full_movie_shown || echo "note: the full-screen movie did not show"
