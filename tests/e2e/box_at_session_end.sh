@@ -63,5 +63,8 @@ log "the engine ended with $status, $((SECONDS - start)) s after SIGTERM"
 for p in $box_processes; do
   kill -0 "$p" 2>/dev/null && fail "the box's process $p is still there"
 done
+# The window manager takes the closed box off its list when it comes to it.
+no_box() { ! dialog_of_clients >/dev/null; }
+xvfb_wait_for 60 no_box
 dialog_of_clients >/dev/null && fail "a box is still on the screen"
 echo "all checks passed"

@@ -43,19 +43,39 @@ window_state() {
     echo "map state $map, $state"
   fi
 }
+is_full_screen() { [ "$(window_state)" = full ]; }
 # Waits until the window is in full screen: on two busy cores the engine can take many seconds to get
 # there. Fails after 60 s.
-wait_full_screen() {
-  local _
-  for _ in $(seq 600); do
-    [ "$(window_state)" = full ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
+wait_full_screen() { xvfb_wait_for 60 is_full_screen; }
 shot() {  # name: the whole screen into full-NAME.png
   import -window root "$out/full-$1.png"
 }
+# The screen, which the game fills in full screen, scaled back to the game's 800 x 600.
+game_shot() {  # name: into full-NAME-game.png
+  import -window root -resize '800x600!' "$out/full-$1-game.png"
+}
+game_pixel() {  # name, x, y: the colour of a game pixel of full-NAME-game.png
+  convert "$out/full-$1-game.png" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null
+}
+# A page waits for a click once its text has all come in, and says so with the bobbing triangle in the
+# corner of the message window.
+page_waits() {  # name
+  game_shot "$1"
+  [ "$(convert "$out/full-$1-game.png" -crop 24x26+710+544 +repage -colorspace gray -threshold 80% \
+    -format '%[fx:int(mean*624)]' info: 2>/dev/null)" -gt 20 ]
+}
+near_colour() {  # name, x, y, r, g, b: the game pixel of full-NAME-game.png is within 12 levels of it
+  local r g b
+  read -r r g b < <(convert "$out/full-$1-game.png" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info: 2>/dev/null)
+  [ -n "$b" ] && [ $((r > $4 ? r - $4 : $4 - r)) -le 12 ] && [ $((g > $5 ? g - $5 : $5 - g)) -le 12 ] &&
+    [ $((b > $6 ? b - $6 : $6 - b)) -le 12 ]
+}
+# The title has come in when the start button's frame and fill have their full colours (the stars
+# above it twinkle, so the screen never stands still).
+title_shown() { game_shot title && near_colour title 60 314 168 188 248 && near_colour title 100 314 31 39 82; }
+# The first page's click is taken once the page no longer waits for one: the small movie and its wait.
+page_gone() { ! page_waits small; }
+full_movie_shown() { game_shot movie && [ "$(game_pixel movie 600 40)" != "$(game_pixel between 600 40)" ]; }
 alt_tab() {  # how: held (Alt down for a second, Tab tapped in it) or quick (both typed at once)
   if [ "$1" = held ]; then
     xdotool keydown alt
@@ -83,7 +103,7 @@ check_alt_tab() {  # moment: each way of typing Alt+Tab leaves the game in full 
 # The title in full screen.
 xvfb_start_engine "$log"
 wait_full_screen || { cat "$log"; echo "FAIL: the game did not start in full screen: $(window_state)"; exit 1; }
-sleep 1  # the title fades in
+xvfb_wait_for 60 title_shown || echo "note: the title did not come in"
 shot title
 check_alt_tab "on the title"
 shot title-after
@@ -97,11 +117,13 @@ printf '@script 0\n%%LoadAdvScript(11);\n@script 1\n%%LoadAdvScript(11);\n' >"$g
 "$odnpack" script "$game/data02.odn" "$game/start.txt" >/dev/null || { echo "FAIL: odnpack"; exit 1; }
 xvfb_start_engine "$log"
 wait_full_screen || { cat "$log"; echo "FAIL: the movie scene did not start in full screen: $(window_state)"; exit 1; }
-sleep 2
+# Each click waits until the page waits for it; the second one's movie is shown before the checks.
+xvfb_wait_for 120 page_waits page || echo "note: the first page never waited for a click"
 xdotool click 1
-sleep 5.5
+xvfb_wait_for 60 page_gone || echo "note: the first page did not take its click"
+xvfb_wait_for 120 page_waits between || echo "note: the page after the small movie never waited for a click"
 xdotool click 1
-sleep 0.8
+xvfb_wait_for 60 full_movie_shown || echo "note: the full-screen movie did not show"
 check_alt_tab "in the movie scene"
 shot movie-after
 

@@ -33,32 +33,50 @@ pixel() {  # name, x, y: the colour of a game pixel of movie-NAME.png
   convert "$out/movie-$1.png" -format "%[pixel:p{$2,$3}]" info: 2>/dev/null
 }
 
+# The page waits for a click once its text has all come in, and says so with the mark in the corner of
+# the message window: the bright pixels of the bobbing triangle there.
+page_waits() {  # name
+  [ "$(convert "$out/movie-$1.png" -crop 24x26+710+544 +repage -colorspace gray -threshold 80% \
+    -format '%[fx:int(mean*624)]' info: 2>/dev/null)" -gt 20 ]
+}
+# Photographs NAME until it shows a page waiting for a click; fails after 120 s.
+wait_page() {  # name
+  local deadline=$((SECONDS + 120))
+  until shot "$1" && page_waits "$1"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+# Photographs NAME until its game pixel X,Y is no longer COLOUR; fails after 120 s.
+wait_pixel_not() {  # name, x, y, colour
+  local deadline=$((SECONDS + 120))
+  until shot "$1" && [ "$(pixel "$1" "$2" "$3")" != "$4" ]; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
 # The first page; a click starts the small movie at (240, 80), 320 x 240.
-sleep 3
-shot page
+wait_page page || echo "note: the first page never waited for a click"
 click_game 400 500
-sleep 1
-shot small-early
-sleep 1.2
-shot small-late
+# Its first picture is the one that first covers the page's sky; the second the one that next changes it.
+wait_pixel_not small-early 400 90 "$(pixel page 400 90)"
+wait_pixel_not small-late 400 90 "$(pixel small-early 400 90)"
 early=$(pixel small-early 400 90) late=$(pixel small-late 400 90)
 echo "small movie sky: $early, then $late"
 [ "$early" != "$late" ] || fail "the small movie showed the same picture at two moments ($early)"
 [ "$(pixel small-early 400 90)" != "$(pixel page 400 90)" ] || fail "the small movie is not drawn over the page"
 
 # Its four-second wait ends by itself; the next page's click starts the full-screen movie.
-sleep 3
-shot between
+wait_page between || echo "note: the page after the small movie never waited for a click"
 click_game 400 500
-sleep 1.5
-shot full
+wait_pixel_not full 600 40 "$(pixel between 600 40)"
 full=$(pixel full 600 40)
 echo "full-screen movie sky: $full"
 [ "$full" != "$(pixel between 600 40)" ] || fail "the full-screen movie is not shown"
 # A click skips it, and the script goes on to its last page.
 click_game 400 300
-sleep 1.5
-shot after
+wait_page after || echo "note: the last page never waited for a click"
 [ "$(pixel after 600 40)" != "$full" ] || fail "the click did not end the full-screen movie"
 kill -0 "$pid" 2>/dev/null || fail "the engine ended during the movies"
 kill -TERM "$pid"

@@ -40,10 +40,10 @@ crop() {  # name: the game area of real-NAME-screen.png into real-NAME.png
 }
 
 # Waits until the window shows the golden page with all its text: the picture matches and the text's ink
-# is the same in two screenshots in a row (the reveal has ended). At most `tenths` tenths of a second.
-wait_for_page() {  # golden, tenths
-  local name=$1 tenths=$2 result ink last_ink=none
-  for _ in $(seq $((tenths / 5))); do
+# is the same in two screenshots in a row (the reveal has ended). At most `seconds` seconds.
+wait_for_page() {  # golden, seconds
+  local name=$1 deadline=$((SECONDS + $2)) result ink last_ink=none
+  while [ $SECONDS -lt $deadline ]; do
     shot "$name"
     if result=$("$compare" "$out/real-$name-screen.png" "$goldens/$name.png" "$gx" "$gy" --text "$text_box" \
       --out "$out/real-$name.png"); then
@@ -71,7 +71,7 @@ no_gpu_device() {
 
 last=
 for page in "${pages[@]}"; do
-  if wait_for_page "$page" 300; then
+  if wait_for_page "$page" 120; then
     last=$page
     if [ "$page" = title ] && no_gpu_device && grep -qE '_dri\.so|libLLVM' "/proc/$pid/maps"; then
       fail "the engine loaded a CPU-drawn OpenGL on a machine without a GPU device: $(grep -oE '[^/]*(_dri\.so|libLLVM)[^ ]*' "/proc/$pid/maps" | sort -u | tr '\n' ' ')"
@@ -80,15 +80,15 @@ for page in "${pages[@]}"; do
       # The title is a menu: the pointer over its start button lights it (the golden of the lit
       # title), and a click on it starts the scene.
       xdotool mousemove $((gx + 135)) $((gy + 314)) mousemove_relative 1 0
-      lit=
-      for _ in $(seq 10); do
-        sleep 0.3
+      lit= deadline=$((SECONDS + 60))
+      while [ $SECONDS -lt $deadline ]; do
         shot title-lit
         if result=$("$compare" "$out/real-title-lit-screen.png" "$goldens/title-start-lit.png" "$gx" "$gy" \
           --text "$text_box" --out "$out/real-title-lit.png"); then
           lit=yes
           break
         fi
+        sleep 0.3
       done
       echo "title-start-lit: $result"
       rm -f "$out/real-title-lit-screen.png"
@@ -103,15 +103,20 @@ for page in "${pages[@]}"; do
   fi
 done
 
-# Ctrl held fast-forwards the text; afterwards the window shows something past the last page.
+# Ctrl held fast-forwards the text; afterwards the window shows something past the last page, which
+# a busy machine may take a while to draw.
 sleep 0.5
 xdotool keydown Control_L
 sleep 0.6
 xdotool keyup Control_L
-sleep 3
-shot after-ctrl
-crop after-ctrl
-if [ -n "$last" ] && "$compare" "$out/real-after-ctrl-screen.png" "$goldens/$last.png" "$gx" "$gy" --text "$text_box"; then
+still_last() {
+  shot after-ctrl
+  crop after-ctrl
+  [ -n "$last" ] && "$compare" "$out/real-after-ctrl-screen.png" "$goldens/$last.png" "$gx" "$gy" --text "$text_box"
+}
+deadline=$((SECONDS + 60))
+while still_last && [ $SECONDS -lt $deadline ]; do sleep 0.3; done
+if still_last; then
   fail "the window still shows $last after Ctrl was held"
 fi
 rm -f "$out/real-after-ctrl-screen.png"
@@ -122,25 +127,28 @@ kill -0 "$pid" 2>/dev/null || fail "the engine ended during the Ctrl fast-forwar
 rm -f "$game/data/System.odn"
 "$close_helper" "$wid" || fail "the close request could not be sent"
 # The box's top edge crosses the screen at game row 252, in the light blue of its frame.
-edge=
-for _ in $(seq 20); do
-  sleep 0.5
+edge= deadline=$((SECONDS + 60))
+while [ $SECONDS -lt $deadline ]; do
   shot confirm
   edge=$(convert "$out/real-confirm-screen.png" -format "%[pixel:p{$((gx + 10)),$((gy + 252))}]" info: 2>/dev/null)
   [ "$edge" = "srgb(170,190,250)" ] && break
+  sleep 0.3
 done
 [ "$edge" = "srgb(170,190,250)" ] || fail "the close box drew no confirm box (game row 252 is $edge)"
 kill -0 "$pid" 2>/dev/null || fail "the engine ended on the close box before the answer"
-# Hovering yes lights it; clicking it quits. The pointer is nudged after its warp, as click_game does.
+# Hovering yes lights it (orange); clicking it quits. The pointer is nudged after its warp, as
+# click_game does, and the click waits until the box shows the pointer over yes.
 xdotool mousemove $((gx + 294)) $((gy + 317)) mousemove_relative 1 0
-sleep 0.5
-shot confirm-yes
+yes_lit() {
+  shot confirm-yes
+  [ "$(convert "$out/real-confirm-yes-screen.png" -format "%[pixel:p{$((gx + 250)),$((gy + 312))}]" info: \
+    2>/dev/null)" = "srgb(240,170,90)" ]
+}
+xvfb_wait_for 60 yes_lit || echo "note: yes did not light under the pointer"
 click_game 295 317
 status=
-for _ in $(seq 100); do
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+engine_ended() { ! kill -0 "$pid" 2>/dev/null; }
+xvfb_wait_for 60 engine_ended
 if kill -0 "$pid" 2>/dev/null; then
   fail "the engine did not end after yes"
   kill -TERM "$pid"

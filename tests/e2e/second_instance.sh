@@ -61,7 +61,12 @@ xprop -id "$box" _NET_WM_NAME | grep -q '警告' || echo "note: the box is title
 # The first copy's window comes to the front, as it does when it opens after the box.
 xdotool windowactivate "$window" 2>/dev/null
 xdotool windowraise "$window"
-sleep 1
+# The stacking is read once the window manager has handled both requests. It handles its requests in
+# the order they came: once it has added a desktop asked for after them, it has handled them too.
+desktops=$(xdotool get_num_desktops)
+xdotool set_num_desktops $((desktops + 1))
+desktop_added() { [ "$(xdotool get_num_desktops)" = $((desktops + 1)) ]; }
+xvfb_wait_for 60 desktop_added || log "note: the window manager did not add a desktop"
 stacking=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*#//; s/,/ /g')
 log "stacking, bottom to top: $stacking; box $box, first window $(printf '0x%x' "$window")"
 position() {  # window id (hex): its place in the stacking order

@@ -52,6 +52,17 @@ xvfb_start_session() {
   return 1
 }
 
+# Runs the command given until it succeeds, a tenth of a second apart; fails when it has not within
+# $1 seconds. The bound is the clock's, not a count of tries: on a busy machine each try takes longer.
+xvfb_wait_for() {  # seconds, command...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}
+
 # Prints the visible window of process $1 once it has one; fails when the process ends first or
 # none opens within 60 s.
 xvfb_window_of() {
@@ -63,6 +74,10 @@ xvfb_window_of() {
     sleep 0.1
   done
   return 1
+}
+
+xvfb_framed() {  # window id
+  xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q ' = '
 }
 
 # Sets gx, gy to the screen position of window $1's game area and gives that window the focus.
@@ -88,6 +103,7 @@ xvfb_start_engine() {
     echo "FAIL: the engine did not open its window"
     exit 1
   fi
-  sleep 0.5
+  # Its place on the screen is final once the window manager has put its frame around it.
+  xvfb_wait_for 60 xvfb_framed "$wid"
   xvfb_focus_game "$wid"
 }

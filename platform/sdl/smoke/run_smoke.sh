@@ -30,16 +30,24 @@ fail() {
   failures=$((failures + 1))
 }
 
-wait_for_line() {  # pattern, tenths of a second
-  for _ in $(seq "$2"); do
-    grep -q -- "$1" "$log" 2>/dev/null && return 0
+# Runs the command given until it succeeds, a tenth of a second apart; fails when it has not within
+# $1 seconds. The bound is the clock's, not a count of tries: on a busy machine each try takes longer.
+wait_for() {  # seconds, command...
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $deadline ] || return 1
     sleep 0.1
   done
-  return 1
+}
+
+has_line() { grep -q -- "$1" "$log" 2>/dev/null; }
+wait_for_line() {  # pattern, seconds
+  wait_for "$2" has_line "$1"
 }
 
 expect_line() {  # a loaded machine (a build beside the tests) can take seconds to deliver an event
-  wait_for_line "$1" 100 || fail "no line '$1' in the program's output"
+  wait_for_line "$1" 60 || fail "no line '$1' in the program's output"
 }
 
 pixel() {  # screenshot, x, y: prints RRGGBB
@@ -60,10 +68,9 @@ if [ "$mode" = fullscreen ] && command -v openbox >/dev/null && ! xprop -root _N
   openbox >/dev/null 2>&1 &
   wm_pid=$!
   trap 'kill $wm_pid 2>/dev/null' EXIT
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    sleep 0.1
-  done
+  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  # A loaded machine can take seconds to start it.
+  wait_for 60 wm_up
 fi
 
 if [ "$mode" = fullscreen ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
@@ -78,7 +85,7 @@ flags=()
 "$smoke" 90 "${flags[@]}" >"$log" 2>&1 &
 pid=$!
 
-if ! wait_for_line '^window ' 100; then
+if ! wait_for_line '^window ' 60; then
   cat "$log"
   echo "FAIL: the program did not open its window"
   kill "$pid" 2>/dev/null
@@ -89,13 +96,13 @@ if [ "$mode" = dialog ]; then
   # A question from the presenting thread. Where SDL can show it (zenity, or an X server with core
   # fonts) Return answers Yes; where it cannot, the box answers No and says why on stderr. Either
   # way the main loop must go on taking messages afterwards.
-  for _ in $(seq 60); do
-    # xdotool's name search misses a UTF-8 title; the window tree lists it.
-    box=$(xwininfo -root -children 2>/dev/null | grep -F '"確認"' | awk '{print $1}' | head -1)
-    [ -n "$box" ] && break
-    grep -q '^dialog answered' "$log" && break
-    sleep 0.1
-  done
+  # xdotool's name search misses a UTF-8 title; the window tree lists it.
+  box_window() { xwininfo -root -children 2>/dev/null | grep -F '"確認"' | awk '{print $1}' | head -1; }
+  box_or_answer() {
+    box=$(box_window)
+    [ -n "$box" ] || has_line '^dialog answered'
+  }
+  wait_for 60 box_or_answer
   if [ -n "$box" ]; then
     xdotool windowfocus "$box" key Return
     expect_line '^dialog answered 6$'
@@ -103,7 +110,9 @@ if [ "$mode" = dialog ]; then
     expect_line '^dialog answered 7$'
     grep -q 'message box failed' "$log" || fail "a box that could not be shown was not reported"
   fi
-  sleep 0.3
+  # The click is for the window under the box: it waits until the box has gone.
+  box_gone() { [ -z "$(box_window)" ]; }
+  wait_for 60 box_gone
   xdotool mousemove 312 134 click 1
   expect_line '^lbutton 200,50 '
   kill "$pid" 2>/dev/null
@@ -114,11 +123,6 @@ if [ "$mode" = dialog ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-
-sleep 1.5
-import -window root "$shot"
-sleep 0.5
-import -window root "$later"
 
 # Screen position of a game pixel: the window's origin, then the back buffer's placement in it,
 # then the wide mode's own scale and offset.
@@ -140,6 +144,18 @@ checks=(
   "450 200 FF00FF 0" "550 200 FF0000 0" "650 200 0000FF 0" "750 200 000000 0"
   "50 550 404040 0" "630 465 8000FF 0" "690 465 A02020 3" "740 470 404040 0" "610 525 404040 0"
 )
+# The picture is judged once the screen shows it all: a busy machine can take seconds to draw it, or
+# to make the window full screen.
+pattern_shown() {
+  local c gx gy want tolerance sx sy
+  import -window root "$shot"
+  for c in "${checks[@]}"; do
+    read -r gx gy want tolerance <<<"$c"
+    read -r sx sy < <(to_screen "$gx" "$gy")
+    near "$(pixel "$shot" "$sx" "$sy")" "$want" "$tolerance" || return 1
+  done
+}
+wait_for 60 pattern_shown
 for c in "${checks[@]}"; do
   read -r gx gy want tolerance <<<"$c"
   read -r sx sy < <(to_screen "$gx" "$gy")
@@ -153,7 +169,14 @@ square_x() {
   read -r ex _ < <(to_screen 800 500)
   convert "$1" -crop "$((ex - sx))x1+$sx+$sy" +repage -depth 8 txt:- | grep -i 'FF8000' | head -1 | cut -d, -f1
 }
-first=$(square_x "$shot") second=$(square_x "$later")
+# The second picture is taken once the square has left the first one's place.
+first=$(square_x "$shot")
+square_moved() {
+  import -window root "$later"
+  [ "$(square_x "$later")" != "$first" ]
+}
+if [ -n "$first" ]; then wait_for 60 square_moved; else import -window root "$later"; fi
+second=$(square_x "$later")
 [ -n "$first" ] || fail "no orange square in the first picture"
 [ -n "$first" ] && [ "$first" = "$second" ] && fail "the square did not move ($first)"
 
