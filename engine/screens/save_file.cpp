@@ -56,6 +56,184 @@ constexpr int32_t kWindowOptionBit = 0x10;
 // The 32-bit value that only the save files carry (byte 204 and the two bytes after the title).
 int32_t gSaveReserved = 0;
 
+// ---- the fields of a save ------------------------------------------------------------------------
+
+// One pass over the fields of a save in file order, as ScummVM's Serializer makes it: each field is
+// named once, and the same call stores it in a write and fills it in a read. A read trusts the length,
+// as a file is taken only at its variant's exact size.
+class SaveStream {
+ public:
+  static SaveStream Writing(std::vector<uint8_t>& out) { return SaveStream(&out, {}); }
+  static SaveStream Reading(std::span<const uint8_t> in) { return SaveStream(nullptr, in); }
+  bool IsReading() const { return out_ == nullptr; }
+
+  template <typename T>
+  void Byte(T& v, uint8_t mask = 0) {
+    if (IsReading())
+      v = T(Next() ^ mask);
+    else
+      out_->push_back(uint8_t(uint32_t(int32_t(v)) & 0xFF) ^ mask);
+  }
+  // A byte read as 1 unless it holds `unset` (a flag is clear only as mask A).
+  template <typename T>
+  void Truth(T& v, uint8_t unset) {
+    if (IsReading())
+      v = T(Next() != unset ? 1 : 0);
+    else
+      Byte(v, unset);
+  }
+  void Pair(int32_t& v) {
+    if (IsReading()) {
+      const uint8_t high = Next();
+      v = DecodeSavePair(high, Next());
+    } else {
+      const std::array<uint8_t, 2> p = EncodeSavePair(v);
+      out_->insert(out_->end(), p.begin(), p.end());
+    }
+  }
+  void Int(int32_t& v) {
+    if (IsReading()) {
+      uint32_t u = 0;
+      for (int i = 0; i < 4; ++i) u |= uint32_t(Next()) << (8 * i);
+      v = int32_t(u);
+    } else {
+      for (int i = 0; i < 4; ++i) out_->push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    }
+  }
+  template <size_t N>
+  void Ints(std::array<int32_t, N>& a) {
+    for (int32_t& v : a) Int(v);
+  }
+  void Word(uint16_t& v) {
+    int32_t low = v & 0xFF, high = v >> 8;
+    Byte(low);
+    Byte(high);
+    v = uint16_t(low | (high << 8));
+  }
+  // The low 16 bits of a value as two bytes; a read keeps the rest of the value.
+  void LowHalf(int32_t& v, uint8_t mask) {
+    int32_t low = v, high = v >> 8;
+    Byte(low, mask);
+    Byte(high, mask);
+    if (IsReading()) v = int32_t((uint32_t(v) & ~0xFFFFu) | uint32_t(low) | (uint32_t(high) << 8));
+  }
+  // Bytes that hold nothing of the game: zeros in a write, passed over in a read.
+  void Spare(size_t n) {
+    if (IsReading())
+      pos_ += n;
+    else
+      out_->insert(out_->end(), n, uint8_t(0));
+  }
+
+ private:
+  SaveStream(std::vector<uint8_t>* out, std::span<const uint8_t> in) : out_(out), in_(in) {}
+  uint8_t Next() { return in_[pos_++]; }
+
+  std::vector<uint8_t>* out_;
+  std::span<const uint8_t> in_;
+  size_t pos_ = 0;
+};
+
+void SyncWindowLayer(SaveStream& s, SavedGame& g) {
+  SavedLayer stored = g.window;
+  if (g.windowOption) stored[8] |= kWindowOptionBit;
+  s.Ints(stored);
+  if (!s.IsReading()) return;
+  g.windowOption = (stored[8] & kWindowOptionBit) != 0;
+  stored[8] &= ~kWindowOptionBit;
+  g.window = stored;
+}
+
+void SyncFrameAnimation(SaveStream& s, SavedFrameAnimation& a) {
+  s.Ints(a.header);
+  s.Spare(layout::kFrameAnimationHeader - 24);
+  for (SavedFrameAnimation::Frame& f : a.frames) {
+    s.Int(f.delay);
+    s.Spare(4);  // the owned picture: never a pointer in a file, and nothing read there is a picture of ours
+    s.Int(f.rawFrame);
+    s.Ints(f.extra);
+  }
+  s.Spare(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader -
+          layout::kFrameEntries * layout::kFrameEntryBytes);
+}
+
+// The part of every save before the slot's snapshot.
+void SyncHead(SaveStream& s, SavedGame& g) {
+  s.Byte(g.mode, kSaveMaskA);
+  for (uint8_t& f : g.flags) s.Truth(f, kSaveMaskA);
+  for (uint8_t& c : g.counters) s.Byte(c, kSaveMaskB);
+  s.Byte(g.scriptIndex, kSaveMaskA);
+  s.Pair(g.statementCount);
+  s.Byte(g.reserved, kSaveMaskA);
+  // The head of the title; the tail holds the whole of it, which a read takes.
+  for (size_t i = 0; i < 30; ++i) s.Byte(g.title[i], kSaveMaskA);
+  s.Pair(g.background);
+  s.Byte(g.partsSheet, kSaveMaskC);
+  SyncWindowLayer(s, g);
+  s.Ints(g.char0);
+  s.Ints(g.char1);
+  s.Ints(g.pictureButton);
+  for (auto& e : g.pictureList) s.Ints(e);
+  for (SavedFrameAnimation& a : g.frameAnimations) SyncFrameAnimation(s, a);
+  for (auto& b : g.menuButtons) s.Ints(b);
+  for (auto& o : g.screenObjects) s.Ints(o);
+  s.Byte(g.bgm, kSaveMaskC);
+  s.Byte(g.nameCell, kSaveMaskC);
+  s.Byte(g.animeBuffer, kSaveMaskC);
+  s.Pair(g.messageIndex);
+  s.Byte(g.voice, kSaveMaskC);
+  s.Truth(g.voicePage, 0);
+  int32_t window = WrapAdd(int32_t(uint32_t(g.windowStyle) * 2u), g.iconsShown);
+  s.Byte(window, kSaveMaskA);
+  if (s.IsReading()) {
+    g.windowStyle = window >> 1;
+    g.iconsShown = window & 1;
+  }
+}
+
+// The slot variant's date and thumbnail; the thumbnail is drawn by WriteSlotSnapshot and read only by
+// the load screen.
+void SyncSnapshot(SaveStream& s, SavedGame& g) {
+  for (uint16_t& t : g.time) s.Word(t);
+  s.Spare(layout::kThumbnailBytes);
+}
+
+// The free parts' place and size are stored masked with C.
+void SyncFreeParts(SaveStream& s, SavedLayer& l) {
+  for (size_t i = 0; i < 6; ++i) l[i] ^= kSaveMaskC;
+  s.Ints(l);
+  for (size_t i = 0; i < 6; ++i) l[i] ^= kSaveMaskC;
+}
+
+void SyncTail(SaveStream& s, SavedGame& g) {
+  for (char& c : g.title) s.Byte(c, kSaveMaskA);
+  s.LowHalf(g.reserved, kSaveMaskA);
+  s.Ints(g.tempMovie);
+  for (uint8_t& b : g.jpegClips) s.Byte(b);
+  for (auto& slot : g.animeSlots) s.Ints(slot);
+  s.Ints(g.randomSe);
+  s.Ints(g.objParts);
+  s.Ints(g.windowFrame);
+  s.Ints(g.text);
+  SyncFreeParts(s, g.freeParts);
+  s.Ints(g.namePosition);
+  for (SavedLayer& l : g.charEx) s.Ints(l);
+  s.Ints(g.blinkTick);
+  s.Ints(g.blinkFrame);
+  s.Ints(g.blinkWait);
+  s.Ints(g.blinkState);
+  s.Ints(g.blinkSpare);
+  for (auto& table : g.blinkTables)
+    for (int8_t& b : table) s.Byte(b);
+  s.Ints(g.blinkIndex);
+}
+
+void SyncFile(SaveStream& s, SavedGame& g, SaveVariant variant) {
+  SyncHead(s, g);
+  if (variant == SaveVariant::Slot) SyncSnapshot(s, g);
+  SyncTail(s, g);
+}
+
 // ---- writing -------------------------------------------------------------------------------------
 
 class Writer {
@@ -829,6 +1007,15 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
     return std::nullopt;
   }
   return g;
+}
+
+std::vector<uint8_t> EncodeSavedGame(const SavedGame& game, SaveVariant variant) {
+  SavedGame g = game;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(FileBytes(variant));
+  SaveStream s = SaveStream::Writing(bytes);
+  SyncFile(s, g, variant);
+  return bytes;
 }
 
 std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVariant variant) {

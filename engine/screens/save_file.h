@@ -72,6 +72,10 @@ struct SavedGame {
 // Reads and checks the bytes of a save; nothing when the size is not the variant's or a value cannot
 // be taken (stderr says which).
 std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVariant variant);
+// The file bytes of a decoded save, through the reader's own field list: a file comes out as it went
+// in, but for the slot's thumbnail (left zero) and what the reader settles (a flag byte, the hidden
+// window's mode, the last byte of the title and of the movie name).
+std::vector<uint8_t> EncodeSavedGame(const SavedGame& game, SaveVariant variant);
 // The bytes of the save file `name` when it can be read whole at the variant's size.
 std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVariant variant);
 // True when the file can be read and decoded: a load asks this before it clears anything.
