@@ -51,7 +51,10 @@ using odnkit::kSaveMaskC;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int32_t kPairLimit = 255 * 256 - 1;  // 65,279: first byte 255, second 254
+// The window option travels as this bit of the window's flags.
 constexpr int32_t kWindowOptionBit = 0x10;
+// In the call level's first value: the save was made in the called script itself.
+constexpr uint32_t kInCalledScriptBit = 1u << 24;
 
 // The 32-bit value that only the save files carry (byte 204 and the two bytes after the title).
 int32_t gSaveReserved = 0;
@@ -234,61 +237,19 @@ void SyncFile(SaveStream& s, SavedGame& g, SaveVariant variant) {
   SyncTail(s, g);
 }
 
-// ---- writing -------------------------------------------------------------------------------------
+// ---- the engine's state as the fields of a save ------------------------------------------------------
 
-class Writer {
- public:
-  explicit Writer(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  void Byte(int32_t v, uint8_t mask = 0) { bytes_.push_back(uint8_t(uint32_t(v) & 0xFF) ^ mask); }
-  void Pair(int32_t v) {
-    const std::array<uint8_t, 2> p = EncodeSavePair(v);
-    bytes_.insert(bytes_.end(), p.begin(), p.end());
-  }
-  void Int(int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(u >> (8 * i)));
-  }
-  void Layer(const LayerState& l) {
-    for (int32_t v : {int32_t(l.value0), int32_t(l.value1), int32_t(l.value2), int32_t(l.value3), int32_t(l.value4),
-                      int32_t(l.value5), int32_t(l.alpha), int32_t(l.image), int32_t(l.flags), int32_t(l.speed)})
-      Int(v);
-  }
-  void Zeros(size_t n) { bytes_.insert(bytes_.end(), n, uint8_t(0)); }
-  template <size_t N>
-  void Ints(const std::array<int32_t, N>& a) {
-    for (int32_t v : a) Int(v);
-  }
-  size_t Size() const { return bytes_.size(); }
-
- private:
-  std::vector<uint8_t>& bytes_;
-};
-
-void WriteMenuButton(Writer& w, const MenuButton& b) {
-  for (int32_t v : {b.x, b.y, b.width, b.height, b.secondSourceX, b.secondSourceY, b.hoverSourceX, b.hoverSourceY,
-                    b.flags, b.target, b.number, b.value})
-    w.Int(v);
+SavedLayer Saved(const LayerState& l) {
+  return {l.value0, l.value1, l.value2, l.value3, l.value4, l.value5, l.alpha, l.image, l.flags, l.speed};
 }
 
-void WriteScreenObject(Writer& w, const ScreenObject& o) {
-  for (int32_t v : {o.x, o.y, o.width, o.height, o.sourceX, o.sourceY, o.kindValue0, o.kindValue1, o.state, o.number,
-                    o.kindValue2, o.extra})
-    w.Int(v);
+SavedFrameAnimation Saved(const FrameAnimation& a) {
+  SavedFrameAnimation s;
+  s.header = {a.current, a.lastStep, a.entry, a.mode, a.pause, a.lastFrame};
+  for (size_t f = 0; f < a.frames.size(); ++f)
+    s.frames[f] = {a.frames[f].delay, a.frames[f].rawFrame, a.frames[f].extra};
+  return s;
 }
-
-void WriteFrameAnimation(Writer& w, const FrameAnimation& a) {
-  for (int32_t v : {a.current, a.lastStep, a.entry, a.mode, a.pause, a.lastFrame}) w.Int(v);
-  w.Zeros(layout::kFrameAnimationHeader - 24);
-  for (const FrameAnimationFrame& f : a.frames) {
-    w.Int(f.delay);
-    w.Int(0);  // the owned picture: never a pointer in a file
-    w.Int(f.rawFrame);
-    w.Ints(f.extra);
-  }
-  w.Zeros(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader - layout::kFrameEntries * layout::kFrameEntryBytes);
-}
-
-constexpr uint32_t kInCalledScriptBit = 1u << 24;
 
 bool CallPending() { return gInCalledScript != 0 && gCallReturnCursor != nullptr; }
 
@@ -299,122 +260,91 @@ int32_t CalledScriptLead() {
   return StatementsThroughCpStart(gScriptIndex);
 }
 
-void WriteHead(Writer& w) {
-  w.Byte(gGameMode, kSaveMaskA);
-  for (uint8_t f : gFlags) w.Byte(f, kSaveMaskA);
-  for (uint8_t c : gCounters) w.Byte(c, kSaveMaskB);
-  w.Byte(gScriptIndex, kSaveMaskA);
-  // A fake save point stands in for the live position while it is set.
-  w.Pair(WrapAdd(gFakePoint.set != 0 ? gFakePoint.statementCount : int32_t(gStatementCount), CalledScriptLead()));
-  w.Byte(gSaveReserved, kSaveMaskA);
-  for (size_t i = 0; i < 30; ++i) w.Byte(gSceneTitle[i], kSaveMaskA);
-  w.Pair(gCurrentBackground);
-  w.Byte(gLayers[LayerBackgroundChange].image, kSaveMaskC);
-  // The window option travels as a bit of the window's flags; memory keeps its own record.
-  LayerState window = gLayers[LayerWindow];
-  if (gLayers[LayerWindowOption].flags != 0) window.flags |= kWindowOptionBit;
-  w.Layer(window);
-  w.Layer(gLayers[LayerChar0]);
-  w.Layer(gLayers[LayerChar1]);
-  w.Layer(gLayers[LayerPictureButton]);
-  for (const PictureListEntry& e : gPictureList) {
-    w.Int(e.picture);
-    w.Int(e.flag);
-  }
-  for (const FrameAnimation& a : gFrameAnimations) WriteFrameAnimation(w, a);
-  for (const MenuButton& b : gMenuButtons) WriteMenuButton(w, b);
-  for (const ScreenObject& o : gScreenObjects) WriteScreenObject(w, o);
-  w.Byte(gCurrentBgm, kSaveMaskC);
-  w.Byte(gLayers[LayerNamePlate].image, kSaveMaskC);
-  w.Byte(gLayers[LayerAnimeBuffer].image, kSaveMaskC);
-  w.Pair(gMessageIndex);
-  w.Byte(gBacklog[0].voice, kSaveMaskC);
-  w.Byte(gBacklog[0].voice != 0 && gGameMode == GameModeText ? 1 : 0);
-  const LayerState& icons = gLayers[LayerWindowIcons];
-  w.Byte(WrapAdd(int32_t(uint32_t(int32_t(icons.image)) * 2u), icons.flags), kSaveMaskA);
-}
-
-// The call level in the 12 spare bytes: (caller script << 8) | (1 + caller bank), with bit 24 when the
+// The call level in the 12 spare bytes: (caller script << 8) | (1 + caller bank), with a bit when the
 // save is made in the called script itself, or 0 when no call is pending; then the caller's statement
 // count and page.
-void WriteCallLevel(Writer& w) {
-  if (!CallPending()) {
-    w.Zeros(12);
-    return;
-  }
+std::array<int32_t, 3> SavedCallLevel() {
+  if (!CallPending()) return {};
   const int32_t script = std::clamp(gCallReturn[0], 0, 0xFFFF);
   const uint32_t inCalled = gScriptIndex == gCallReturn[3] && GetActiveScriptBank() == ScriptBankScenario
                                 ? kInCalledScriptBit : 0u;
-  w.Int(int32_t(uint32_t(script) << 8 | uint32_t(1 + gCallReturnBank) | inCalled));
-  w.Int(std::max(gCallReturn[1], 0));
-  w.Int(gCallReturn[2]);
+  return {int32_t(uint32_t(script) << 8 | uint32_t(1 + gCallReturnBank) | inCalled), std::max(gCallReturn[1], 0),
+          gCallReturn[2]};
 }
 
-void WriteTail(Writer& w) {
-  for (char c : gSceneTitle) w.Byte(c, kSaveMaskA);
-  w.Byte(gSaveReserved, kSaveMaskA);
-  w.Byte(gSaveReserved >> 8, kSaveMaskA);
+void CaptureHead(SavedGame& g) {
+  g.mode = gGameMode;
+  g.flags = gFlags;
+  g.counters = gCounters;
+  g.scriptIndex = gScriptIndex;
+  // A fake save point stands in for the live position while it is set.
+  g.statementCount =
+      WrapAdd(gFakePoint.set != 0 ? gFakePoint.statementCount : int32_t(gStatementCount), CalledScriptLead());
+  g.reserved = gSaveReserved;
+  g.title = gSceneTitle;
+  g.background = gCurrentBackground;
+  g.partsSheet = gLayers[LayerBackgroundChange].image;
+  // Memory keeps the window option in its own record.
+  g.window = Saved(gLayers[LayerWindow]);
+  g.windowOption = gLayers[LayerWindowOption].flags != 0;
+  g.char0 = Saved(gLayers[LayerChar0]);
+  g.char1 = Saved(gLayers[LayerChar1]);
+  g.pictureButton = Saved(gLayers[LayerPictureButton]);
+  for (size_t i = 0; i < gPictureList.size(); ++i) g.pictureList[i] = {gPictureList[i].picture, gPictureList[i].flag};
+  for (size_t i = 0; i < gFrameAnimations.size(); ++i) g.frameAnimations[i] = Saved(gFrameAnimations[i]);
+  for (size_t i = 0; i < gMenuButtons.size(); ++i) {
+    const MenuButton& b = gMenuButtons[i];
+    g.menuButtons[i] = {b.x, b.y, b.width, b.height, b.secondSourceX, b.secondSourceY, b.hoverSourceX, b.hoverSourceY,
+                        b.flags, b.target, b.number, b.value};
+  }
+  for (size_t i = 0; i < gScreenObjects.size(); ++i) {
+    const ScreenObject& o = gScreenObjects[i];
+    g.screenObjects[i] = {o.x, o.y, o.width, o.height, o.sourceX, o.sourceY, o.kindValue0, o.kindValue1, o.state,
+                          o.number, o.kindValue2, o.extra};
+  }
+  g.bgm = gCurrentBgm;
+  g.nameCell = gLayers[LayerNamePlate].image;
+  g.animeBuffer = gLayers[LayerAnimeBuffer].image;
+  g.messageIndex = gMessageIndex;
+  g.voice = gBacklog[0].voice;
+  g.voicePage = gBacklog[0].voice != 0 && gGameMode == GameModeText ? 1 : 0;
+  g.windowStyle = gLayers[LayerWindowIcons].image;
+  g.iconsShown = gLayers[LayerWindowIcons].flags;
+}
+
+void CaptureTail(SavedGame& g) {
   const TempMovieRecord& t = gTempMovie;
-  for (int32_t v : {t.active, t.savedScriptIndex, t.savedStatementCount, t.playCounter, t.playLimit, t.stopStep,
-                    t.stepCounter, t.intervalCounter, t.interval, t.loopPoint, t.returnFrame})
-    w.Int(v);
-  std::array<uint8_t, 100> clips = gJpegClips;
-  if (gFakePoint.set != 0) std::memcpy(&clips[layout::kJpegClipOpen], &gFakePoint.clip, 4);
-  for (uint8_t b : clips) w.Byte(b);
-  for (const AnimeSlot& s : gAnimeSlots)
-    for (int32_t v : {s.tick, s.frameCount, s.ticksPerFrame, s.saved}) w.Int(v);
-  w.Ints(gRandomSe.entries);
-  for (int32_t v : {gRandomSe.interval, gRandomSe.count, gRandomSe.frameCounter, gRandomSe.repeat}) w.Int(v);
-  w.Layer(gLayers[LayerObjParts]);
-  w.Layer(gWindowFrame);
-  w.Layer(gLayers[LayerText]);
-  LayerState parts = gFreeParts;
-  for (SharedInt32* v : {&parts.value0, &parts.value1, &parts.value2, &parts.value3, &parts.value4, &parts.value5})
-    *v ^= kSaveMaskC;
-  w.Layer(parts);
+  g.tempMovie = {t.active, t.savedScriptIndex, t.savedStatementCount, t.playCounter, t.playLimit, t.stopStep,
+                 t.stepCounter, t.intervalCounter, t.interval, t.loopPoint, t.returnFrame};
+  g.jpegClips = gJpegClips;
+  if (gFakePoint.set != 0) std::memcpy(&g.jpegClips[layout::kJpegClipOpen], &gFakePoint.clip, 4);
+  for (size_t i = 0; i < gAnimeSlots.size(); ++i) {
+    const AnimeSlot& s = gAnimeSlots[i];
+    g.animeSlots[i] = {s.tick, s.frameCount, s.ticksPerFrame, s.saved};
+  }
+  std::copy(gRandomSe.entries.begin(), gRandomSe.entries.end(), g.randomSe.begin());
+  g.randomSe[10] = gRandomSe.interval;
+  g.randomSe[11] = gRandomSe.count;
+  g.randomSe[12] = gRandomSe.frameCounter;
+  g.randomSe[13] = gRandomSe.repeat;
+  g.objParts = Saved(gLayers[LayerObjParts]);
+  g.windowFrame = Saved(gWindowFrame);
+  g.text = Saved(gLayers[LayerText]);
+  g.freeParts = Saved(gFreeParts);
   const WindowLayoutItem& n = gWindowLayout[16];
-  for (int32_t v : {n.x, n.y, n.width, n.height, n.sourceX, n.sourceY, n.hoverSourceX, n.hoverSourceY, n.shown, n.frame,
-                    n.open, n.extra})
-    w.Int(v);
-  for (int id = LayerCharEx0; id <= LayerCharExParts2; ++id) w.Layer(gLayers[size_t(id)]);
-  w.Ints(gBlinkTick);
-  w.Ints(gBlinkFrame);
-  w.Ints(gBlinkWait);
-  w.Ints(gBlinkState);
-  WriteCallLevel(w);
-  for (const auto& table : gBlinkTables)
-    for (int8_t b : table) w.Byte(b);
-  w.Ints(gBlinkIndex);
+  g.namePosition = {n.x, n.y, n.width, n.height, n.sourceX, n.sourceY, n.hoverSourceX, n.hoverSourceY, n.shown,
+                    n.frame, n.open, n.extra};
+  for (size_t i = 0; i < g.charEx.size(); ++i) g.charEx[i] = Saved(gLayers[LayerCharEx0 + i]);
+  g.blinkTick = gBlinkTick;
+  g.blinkFrame = gBlinkFrame;
+  g.blinkWait = gBlinkWait;
+  g.blinkState = gBlinkState;
+  g.blinkSpare = SavedCallLevel();
+  g.blinkTables = gBlinkTables;
+  g.blinkIndex = gBlinkIndex;
 }
 
-// ---- reading -------------------------------------------------------------------------------------
-
-class Reader {
- public:
-  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  int32_t Byte(uint8_t mask = 0) { return bytes_[pos_++] ^ mask; }
-  int32_t Pair() {
-    const uint8_t high = bytes_[pos_], low = bytes_[pos_ + 1];
-    pos_ += 2;
-    return DecodeSavePair(high, low);
-  }
-  int32_t Int() {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= uint32_t(bytes_[pos_ + size_t(i)]) << (8 * i);
-    pos_ += 4;
-    return int32_t(u);
-  }
-  template <size_t N>
-  void Ints(std::array<int32_t, N>& a) {
-    for (int32_t& v : a) v = Int();
-  }
-  void Skip(size_t n) { pos_ += n; }
-  size_t Pos() const { return pos_; }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-};
+// ---- the checks of a read -------------------------------------------------------------------------
 
 void Refuse(const char* why) { std::fprintf(stderr, "save file refused: %s\n", why); }
 
@@ -869,16 +799,28 @@ std::array<uint8_t, 2> EncodeSavePair(int32_t value) {
 int32_t DecodeSavePair(uint8_t high, uint8_t low) { return int32_t(high) * 255 + int32_t(low); }
 
 std::vector<uint8_t> EncodeSaveGame(SaveVariant variant, bool withSnapshot) {
+  SavedGame g;
+  CaptureHead(g);
   std::vector<uint8_t> bytes;
   bytes.reserve(FileBytes(variant));
-  Writer w(bytes);
-  WriteHead(w);
+  SaveStream s = SaveStream::Writing(bytes);
+  SyncHead(s, g);
   if (variant == SaveVariant::Slot) {
-    const size_t at = bytes.size();
-    w.Zeros(layout::kSnapshotBytes);
-    if (withSnapshot) WriteSlotSnapshot(std::span<uint8_t>(bytes).subspan(at, layout::kSnapshotBytes));
+    SyncSnapshot(s, g);
+    if (withSnapshot) WriteSlotSnapshot(std::span<uint8_t>(bytes).subspan(layout::kSnapshot, layout::kSnapshotBytes));
   }
-  WriteTail(w);
+  // The snapshot composes a frame, which steps the animations that the tail holds.
+  CaptureTail(g);
+  SyncTail(s, g);
+  return bytes;
+}
+
+std::vector<uint8_t> EncodeSavedGame(const SavedGame& game, SaveVariant variant) {
+  SavedGame g = game;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(FileBytes(variant));
+  SaveStream s = SaveStream::Writing(bytes);
+  SyncFile(s, g, variant);
   return bytes;
 }
 
@@ -888,73 +830,13 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
     return std::nullopt;
   }
   SavedGame g;
-  Reader r(bytes);
-  g.mode = r.Byte(kSaveMaskA);
+  SaveStream s = SaveStream::Reading(bytes);
+  SyncFile(s, g, variant);
+
+  // What the reader settles: a hidden window loads as text play, the title always ends, and the call
+  // level is taken apart.
   if (g.mode == GameModeWindowHidden) g.mode = GameModeText;
-  for (uint8_t& f : g.flags) f = r.Byte() != kSaveMaskA ? 1 : 0;
-  for (uint8_t& c : g.counters) c = uint8_t(r.Byte(kSaveMaskB));
-  g.scriptIndex = r.Byte(kSaveMaskA);
-  g.statementCount = r.Pair();
-  g.reserved = r.Byte(kSaveMaskA);
-  r.Skip(30);  // the head of the title; the tail holds the whole of it
-  g.background = r.Pair();
-  g.partsSheet = r.Byte(kSaveMaskC);
-  auto layer = [&](SavedLayer& l) { r.Ints(l); };
-  layer(g.window);
-  if (g.window[8] & kWindowOptionBit) {
-    g.window[8] &= ~kWindowOptionBit;
-    g.windowOption = true;
-  }
-  layer(g.char0);
-  layer(g.char1);
-  layer(g.pictureButton);
-  for (auto& e : g.pictureList) r.Ints(e);
-  for (SavedFrameAnimation& a : g.frameAnimations) {
-    r.Ints(a.header);
-    r.Skip(layout::kFrameAnimationHeader - 24);
-    for (SavedFrameAnimation::Frame& f : a.frames) {
-      f.delay = r.Int();
-      r.Int();  // the picture slot: whatever it holds is no picture of ours
-      f.rawFrame = r.Int();
-      r.Ints(f.extra);
-    }
-    r.Skip(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader - layout::kFrameEntries * layout::kFrameEntryBytes);
-  }
-  for (auto& b : g.menuButtons) r.Ints(b);
-  for (auto& o : g.screenObjects) r.Ints(o);
-  g.bgm = r.Byte(kSaveMaskC);
-  g.nameCell = r.Byte(kSaveMaskC);
-  g.animeBuffer = r.Byte(kSaveMaskC);
-  g.messageIndex = r.Pair();
-  g.voice = r.Byte(kSaveMaskC);
-  g.voicePage = r.Byte() != 0 ? 1 : 0;
-  const int32_t window = r.Byte(kSaveMaskA);
-  g.windowStyle = window >> 1;
-  g.iconsShown = window & 1;
-  if (variant == SaveVariant::Slot) {
-    for (uint16_t& t : g.time) t = uint16_t(r.Byte() | (r.Byte() << 8));
-    r.Skip(layout::kThumbnailBytes);
-  }
-  for (char& c : g.title) c = char(r.Byte(kSaveMaskA));
   g.title.back() = 0;
-  const int32_t low = r.Byte(kSaveMaskA), high = r.Byte(kSaveMaskA);
-  g.reserved = int32_t((uint32_t(g.reserved) & ~0xFFFFu) | uint32_t(low) | (uint32_t(high) << 8));
-  r.Ints(g.tempMovie);
-  for (uint8_t& b : g.jpegClips) b = uint8_t(r.Byte());
-  for (auto& s : g.animeSlots) r.Ints(s);
-  r.Ints(g.randomSe);
-  layer(g.objParts);
-  layer(g.windowFrame);
-  layer(g.text);
-  layer(g.freeParts);
-  for (size_t i = 0; i < 6; ++i) g.freeParts[i] ^= kSaveMaskC;
-  r.Ints(g.namePosition);
-  for (SavedLayer& l : g.charEx) layer(l);
-  r.Ints(g.blinkTick);
-  r.Ints(g.blinkFrame);
-  r.Ints(g.blinkWait);
-  r.Ints(g.blinkState);
-  r.Ints(g.blinkSpare);
   const uint32_t call = uint32_t(g.blinkSpare[0]);
   if (call != 0) {
     g.call.bank = int32_t(call & 0xFF) - 1;
@@ -963,9 +845,6 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
     g.call.statementCount = g.blinkSpare[1];
     g.call.messageIndex = g.blinkSpare[2];
   }
-  for (auto& table : g.blinkTables)
-    for (int8_t& b : table) b = int8_t(r.Byte());
-  r.Ints(g.blinkIndex);
 
   // The numbers that pick what is loaded or where the script goes on.
   g.jpegClips[layout::kJpegClipName + layout::kJpegClipNameBytes - 1] = 0;
@@ -1007,15 +886,6 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
     return std::nullopt;
   }
   return g;
-}
-
-std::vector<uint8_t> EncodeSavedGame(const SavedGame& game, SaveVariant variant) {
-  SavedGame g = game;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(FileBytes(variant));
-  SaveStream s = SaveStream::Writing(bytes);
-  SyncFile(s, g, variant);
-  return bytes;
 }
 
 std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVariant variant) {
