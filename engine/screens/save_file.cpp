@@ -427,7 +427,7 @@ size_t FileBytes(SaveVariant variant) {
   return variant == SaveVariant::Slot ? layout::kSlotBytes : layout::kPlainBytes;
 }
 
-// ---- applying ------------------------------------------------------------------------------------
+// ---- the restore: the records, then the pictures and sound, then the mode -----------------------
 
 void SetLayer(LayerState& l, const SavedLayer& v) {
   l.value0 = v[0];
@@ -562,8 +562,13 @@ void RestartCharacterAnimation(int slot) {
   }
 }
 
-void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
-  Lock lock(gEngineLock);
+WindowLayoutItem SavedNamePosition(const SavedGame& g) {
+  const auto& n = g.namePosition;
+  return {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11]};
+}
+
+// Every record the file holds, into the engine.
+void CopyRecords(const SavedGame& g) {
   gReturnMode = g.mode;
   gFlags = g.flags;
   gCounters = g.counters;
@@ -577,6 +582,8 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
   SetLayer(gLayers[LayerChar1], g.char1);
   SetLayer(gLayers[LayerPictureButton], g.pictureButton);
   gLayers[LayerWindowOption].flags = g.windowOption ? 1 : 0;
+  // The option's menu runs before the records below come back, so that the file's records win over
+  // what it sets.
   if (g.windowOption) RunMenuScript(gLayers[LayerWindow].image, 0);
   for (size_t i = 0; i < gPictureList.size(); ++i)
     gPictureList[i] = PictureListEntry{g.pictureList[i][0], uint8_t(g.pictureList[i][1])};
@@ -606,7 +613,6 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     gScreenObjects[i] = ScreenObject{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]};
   }
   gCurrentBgm = g.bgm;
-  if (gCurrentBgm != 0) PlaySoundByKind(SoundKindBgm, gCurrentBgm);
   LayerState& plate = gLayers[LayerNamePlate];
   const int32_t w = NarrowScreen() ? 120 : 136, h = NarrowScreen() ? 30 : 34;
   SetLayerRect(plate, NarrowScreen() ? 0 : 9, NarrowScreen() ? 345 : 435, (g.nameCell % 5) * w, (g.nameCell / 5) * h,
@@ -639,11 +645,7 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
   SetLayer(gWindowFrame, g.windowFrame);
   SetLayer(gLayers[LayerText], g.text);
   SetLayer(gFreeParts, g.freeParts);
-  if (gFreeParts.flags != 0 && gFreeParts.image != 0 && CreateFreePartsSpace(gFreeParts.value4, gFreeParts.value5))
-    LoadFreePartsImage(gFreeParts.image, gFreePartsImage, gFreePartsMask, gFreeParts.value4, gFreeParts.value5);
-  const auto& n = g.namePosition;
-  const WindowLayoutItem namePosition{n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11]};
-  gWindowLayout[16] = namePosition;
+  gWindowLayout[16] = SavedNamePosition(g);
   for (size_t i = 0; i < g.charEx.size(); ++i) SetLayer(gLayers[LayerCharEx0 + i], g.charEx[i]);
   gBlinkTick = g.blinkTick;
   gBlinkFrame = g.blinkFrame;
@@ -663,14 +665,24 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
                    g.call.inCalledScript ? g.scriptIndex : -1};
     gInCalledScript = gCallReturnCursor != nullptr ? 1 : 0;
   }
+}
 
-  // Pictures, music and the script position for what was read.
+// The music, the free parts, the background, the parts sheet, the characters and the window's icons
+// of what was read.
+void ReloadPicturesAndSound(const SavedGame& g, SaveVariant variant) {
+  if (gCurrentBgm != 0) PlaySoundByKind(SoundKindBgm, gCurrentBgm);
+  if (gFreeParts.flags != 0 && gFreeParts.image != 0 && CreateFreePartsSpace(gFreeParts.value4, gFreeParts.value5))
+    LoadFreePartsImage(gFreeParts.image, gFreePartsImage, gFreePartsMask, gFreeParts.value4, gFreeParts.value5);
   LoadScreenImage(gBackgroundImage, 0, gCurrentBackground);
   if (g.partsSheet != 0) LoadSpriteImage(g.partsSheet, gPartsImage, gPartsMask, gFrameWidth, gFrameHeight);
   LoadCharacter(0);
   LoadCharacter(1);
   gModeFlagButton = LayerState{};
   if (g.iconsShown == 1) SetWindowGeometry(variant);
+}
+
+// The script position, and the screen of the saved mode where it has one of its own.
+void ResumeScript(const SavedGame& g, SaveVariant variant) {
   Reseek(g, variant);
   gClickWait = 0;
   gLayers[LayerBackground].flags = 1;
@@ -690,6 +702,11 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     // SetChartMode keeps the chart's entry in value4; value5 is the window plate's height.
     LoadChartScreen(gLayers[LayerWindow].value4);
   }
+}
+
+// The movie, the character animations, the window frame and the parts: after the script position,
+// from which an ended animation's command runs again.
+void ReloadAfterScript(const SavedGame& g) {
   const uint8_t jpegState = gJpegClips[0];
   if (jpegState == 1 || jpegState == 2) {
     std::fill_n(gBackgroundImage.begin(), std::min<size_t>(4, gBackgroundImage.size()), uint8_t(0));
@@ -715,7 +732,7 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     RestoreWindowFrameGeometry();
     // The layout script set its own text and name origins; the saved ones win.
     SetLayer(gLayers[LayerText], g.text);
-    gWindowLayout[16] = namePosition;
+    gWindowLayout[16] = SavedNamePosition(g);
   } else {
     SetDefaultWindowLayout();
   }
@@ -733,6 +750,12 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     LoadSpriteImage(objParts.image + kLastPictureOfData01 + 1, gObjPartsImage, gObjPartsMask, objParts.value4,
                     objParts.value5);
   }
+}
+
+// The saved mode takes input again: its script, its pictures and, in a waiting mode, its message.
+void ResumeMode(const SavedGame& g, SaveVariant variant) {
+  ResumeScript(g, variant);
+  ReloadAfterScript(g);
   // Back to counting from the called script's CP_Start, as the call left it.
   if (g.call.inCalledScript && gInCalledScript != 0)
     gStatementCount = std::max(gStatementCount - StatementsThroughCpStart(gScriptIndex), 0);
@@ -745,12 +768,19 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
   }
 }
 
+void RestoreSavedGame(const SavedGame& g, SaveVariant variant) {
+  Lock lock(gEngineLock);
+  CopyRecords(g);
+  ReloadPicturesAndSound(g, variant);
+  ResumeMode(g, variant);
+}
+
 bool LoadSave(const char* name, SaveVariant variant) {
   const std::optional<std::vector<uint8_t>> bytes = ReadSaveFileWhole(name, variant);
   if (!bytes) return false;
   const std::optional<SavedGame> game = DecodeSaveGame(*bytes, variant);
   if (!game) return false;
-  ApplySavedGame(*game, variant);
+  RestoreSavedGame(*game, variant);
   return true;
 }
 
