@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <string_view>
 
 #include "engine/core/animations.h"
@@ -38,9 +37,6 @@
 #include "engine/state/menu_records.h"
 #include "engine/state/shell_state.h"
 #include "format/odn_format.h"
-#include "platform/dialogs.h"
-#include "platform/files.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -423,10 +419,6 @@ bool TextOriginOnScreen(int32_t x, int32_t y) {
   return x >= -kTextImageWidth && x <= gFrameWidth && y >= -kTextImageHeight && y <= gFrameHeight + kTextImageHeight;
 }
 
-size_t FileBytes(SaveVariant variant) {
-  return variant == SaveVariant::Slot ? layout::kSlotBytes : layout::kPlainBytes;
-}
-
 // ---- the restore: the records, then the pictures and sound, then the mode -----------------------
 
 void SetLayer(LayerState& l, const SavedLayer& v) {
@@ -768,22 +760,6 @@ void ResumeMode(const SavedGame& g, SaveVariant variant) {
   }
 }
 
-void RestoreSavedGame(const SavedGame& g, SaveVariant variant) {
-  Lock lock(gEngineLock);
-  CopyRecords(g);
-  ReloadPicturesAndSound(g, variant);
-  ResumeMode(g, variant);
-}
-
-bool LoadSave(const char* name, SaveVariant variant) {
-  const std::optional<std::vector<uint8_t>> bytes = ReadSaveFileWhole(name, variant);
-  if (!bytes) return false;
-  const std::optional<SavedGame> game = DecodeSaveGame(*bytes, variant);
-  if (!game) return false;
-  RestoreSavedGame(*game, variant);
-  return true;
-}
-
 // ---- rebuilding the message ------------------------------------------------------------------------
 
 // The statement whose '%' is the last one before `from` and at or after `floor`; the cursor is put
@@ -828,11 +804,15 @@ std::array<uint8_t, 2> EncodeSavePair(int32_t value) {
 
 int32_t DecodeSavePair(uint8_t high, uint8_t low) { return int32_t(high) * 255 + int32_t(low); }
 
+size_t SaveFileBytes(SaveVariant variant) {
+  return variant == SaveVariant::Slot ? layout::kSlotBytes : layout::kPlainBytes;
+}
+
 std::vector<uint8_t> EncodeSaveGame(SaveVariant variant, bool withSnapshot) {
   SavedGame g;
   CaptureHead(g);
   std::vector<uint8_t> bytes;
-  bytes.reserve(FileBytes(variant));
+  bytes.reserve(SaveFileBytes(variant));
   SaveStream s = SaveStream::Writing(bytes);
   SyncHead(s, g);
   if (variant == SaveVariant::Slot) {
@@ -848,14 +828,14 @@ std::vector<uint8_t> EncodeSaveGame(SaveVariant variant, bool withSnapshot) {
 std::vector<uint8_t> EncodeSavedGame(const SavedGame& game, SaveVariant variant) {
   SavedGame g = game;
   std::vector<uint8_t> bytes;
-  bytes.reserve(FileBytes(variant));
+  bytes.reserve(SaveFileBytes(variant));
   SaveStream s = SaveStream::Writing(bytes);
   SyncFile(s, g, variant);
   return bytes;
 }
 
 std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVariant variant) {
-  if (bytes.size() != FileBytes(variant)) {
+  if (bytes.size() != SaveFileBytes(variant)) {
     Refuse("its size is not that of a save");
     return std::nullopt;
   }
@@ -918,100 +898,12 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
   return g;
 }
 
-std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVariant variant) {
-  std::FILE* f = platform::OpenGameFile(name, "rb");
-  if (!f) return std::nullopt;
-  const size_t want = FileBytes(variant);
-  std::vector<uint8_t> bytes(want + 1);
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  if (got != want) {
-    std::fprintf(stderr, "save file refused: %s holds %zu%s bytes, not %zu\n", name, got, got > want ? " or more" : "",
-                 want);
-    return std::nullopt;
-  }
-  bytes.resize(want);
-  return bytes;
+void RestoreSavedGame(const SavedGame& g, SaveVariant variant) {
+  Lock lock(gEngineLock);
+  CopyRecords(g);
+  ReloadPicturesAndSound(g, variant);
+  ResumeMode(g, variant);
 }
-
-bool SaveFileLoadable(const char* name, SaveVariant variant) {
-  const std::optional<std::vector<uint8_t>> bytes = ReadSaveFileWhole(name, variant);
-  return bytes && DecodeSaveGame(*bytes, variant).has_value();
-}
-
-std::array<char, 32> SlotSaveName(int slot) {
-  std::array<char, 32> name{};
-  std::snprintf(name.data(), name.size(), "data\\save%.2d.odn", slot);
-  return name;
-}
-
-bool IsSaveSlot(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
-
-bool SlotSaveLoadable(int slot) {
-  if (!IsSaveSlot(slot)) {
-    std::fprintf(stderr, "Pim0738: slot %d is not a save slot; nothing is loaded\n", slot);
-    return false;
-  }
-  return SaveFileLoadable(SlotSaveName(slot).data(), SaveVariant::Slot);
-}
-
-namespace {
-std::string gSaveFailure;
-}  // namespace
-
-bool SaveGameToSlot(int slot) {
-  if (!IsSaveSlot(slot)) {
-    gSaveFailure = "slot " + std::to_string(slot) + " is not a save slot";
-    std::fprintf(stderr, "Pim0738: %s; nothing is saved\n", gSaveFailure.c_str());
-    return false;
-  }
-  const std::vector<uint8_t> bytes = EncodeSaveGame(SaveVariant::Slot);
-  if (platform::WriteGameFileWhole(SlotSaveName(slot).data(), bytes)) return true;
-  gSaveFailure = platform::LastWriteFailure();
-  return false;
-}
-
-bool SaveGameToFile(const char* path) {
-  const std::vector<uint8_t> bytes = EncodeSaveGame(SaveVariant::Plain);
-  if (platform::WriteGameFileWhole(path, bytes)) return true;
-  gSaveFailure = platform::LastWriteFailure();
-  return false;
-}
-
-namespace {
-
-bool gSaveFailurePending = false;
-
-void ShowFailure(const char* what, const std::string& why) {
-  const std::string text = platform::Utf8ToSjis(what) + why;
-  const std::string caption = platform::Utf8ToSjis("確認");
-  platform::MessageBox(GetMainWindow(), text.c_str(), caption.c_str(), platform::kMbOk);
-}
-
-}  // namespace
-
-void ShowSaveFailure() { ShowFailure("ゲームをセーブできませんでした。\n", gSaveFailure); }
-
-void ShowSaveFailureLater() { gSaveFailurePending = true; }
-
-void ShowPendingSaveFailure() {
-  if (!gSaveFailurePending) return;
-  gSaveFailurePending = false;
-  ShowSaveFailure();
-}
-
-bool SaveSettingsWithGame() { return SaveSystemAndFlags(); }
-
-void ShowSettingsFailure() {
-  ShowFailure("設定と既読の記録を保存できませんでした。\n", platform::LastWriteFailure());
-}
-
-bool LoadGameFromSlot(int slot) {
-  if (!IsSaveSlot(slot)) return false;
-  return LoadSave(SlotSaveName(slot).data(), SaveVariant::Slot);
-}
-
-bool LoadGameFromFile(const char* path) { return LoadSave(path, SaveVariant::Plain); }
 
 void RebuildMessageAfterLoad() {
   for (size_t i = 64; i >= 1; --i) gBacklog[i] = gBacklog[i - 1];
@@ -1069,5 +961,4 @@ void RebuildMessageAfterLoad() {
 void ResetSaveFileState() {
   gSaveReserved = 0;
   gLoadRequestMode = 0;
-  gSaveFailurePending = false;
 }
