@@ -253,7 +253,7 @@ void DrawMessageWindow(PixelView dst, int32_t mode, bool still) {
     DrawLayoutItem(dst, item, item.sourceX + dx, item.sourceY, buttons);
   };
   if (layout[1].shown) draw(1, 0);
-  if (layout[17].open && layout[17].extra) draw(17, 0);
+  if (layout[LayoutSideMenu].open && layout[LayoutSideMenu].extra) draw(LayoutSideMenu, 0);
   if (layout[18].shown) draw(18, 0);
   if (layout[19].shown) draw(19, layout[19].extra ? layout[19].width : 0);
   DrawWindowButtons(dst, mode, buttons);
@@ -296,7 +296,7 @@ void DrawNamePlate(PixelView dst, int32_t mode, bool still) {
     cellX = 256 * ((name - 1) % 3);
     cellY = 32 * ((name - 1) / 3 + 1);
   };
-  const bool namePosition = gWindowLayout[16].shown != 0;
+  const bool namePosition = gWindowLayout[LayoutNameOrigin].shown != 0;
   int width = 256;
   if (n != 0) {
     cellOf(n);

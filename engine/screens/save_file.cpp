@@ -327,7 +327,7 @@ void CaptureTail(SavedGame& g) {
   g.windowFrame = Saved(gWindowFrame);
   g.text = Saved(gLayers[LayerText]);
   g.freeParts = Saved(gFreeParts);
-  const WindowLayoutItem& n = gWindowLayout[16];
+  const WindowLayoutItem& n = gWindowLayout[LayoutNameOrigin];
   g.namePosition = {n.x, n.y, n.width, n.height, n.sourceX, n.sourceY, n.hoverSourceX, n.hoverSourceY, n.shown,
                     n.frame, n.open, n.extra};
   for (size_t i = 0; i < g.charEx.size(); ++i) g.charEx[i] = Saved(gLayers[LayerCharEx0 + i]);
@@ -637,7 +637,7 @@ void CopyRecords(const SavedGame& g) {
   SetLayer(gWindowFrame, g.windowFrame);
   SetLayer(gLayers[LayerText], g.text);
   SetLayer(gFreeParts, g.freeParts);
-  gWindowLayout[16] = SavedNamePosition(g);
+  gWindowLayout[LayoutNameOrigin] = SavedNamePosition(g);
   for (size_t i = 0; i < g.charEx.size(); ++i) SetLayer(gLayers[LayerCharEx0 + i], g.charEx[i]);
   gBlinkTick = g.blinkTick;
   gBlinkFrame = g.blinkFrame;
@@ -724,7 +724,7 @@ void ReloadAfterScript(const SavedGame& g) {
     RestoreWindowFrameGeometry();
     // The layout script set its own text and name origins; the saved ones win.
     SetLayer(gLayers[LayerText], g.text);
-    gWindowLayout[16] = SavedNamePosition(g);
+    gWindowLayout[LayoutNameOrigin] = SavedNamePosition(g);
   } else {
     SetDefaultWindowLayout();
   }
@@ -916,9 +916,9 @@ void RebuildMessageAfterLoad() {
     const int32_t n = names[0].n[0];
     const int32_t h = NarrowScreen() ? 30 : 34;
     int32_t x = NarrowScreen() ? 0 : 9, y = NarrowScreen() ? 345 : 435, w = NarrowScreen() ? 120 : 136;
-    if (gWindowLayout[16].shown) {
-      x = gWindowLayout[16].x;
-      y = gWindowLayout[16].y;
+    if (gWindowLayout[LayoutNameOrigin].shown) {
+      x = gWindowLayout[LayoutNameOrigin].x;
+      y = gWindowLayout[LayoutNameOrigin].y;
       w = 256;
     }
     SetLayerRect(plate, x, y, int32_t(int64_t(n % 5) * w), int32_t(int64_t(n / 5) * h), w, h);
@@ -945,9 +945,9 @@ void RebuildMessageAfterLoad() {
   t.image = 0;
   t.alpha = 255;
   t.flags = 1;
-  if (gWindowLayout[15].shown) {
-    t.value0 = gWindowLayout[15].x;
-    t.value1 = gWindowLayout[15].y;
+  if (gWindowLayout[LayoutTextOrigin].shown) {
+    t.value0 = gWindowLayout[LayoutTextOrigin].x;
+    t.value1 = gWindowLayout[LayoutTextOrigin].y;
   } else {
     t.value0 = NarrowScreen() ? 60 : 55;
   }
