@@ -439,7 +439,7 @@ bool NarrowScreen() { return gFrameWidth == 640; }
 void SetQuickSaveGeometry() {
   LayerState& q = gLayers[LayerQuickSave];
   SetLayerRect(q, 670, 479, 0, 270, 128, 22);
-  q.flags = 1;
+  q.flags = LayerEffectShown;
 }
 
 void SetChartButtonGeometry() {
@@ -447,13 +447,13 @@ void SetChartButtonGeometry() {
   SetLayerRect(c, 416, 576, 469, 174, 72, 18);
   // The window style with the chart button keeps its chart entry in value2 (value3 is SetChartMode's).
   c.image = gLayers[LayerWindow].value2;
-  c.flags = 1;
+  c.flags = LayerEffectShown;
 }
 
 void SetModeFlagButton(int32_t x, int32_t dy) {
   SetLayerRect(gModeFlagButton, x, 353 + dy, 378, 183, 24, 24);
   gModeFlagButton.alpha = 0;
-  gModeFlagButton.flags = 1;
+  gModeFlagButton.flags = LayerEffectShown;
   if (gModeFlag) gModeFlagButton.speed = 30;
 }
 
@@ -532,7 +532,7 @@ void LoadCharacter(int slot) {
   PixelBuffer& image = slot == 0 ? gCharImage0 : gCharImage1;
   PixelBuffer& mask = slot == 0 ? gCharMask0 : gCharMask1;
   if (layer.image == 0) return;
-  if (layer.flags & 0x6000)
+  if (layer.flags & CharAnimeRunning)
     TickAnime(layer, slot, image, mask);
   else
     LoadSpriteImage(layer.image, image, mask, gFrameWidth, gFrameHeight);
@@ -540,10 +540,10 @@ void LoadCharacter(int slot) {
 
 void RestartCharacterAnimation(int slot) {
   LayerState& layer = gLayers[slot == 0 ? LayerChar0 : LayerChar1];
-  if (layer.flags & 0x6000) {
-    layer.flags |= 0x8000;
+  if (layer.flags & CharAnimeRunning) {
+    layer.flags |= CharDrawnAlone;
     SetupAnime(slot, layer.image);
-  } else if (layer.flags & 0x60000) {
+  } else if (layer.flags & CharAnimeEnded) {
     // A play-once animation that had ended: its command runs again.
     layer.speed = 0;
     SeekStatement(gStatementCount - 4);
@@ -677,7 +677,7 @@ void ReloadPicturesAndSound(const SavedGame& g, SaveVariant variant) {
 void ResumeScript(const SavedGame& g, SaveVariant variant) {
   Reseek(g, variant);
   gClickWait = 0;
-  gLayers[LayerBackground].flags = 1;
+  gLayers[LayerBackground].flags = LayerEffectShown;
   gLayers[LayerText].flags = 0;
   gLayers[LayerMenuHighlight].flags = 0;
   gScriptReady = 0;
@@ -706,7 +706,7 @@ void ReloadAfterScript(const SavedGame& g) {
     std::memcpy(&clip, &gJpegClips[layout::kJpegClipOpen], 4);
     OpenJpegMovie(clip, reinterpret_cast<const char*>(&gJpegClips[layout::kJpegClipName]));
     gLayers[LayerBackground].speed = 0;
-    gLayers[LayerBackground].flags = 1;
+    gLayers[LayerBackground].flags = LayerEffectShown;
     if (jpegState == 2) {
       gRandomMovie.count = gJpegClips[1] * 255 + gJpegClips[2];
       gRandomMovie.repeatLimit = gJpegClips[3] * 255 + gJpegClips[4];
@@ -717,7 +717,7 @@ void ReloadAfterScript(const SavedGame& g) {
   RestartCharacterAnimation(0);
   RestartCharacterAnimation(1);
   if (gWindowFrame.flags != 0) {
-    gWindowFrame.flags = 1;
+    gWindowFrame.flags = LayerEffectShown;
     LoadWindowLayout(gWindowFrame.image);
     LoadSpriteImage(gWindowFrame.speed, gWindowImage, gWindowMask, gFrameWidth, gFrameHeight);
     FillWindowColor();
@@ -753,7 +753,7 @@ void ResumeMode(const SavedGame& g, SaveVariant variant) {
     gStatementCount = std::max(gStatementCount - StatementsThroughCpStart(gScriptIndex), 0);
   const int32_t m = g.mode;
   const bool waiting = m == GameModeChoice2 || m == GameModeChoice3 || m == GameModeChoice4 ||
-                       m == GameModeCustomChoice || m >= 28;
+                       m == GameModeCustomChoice || m >= GameModeSingleChoice;
   if (!NarrowScreen() && waiting && !(variant == SaveVariant::Slot && m == GameModeChartMain)) {
     RebuildMessageAfterLoad();
     SetBacklogIndex(1);
@@ -924,7 +924,7 @@ void RebuildMessageAfterLoad() {
     SetLayerRect(plate, x, y, int32_t(int64_t(n % 5) * w), int32_t(int64_t(n / 5) * h), w, h);
     plate.image = n;
     plate.alpha = 0;
-    plate.flags = 1;
+    plate.flags = LayerEffectShown;
     gBacklog[1].name = n;
     if (nameCount == 2) {
       gBacklog[65].name = names[1].n[0];
@@ -944,7 +944,7 @@ void RebuildMessageAfterLoad() {
   t.value4 = 0;
   t.image = 0;
   t.alpha = 255;
-  t.flags = 1;
+  t.flags = LayerEffectShown;
   if (gWindowLayout[LayoutTextOrigin].shown) {
     t.value0 = gWindowLayout[LayoutTextOrigin].x;
     t.value1 = gWindowLayout[LayoutTextOrigin].y;
