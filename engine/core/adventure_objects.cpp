@@ -422,7 +422,7 @@ void DrawClickWaitIcon(const LayerState& highlight) {
     if (gClickWait != 0) DrawPart(601, 447, gLinePitch, 32, int64_t(gLinePitch) * f, 344, 255);
     return;
   }
-  WindowLayoutItem& icon = gWindowLayout[14];
+  WindowLayoutItem& icon = gWindowLayout[LayoutIcon];
   if (icon.shown) {
     DrawIconRecord(icon);
   } else if (gClickWait != 0) {

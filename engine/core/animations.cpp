@@ -200,8 +200,8 @@ void TickAnime(LayerState& record, int slot, PixelBuffer& colour, PixelBuffer& m
   // A count beyond the frame table ends (or wraps) at the table's end.
   const int32_t count = std::min(s.frameCount, kAnimeFrames);
   if (f >= count) {
-    if (record.flags & 0x2000) {
-      record.flags = 0x60000;
+    if (record.flags & CharAnimeOnce) {
+      record.flags = CharAnimeEnded;
       gScriptReady = 1;
     } else {
       f = 0;

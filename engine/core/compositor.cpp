@@ -162,11 +162,11 @@ void DrawCharacters() {
   const LayerState c0 = gLayers[LayerChar0], c1 = gLayers[LayerChar1];
   if (DrawCharSlots()) return;
   if (c0.flags == 0 && c1.flags == 0) return;
-  if (c0.flags & 0x8000) {
+  if (c0.flags & CharDrawnAlone) {
     DrawCharacter(c0, gCharImage0, gCharMask0, c0.value3, 255);
     return;
   }
-  if (c1.flags & 0x8000) {
+  if (c1.flags & CharDrawnAlone) {
     DrawCharacter(c1, gCharImage1, gCharMask1, c1.value3, 255);
     return;
   }
@@ -174,8 +174,8 @@ void DrawCharacters() {
   if (c1.flags != 0) DrawCharacter(c1, gCharImage1, gCharMask1, 0, c1.alpha);
   const LayerState change = gLayers[LayerCharChange];
   if (change.flags != 0) DrawCharacter(change, gTransitionImage, gTransitionMask, 0, change.alpha);
-  if (c1.flags & (0x2000 | 0x4000)) TickAnime(gLayers[LayerChar1], 1, gCharImage1, gCharMask1);
-  if (c0.flags & (0x2000 | 0x4000)) TickAnime(gLayers[LayerChar0], 0, gCharImage0, gCharMask0);
+  if (c1.flags & CharAnimeRunning) TickAnime(gLayers[LayerChar1], 1, gCharImage1, gCharMask1);
+  if (c0.flags & CharAnimeRunning) TickAnime(gLayers[LayerChar0], 0, gCharImage0, gCharMask0);
 }
 
 // ---- pass 7: message window ------------------------------------------------------------------------
@@ -253,7 +253,7 @@ void DrawMessageWindow(PixelView dst, int32_t mode, bool still) {
     DrawLayoutItem(dst, item, item.sourceX + dx, item.sourceY, buttons);
   };
   if (layout[1].shown) draw(1, 0);
-  if (layout[17].open && layout[17].extra) draw(17, 0);
+  if (layout[LayoutSideMenu].open && layout[LayoutSideMenu].extra) draw(LayoutSideMenu, 0);
   if (layout[18].shown) draw(18, 0);
   if (layout[19].shown) draw(19, layout[19].extra ? layout[19].width : 0);
   DrawWindowButtons(dst, mode, buttons);
@@ -296,7 +296,7 @@ void DrawNamePlate(PixelView dst, int32_t mode, bool still) {
     cellX = 256 * ((name - 1) % 3);
     cellY = 32 * ((name - 1) / 3 + 1);
   };
-  const bool namePosition = gWindowLayout[16].shown != 0;
+  const bool namePosition = gWindowLayout[LayoutNameOrigin].shown != 0;
   int width = 256;
   if (n != 0) {
     cellOf(n);

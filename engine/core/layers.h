@@ -89,6 +89,16 @@ enum LayerEffect : int32_t {
   LayerEffectTitleReturn = int32_t(0x80000000u),
 };
 
+// The `flags` bits of a classic character layer (LayerChar0, LayerChar1) for its animation and for how
+// it is drawn.
+enum CharAnimeFlag : int32_t {
+  CharAnimeOnce = 0x2000,
+  CharAnimeLoop = 0x4000,
+  CharAnimeRunning = CharAnimeOnce | CharAnimeLoop,
+  CharDrawnAlone = 0x8000,   // drawn alone and opaque, from source row value3
+  CharAnimeEnded = 0x60000,  // a play-once run past its last frame
+};
+
 extern std::array<LayerState, 64> gLayers;
 extern std::array<LayerState, 32> gAuxLayers;
 // The layer whose effect runs (0 none); written by the main thread outside the lock.

@@ -97,7 +97,7 @@ void DrawNamePlate(PixelView frame, int32_t name, int k) {
   const int64_t cellY = 32 + 32 * ((int64_t(name) - 1) / 3);
   // A name number past the atlas has no cell: no plate rather than rows of another picture.
   if (cellY + kNamePlateRows > kNameAtlasRows) return;
-  const int width = gWindowLayout[16].shown != 0 ? 256 : int(gLayers[LayerNamePlate].value4);
+  const int width = gWindowLayout[LayoutNameOrigin].shown != 0 ? 256 : int(gLayers[LayerNamePlate].value4);
   BlendRectMasked(frame, 1, 442 - kSlotStep * k, width, kNamePlateRows, ScreenView(std::as_const(gNamePlateImage)),
                   ScreenView(std::as_const(gNamePlateMask)), int(cellX), int(cellY), 255);
 }

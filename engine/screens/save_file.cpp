@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <string>
 #include <string_view>
 
 #include "engine/core/animations.h"
@@ -38,9 +37,6 @@
 #include "engine/state/menu_records.h"
 #include "engine/state/shell_state.h"
 #include "format/odn_format.h"
-#include "platform/dialogs.h"
-#include "platform/files.h"
-#include "platform/text.h"
 
 namespace {
 
@@ -51,66 +47,205 @@ using odnkit::kSaveMaskC;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
 constexpr int32_t kPairLimit = 255 * 256 - 1;  // 65,279: first byte 255, second 254
+// The window option travels as this bit of the window's flags.
 constexpr int32_t kWindowOptionBit = 0x10;
+// In the call level's first value: the save was made in the called script itself.
+constexpr uint32_t kInCalledScriptBit = 1u << 24;
 
 // The 32-bit value that only the save files carry (byte 204 and the two bytes after the title).
 int32_t gSaveReserved = 0;
 
-// ---- writing -------------------------------------------------------------------------------------
+// ---- the fields of a save ------------------------------------------------------------------------
 
-class Writer {
+// One pass over the fields of a save in file order, as ScummVM's Serializer makes it: each field is
+// named once, and the same call stores it in a write and fills it in a read. A read trusts the length,
+// as a file is taken only at its variant's exact size.
+class SaveStream {
  public:
-  explicit Writer(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-  void Byte(int32_t v, uint8_t mask = 0) { bytes_.push_back(uint8_t(uint32_t(v) & 0xFF) ^ mask); }
-  void Pair(int32_t v) {
-    const std::array<uint8_t, 2> p = EncodeSavePair(v);
-    bytes_.insert(bytes_.end(), p.begin(), p.end());
+  static SaveStream Writing(std::vector<uint8_t>& out) { return SaveStream(&out, {}); }
+  static SaveStream Reading(std::span<const uint8_t> in) { return SaveStream(nullptr, in); }
+  bool IsReading() const { return out_ == nullptr; }
+
+  template <typename T>
+  void Byte(T& v, uint8_t mask = 0) {
+    if (IsReading())
+      v = T(Next() ^ mask);
+    else
+      out_->push_back(uint8_t(uint32_t(int32_t(v)) & 0xFF) ^ mask);
   }
-  void Int(int32_t v) {
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i) bytes_.push_back(uint8_t(u >> (8 * i)));
+  // A byte read as 1 unless it holds `unset` (a flag is clear only as mask A).
+  template <typename T>
+  void Truth(T& v, uint8_t unset) {
+    if (IsReading())
+      v = T(Next() != unset ? 1 : 0);
+    else
+      Byte(v, unset);
   }
-  void Layer(const LayerState& l) {
-    for (int32_t v : {int32_t(l.value0), int32_t(l.value1), int32_t(l.value2), int32_t(l.value3), int32_t(l.value4),
-                      int32_t(l.value5), int32_t(l.alpha), int32_t(l.image), int32_t(l.flags), int32_t(l.speed)})
-      Int(v);
+  void Pair(int32_t& v) {
+    if (IsReading()) {
+      const uint8_t high = Next();
+      v = DecodeSavePair(high, Next());
+    } else {
+      const std::array<uint8_t, 2> p = EncodeSavePair(v);
+      out_->insert(out_->end(), p.begin(), p.end());
+    }
   }
-  void Zeros(size_t n) { bytes_.insert(bytes_.end(), n, uint8_t(0)); }
+  void Int(int32_t& v) {
+    if (IsReading()) {
+      uint32_t u = 0;
+      for (int i = 0; i < 4; ++i) u |= uint32_t(Next()) << (8 * i);
+      v = int32_t(u);
+    } else {
+      for (int i = 0; i < 4; ++i) out_->push_back(uint8_t(uint32_t(v) >> (8 * i)));
+    }
+  }
   template <size_t N>
-  void Ints(const std::array<int32_t, N>& a) {
-    for (int32_t v : a) Int(v);
+  void Ints(std::array<int32_t, N>& a) {
+    for (int32_t& v : a) Int(v);
   }
-  size_t Size() const { return bytes_.size(); }
+  void Word(uint16_t& v) {
+    int32_t low = v & 0xFF, high = v >> 8;
+    Byte(low);
+    Byte(high);
+    v = uint16_t(low | (high << 8));
+  }
+  // The low 16 bits of a value as two bytes; a read keeps the rest of the value.
+  void LowHalf(int32_t& v, uint8_t mask) {
+    int32_t low = v, high = v >> 8;
+    Byte(low, mask);
+    Byte(high, mask);
+    if (IsReading()) v = int32_t((uint32_t(v) & ~0xFFFFu) | uint32_t(low) | (uint32_t(high) << 8));
+  }
+  // Bytes that hold nothing of the game: zeros in a write, passed over in a read.
+  void Spare(size_t n) {
+    if (IsReading())
+      pos_ += n;
+    else
+      out_->insert(out_->end(), n, uint8_t(0));
+  }
 
  private:
-  std::vector<uint8_t>& bytes_;
+  SaveStream(std::vector<uint8_t>* out, std::span<const uint8_t> in) : out_(out), in_(in) {}
+  uint8_t Next() { return in_[pos_++]; }
+
+  std::vector<uint8_t>* out_;
+  std::span<const uint8_t> in_;
+  size_t pos_ = 0;
 };
 
-void WriteMenuButton(Writer& w, const MenuButton& b) {
-  for (int32_t v : {b.x, b.y, b.width, b.height, b.secondSourceX, b.secondSourceY, b.hoverSourceX, b.hoverSourceY,
-                    b.flags, b.target, b.number, b.value})
-    w.Int(v);
+void SyncWindowLayer(SaveStream& s, SavedGame& g) {
+  SavedLayer stored = g.window;
+  if (g.windowOption) stored[8] |= kWindowOptionBit;
+  s.Ints(stored);
+  if (!s.IsReading()) return;
+  g.windowOption = (stored[8] & kWindowOptionBit) != 0;
+  stored[8] &= ~kWindowOptionBit;
+  g.window = stored;
 }
 
-void WriteScreenObject(Writer& w, const ScreenObject& o) {
-  for (int32_t v : {o.x, o.y, o.width, o.height, o.sourceX, o.sourceY, o.kindValue0, o.kindValue1, o.state, o.number,
-                    o.kindValue2, o.extra})
-    w.Int(v);
-}
-
-void WriteFrameAnimation(Writer& w, const FrameAnimation& a) {
-  for (int32_t v : {a.current, a.lastStep, a.entry, a.mode, a.pause, a.lastFrame}) w.Int(v);
-  w.Zeros(layout::kFrameAnimationHeader - 24);
-  for (const FrameAnimationFrame& f : a.frames) {
-    w.Int(f.delay);
-    w.Int(0);  // the owned picture: never a pointer in a file
-    w.Int(f.rawFrame);
-    w.Ints(f.extra);
+void SyncFrameAnimation(SaveStream& s, SavedFrameAnimation& a) {
+  s.Ints(a.header);
+  s.Spare(layout::kFrameAnimationHeader - 24);
+  for (SavedFrameAnimation::Frame& f : a.frames) {
+    s.Int(f.delay);
+    s.Spare(4);  // the owned picture: never a pointer in a file, and nothing read there is a picture of ours
+    s.Int(f.rawFrame);
+    s.Ints(f.extra);
   }
-  w.Zeros(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader - layout::kFrameEntries * layout::kFrameEntryBytes);
+  s.Spare(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader -
+          layout::kFrameEntries * layout::kFrameEntryBytes);
 }
 
-constexpr uint32_t kInCalledScriptBit = 1u << 24;
+// The part of every save before the slot's snapshot.
+void SyncHead(SaveStream& s, SavedGame& g) {
+  s.Byte(g.mode, kSaveMaskA);
+  for (uint8_t& f : g.flags) s.Truth(f, kSaveMaskA);
+  for (uint8_t& c : g.counters) s.Byte(c, kSaveMaskB);
+  s.Byte(g.scriptIndex, kSaveMaskA);
+  s.Pair(g.statementCount);
+  s.Byte(g.reserved, kSaveMaskA);
+  // The head of the title; the tail holds the whole of it, which a read takes.
+  for (size_t i = 0; i < 30; ++i) s.Byte(g.title[i], kSaveMaskA);
+  s.Pair(g.background);
+  s.Byte(g.partsSheet, kSaveMaskC);
+  SyncWindowLayer(s, g);
+  s.Ints(g.char0);
+  s.Ints(g.char1);
+  s.Ints(g.pictureButton);
+  for (auto& e : g.pictureList) s.Ints(e);
+  for (SavedFrameAnimation& a : g.frameAnimations) SyncFrameAnimation(s, a);
+  for (auto& b : g.menuButtons) s.Ints(b);
+  for (auto& o : g.screenObjects) s.Ints(o);
+  s.Byte(g.bgm, kSaveMaskC);
+  s.Byte(g.nameCell, kSaveMaskC);
+  s.Byte(g.animeBuffer, kSaveMaskC);
+  s.Pair(g.messageIndex);
+  s.Byte(g.voice, kSaveMaskC);
+  s.Truth(g.voicePage, 0);
+  int32_t window = WrapAdd(int32_t(uint32_t(g.windowStyle) * 2u), g.iconsShown);
+  s.Byte(window, kSaveMaskA);
+  if (s.IsReading()) {
+    g.windowStyle = window >> 1;
+    g.iconsShown = window & 1;
+  }
+}
+
+// The slot variant's date and thumbnail; the thumbnail is drawn by WriteSlotSnapshot and read only by
+// the load screen.
+void SyncSnapshot(SaveStream& s, SavedGame& g) {
+  for (uint16_t& t : g.time) s.Word(t);
+  s.Spare(layout::kThumbnailBytes);
+}
+
+// The free parts' place and size are stored masked with C.
+void SyncFreeParts(SaveStream& s, SavedLayer& l) {
+  for (size_t i = 0; i < 6; ++i) l[i] ^= kSaveMaskC;
+  s.Ints(l);
+  for (size_t i = 0; i < 6; ++i) l[i] ^= kSaveMaskC;
+}
+
+void SyncTail(SaveStream& s, SavedGame& g) {
+  for (char& c : g.title) s.Byte(c, kSaveMaskA);
+  s.LowHalf(g.reserved, kSaveMaskA);
+  s.Ints(g.tempMovie);
+  for (uint8_t& b : g.jpegClips) s.Byte(b);
+  for (auto& slot : g.animeSlots) s.Ints(slot);
+  s.Ints(g.randomSe);
+  s.Ints(g.objParts);
+  s.Ints(g.windowFrame);
+  s.Ints(g.text);
+  SyncFreeParts(s, g.freeParts);
+  s.Ints(g.namePosition);
+  for (SavedLayer& l : g.charEx) s.Ints(l);
+  s.Ints(g.blinkTick);
+  s.Ints(g.blinkFrame);
+  s.Ints(g.blinkWait);
+  s.Ints(g.blinkState);
+  s.Ints(g.blinkSpare);
+  for (auto& table : g.blinkTables)
+    for (int8_t& b : table) s.Byte(b);
+  s.Ints(g.blinkIndex);
+}
+
+void SyncFile(SaveStream& s, SavedGame& g, SaveVariant variant) {
+  SyncHead(s, g);
+  if (variant == SaveVariant::Slot) SyncSnapshot(s, g);
+  SyncTail(s, g);
+}
+
+// ---- the engine's state as the fields of a save ------------------------------------------------------
+
+SavedLayer Saved(const LayerState& l) {
+  return {l.value0, l.value1, l.value2, l.value3, l.value4, l.value5, l.alpha, l.image, l.flags, l.speed};
+}
+
+SavedFrameAnimation Saved(const FrameAnimation& a) {
+  SavedFrameAnimation s;
+  s.header = {a.current, a.lastStep, a.entry, a.mode, a.pause, a.lastFrame};
+  for (size_t f = 0; f < a.frames.size(); ++f)
+    s.frames[f] = {a.frames[f].delay, a.frames[f].rawFrame, a.frames[f].extra};
+  return s;
+}
 
 bool CallPending() { return gInCalledScript != 0 && gCallReturnCursor != nullptr; }
 
@@ -121,122 +256,91 @@ int32_t CalledScriptLead() {
   return StatementsThroughCpStart(gScriptIndex);
 }
 
-void WriteHead(Writer& w) {
-  w.Byte(gGameMode, kSaveMaskA);
-  for (uint8_t f : gFlags) w.Byte(f, kSaveMaskA);
-  for (uint8_t c : gCounters) w.Byte(c, kSaveMaskB);
-  w.Byte(gScriptIndex, kSaveMaskA);
-  // A fake save point stands in for the live position while it is set.
-  w.Pair(WrapAdd(gFakePoint.set != 0 ? gFakePoint.statementCount : int32_t(gStatementCount), CalledScriptLead()));
-  w.Byte(gSaveReserved, kSaveMaskA);
-  for (size_t i = 0; i < 30; ++i) w.Byte(gSceneTitle[i], kSaveMaskA);
-  w.Pair(gCurrentBackground);
-  w.Byte(gLayers[LayerBackgroundChange].image, kSaveMaskC);
-  // The window option travels as a bit of the window's flags; memory keeps its own record.
-  LayerState window = gLayers[LayerWindow];
-  if (gLayers[LayerWindowOption].flags != 0) window.flags |= kWindowOptionBit;
-  w.Layer(window);
-  w.Layer(gLayers[LayerChar0]);
-  w.Layer(gLayers[LayerChar1]);
-  w.Layer(gLayers[LayerPictureButton]);
-  for (const PictureListEntry& e : gPictureList) {
-    w.Int(e.picture);
-    w.Int(e.flag);
-  }
-  for (const FrameAnimation& a : gFrameAnimations) WriteFrameAnimation(w, a);
-  for (const MenuButton& b : gMenuButtons) WriteMenuButton(w, b);
-  for (const ScreenObject& o : gScreenObjects) WriteScreenObject(w, o);
-  w.Byte(gCurrentBgm, kSaveMaskC);
-  w.Byte(gLayers[LayerNamePlate].image, kSaveMaskC);
-  w.Byte(gLayers[LayerAnimeBuffer].image, kSaveMaskC);
-  w.Pair(gMessageIndex);
-  w.Byte(gBacklog[0].voice, kSaveMaskC);
-  w.Byte(gBacklog[0].voice != 0 && gGameMode == GameModeText ? 1 : 0);
-  const LayerState& icons = gLayers[LayerWindowIcons];
-  w.Byte(WrapAdd(int32_t(uint32_t(int32_t(icons.image)) * 2u), icons.flags), kSaveMaskA);
-}
-
-// The call level in the 12 spare bytes: (caller script << 8) | (1 + caller bank), with bit 24 when the
+// The call level in the 12 spare bytes: (caller script << 8) | (1 + caller bank), with a bit when the
 // save is made in the called script itself, or 0 when no call is pending; then the caller's statement
 // count and page.
-void WriteCallLevel(Writer& w) {
-  if (!CallPending()) {
-    w.Zeros(12);
-    return;
-  }
+std::array<int32_t, 3> SavedCallLevel() {
+  if (!CallPending()) return {};
   const int32_t script = std::clamp(gCallReturn[0], 0, 0xFFFF);
   const uint32_t inCalled = gScriptIndex == gCallReturn[3] && GetActiveScriptBank() == ScriptBankScenario
                                 ? kInCalledScriptBit : 0u;
-  w.Int(int32_t(uint32_t(script) << 8 | uint32_t(1 + gCallReturnBank) | inCalled));
-  w.Int(std::max(gCallReturn[1], 0));
-  w.Int(gCallReturn[2]);
+  return {int32_t(uint32_t(script) << 8 | uint32_t(1 + gCallReturnBank) | inCalled), std::max(gCallReturn[1], 0),
+          gCallReturn[2]};
 }
 
-void WriteTail(Writer& w) {
-  for (char c : gSceneTitle) w.Byte(c, kSaveMaskA);
-  w.Byte(gSaveReserved, kSaveMaskA);
-  w.Byte(gSaveReserved >> 8, kSaveMaskA);
+void CaptureHead(SavedGame& g) {
+  g.mode = gGameMode;
+  g.flags = gFlags;
+  g.counters = gCounters;
+  g.scriptIndex = gScriptIndex;
+  // A fake save point stands in for the live position while it is set.
+  g.statementCount =
+      WrapAdd(gFakePoint.set != 0 ? gFakePoint.statementCount : int32_t(gStatementCount), CalledScriptLead());
+  g.reserved = gSaveReserved;
+  g.title = gSceneTitle;
+  g.background = gCurrentBackground;
+  g.partsSheet = gLayers[LayerBackgroundChange].image;
+  // Memory keeps the window option in its own record.
+  g.window = Saved(gLayers[LayerWindow]);
+  g.windowOption = gLayers[LayerWindowOption].flags != 0;
+  g.char0 = Saved(gLayers[LayerChar0]);
+  g.char1 = Saved(gLayers[LayerChar1]);
+  g.pictureButton = Saved(gLayers[LayerPictureButton]);
+  for (size_t i = 0; i < gPictureList.size(); ++i) g.pictureList[i] = {gPictureList[i].picture, gPictureList[i].flag};
+  for (size_t i = 0; i < gFrameAnimations.size(); ++i) g.frameAnimations[i] = Saved(gFrameAnimations[i]);
+  for (size_t i = 0; i < gMenuButtons.size(); ++i) {
+    const MenuButton& b = gMenuButtons[i];
+    g.menuButtons[i] = {b.x, b.y, b.width, b.height, b.secondSourceX, b.secondSourceY, b.hoverSourceX, b.hoverSourceY,
+                        b.flags, b.target, b.number, b.value};
+  }
+  for (size_t i = 0; i < gScreenObjects.size(); ++i) {
+    const ScreenObject& o = gScreenObjects[i];
+    g.screenObjects[i] = {o.x, o.y, o.width, o.height, o.sourceX, o.sourceY, o.kindValue0, o.kindValue1, o.state,
+                          o.number, o.kindValue2, o.extra};
+  }
+  g.bgm = gCurrentBgm;
+  g.nameCell = gLayers[LayerNamePlate].image;
+  g.animeBuffer = gLayers[LayerAnimeBuffer].image;
+  g.messageIndex = gMessageIndex;
+  g.voice = gBacklog[0].voice;
+  g.voicePage = gBacklog[0].voice != 0 && gGameMode == GameModeText ? 1 : 0;
+  g.windowStyle = gLayers[LayerWindowIcons].image;
+  g.iconsShown = gLayers[LayerWindowIcons].flags;
+}
+
+void CaptureTail(SavedGame& g) {
   const TempMovieRecord& t = gTempMovie;
-  for (int32_t v : {t.active, t.savedScriptIndex, t.savedStatementCount, t.playCounter, t.playLimit, t.stopStep,
-                    t.stepCounter, t.intervalCounter, t.interval, t.loopPoint, t.returnFrame})
-    w.Int(v);
-  std::array<uint8_t, 100> clips = gJpegClips;
-  if (gFakePoint.set != 0) std::memcpy(&clips[layout::kJpegClipOpen], &gFakePoint.clip, 4);
-  for (uint8_t b : clips) w.Byte(b);
-  for (const AnimeSlot& s : gAnimeSlots)
-    for (int32_t v : {s.tick, s.frameCount, s.ticksPerFrame, s.saved}) w.Int(v);
-  w.Ints(gRandomSe.entries);
-  for (int32_t v : {gRandomSe.interval, gRandomSe.count, gRandomSe.frameCounter, gRandomSe.repeat}) w.Int(v);
-  w.Layer(gLayers[LayerObjParts]);
-  w.Layer(gWindowFrame);
-  w.Layer(gLayers[LayerText]);
-  LayerState parts = gFreeParts;
-  for (SharedInt32* v : {&parts.value0, &parts.value1, &parts.value2, &parts.value3, &parts.value4, &parts.value5})
-    *v ^= kSaveMaskC;
-  w.Layer(parts);
-  const WindowLayoutItem& n = gWindowLayout[16];
-  for (int32_t v : {n.x, n.y, n.width, n.height, n.sourceX, n.sourceY, n.hoverSourceX, n.hoverSourceY, n.shown, n.frame,
-                    n.open, n.extra})
-    w.Int(v);
-  for (int id = LayerCharEx0; id <= LayerCharExParts2; ++id) w.Layer(gLayers[size_t(id)]);
-  w.Ints(gBlinkTick);
-  w.Ints(gBlinkFrame);
-  w.Ints(gBlinkWait);
-  w.Ints(gBlinkState);
-  WriteCallLevel(w);
-  for (const auto& table : gBlinkTables)
-    for (int8_t b : table) w.Byte(b);
-  w.Ints(gBlinkIndex);
+  g.tempMovie = {t.active, t.savedScriptIndex, t.savedStatementCount, t.playCounter, t.playLimit, t.stopStep,
+                 t.stepCounter, t.intervalCounter, t.interval, t.loopPoint, t.returnFrame};
+  g.jpegClips = gJpegClips;
+  if (gFakePoint.set != 0) std::memcpy(&g.jpegClips[layout::kJpegClipOpen], &gFakePoint.clip, 4);
+  for (size_t i = 0; i < gAnimeSlots.size(); ++i) {
+    const AnimeSlot& s = gAnimeSlots[i];
+    g.animeSlots[i] = {s.tick, s.frameCount, s.ticksPerFrame, s.saved};
+  }
+  std::copy(gRandomSe.entries.begin(), gRandomSe.entries.end(), g.randomSe.begin());
+  g.randomSe[10] = gRandomSe.interval;
+  g.randomSe[11] = gRandomSe.count;
+  g.randomSe[12] = gRandomSe.frameCounter;
+  g.randomSe[13] = gRandomSe.repeat;
+  g.objParts = Saved(gLayers[LayerObjParts]);
+  g.windowFrame = Saved(gWindowFrame);
+  g.text = Saved(gLayers[LayerText]);
+  g.freeParts = Saved(gFreeParts);
+  const WindowLayoutItem& n = gWindowLayout[LayoutNameOrigin];
+  g.namePosition = {n.x, n.y, n.width, n.height, n.sourceX, n.sourceY, n.hoverSourceX, n.hoverSourceY, n.shown,
+                    n.frame, n.open, n.extra};
+  for (size_t i = 0; i < g.charEx.size(); ++i) g.charEx[i] = Saved(gLayers[LayerCharEx0 + i]);
+  g.blinkTick = gBlinkTick;
+  g.blinkFrame = gBlinkFrame;
+  g.blinkWait = gBlinkWait;
+  g.blinkState = gBlinkState;
+  g.blinkSpare = SavedCallLevel();
+  g.blinkTables = gBlinkTables;
+  g.blinkIndex = gBlinkIndex;
 }
 
-// ---- reading -------------------------------------------------------------------------------------
-
-class Reader {
- public:
-  explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
-  int32_t Byte(uint8_t mask = 0) { return bytes_[pos_++] ^ mask; }
-  int32_t Pair() {
-    const uint8_t high = bytes_[pos_], low = bytes_[pos_ + 1];
-    pos_ += 2;
-    return DecodeSavePair(high, low);
-  }
-  int32_t Int() {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= uint32_t(bytes_[pos_ + size_t(i)]) << (8 * i);
-    pos_ += 4;
-    return int32_t(u);
-  }
-  template <size_t N>
-  void Ints(std::array<int32_t, N>& a) {
-    for (int32_t& v : a) v = Int();
-  }
-  void Skip(size_t n) { pos_ += n; }
-  size_t Pos() const { return pos_; }
-
- private:
-  std::span<const uint8_t> bytes_;
-  size_t pos_ = 0;
-};
+// ---- the checks of a read -------------------------------------------------------------------------
 
 void Refuse(const char* why) { std::fprintf(stderr, "save file refused: %s\n", why); }
 
@@ -315,11 +419,7 @@ bool TextOriginOnScreen(int32_t x, int32_t y) {
   return x >= -kTextImageWidth && x <= gFrameWidth && y >= -kTextImageHeight && y <= gFrameHeight + kTextImageHeight;
 }
 
-size_t FileBytes(SaveVariant variant) {
-  return variant == SaveVariant::Slot ? layout::kSlotBytes : layout::kPlainBytes;
-}
-
-// ---- applying ------------------------------------------------------------------------------------
+// ---- the restore: the records, then the pictures and sound, then the mode -----------------------
 
 void SetLayer(LayerState& l, const SavedLayer& v) {
   l.value0 = v[0];
@@ -339,7 +439,7 @@ bool NarrowScreen() { return gFrameWidth == 640; }
 void SetQuickSaveGeometry() {
   LayerState& q = gLayers[LayerQuickSave];
   SetLayerRect(q, 670, 479, 0, 270, 128, 22);
-  q.flags = 1;
+  q.flags = LayerEffectShown;
 }
 
 void SetChartButtonGeometry() {
@@ -347,13 +447,13 @@ void SetChartButtonGeometry() {
   SetLayerRect(c, 416, 576, 469, 174, 72, 18);
   // The window style with the chart button keeps its chart entry in value2 (value3 is SetChartMode's).
   c.image = gLayers[LayerWindow].value2;
-  c.flags = 1;
+  c.flags = LayerEffectShown;
 }
 
 void SetModeFlagButton(int32_t x, int32_t dy) {
   SetLayerRect(gModeFlagButton, x, 353 + dy, 378, 183, 24, 24);
   gModeFlagButton.alpha = 0;
-  gModeFlagButton.flags = 1;
+  gModeFlagButton.flags = LayerEffectShown;
   if (gModeFlag) gModeFlagButton.speed = 30;
 }
 
@@ -432,7 +532,7 @@ void LoadCharacter(int slot) {
   PixelBuffer& image = slot == 0 ? gCharImage0 : gCharImage1;
   PixelBuffer& mask = slot == 0 ? gCharMask0 : gCharMask1;
   if (layer.image == 0) return;
-  if (layer.flags & 0x6000)
+  if (layer.flags & CharAnimeRunning)
     TickAnime(layer, slot, image, mask);
   else
     LoadSpriteImage(layer.image, image, mask, gFrameWidth, gFrameHeight);
@@ -440,10 +540,10 @@ void LoadCharacter(int slot) {
 
 void RestartCharacterAnimation(int slot) {
   LayerState& layer = gLayers[slot == 0 ? LayerChar0 : LayerChar1];
-  if (layer.flags & 0x6000) {
-    layer.flags |= 0x8000;
+  if (layer.flags & CharAnimeRunning) {
+    layer.flags |= CharDrawnAlone;
     SetupAnime(slot, layer.image);
-  } else if (layer.flags & 0x60000) {
+  } else if (layer.flags & CharAnimeEnded) {
     // A play-once animation that had ended: its command runs again.
     layer.speed = 0;
     SeekStatement(gStatementCount - 4);
@@ -454,8 +554,13 @@ void RestartCharacterAnimation(int slot) {
   }
 }
 
-void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
-  Lock lock(gEngineLock);
+WindowLayoutItem SavedNamePosition(const SavedGame& g) {
+  const auto& n = g.namePosition;
+  return {n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11]};
+}
+
+// Every record the file holds, into the engine.
+void CopyRecords(const SavedGame& g) {
   gReturnMode = g.mode;
   gFlags = g.flags;
   gCounters = g.counters;
@@ -469,6 +574,8 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
   SetLayer(gLayers[LayerChar1], g.char1);
   SetLayer(gLayers[LayerPictureButton], g.pictureButton);
   gLayers[LayerWindowOption].flags = g.windowOption ? 1 : 0;
+  // The option's menu runs before the records below come back, so that the file's records win over
+  // what it sets.
   if (g.windowOption) RunMenuScript(gLayers[LayerWindow].image, 0);
   for (size_t i = 0; i < gPictureList.size(); ++i)
     gPictureList[i] = PictureListEntry{g.pictureList[i][0], uint8_t(g.pictureList[i][1])};
@@ -498,7 +605,6 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     gScreenObjects[i] = ScreenObject{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11]};
   }
   gCurrentBgm = g.bgm;
-  if (gCurrentBgm != 0) PlaySoundByKind(SoundKindBgm, gCurrentBgm);
   LayerState& plate = gLayers[LayerNamePlate];
   const int32_t w = NarrowScreen() ? 120 : 136, h = NarrowScreen() ? 30 : 34;
   SetLayerRect(plate, NarrowScreen() ? 0 : 9, NarrowScreen() ? 345 : 435, (g.nameCell % 5) * w, (g.nameCell / 5) * h,
@@ -531,11 +637,7 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
   SetLayer(gWindowFrame, g.windowFrame);
   SetLayer(gLayers[LayerText], g.text);
   SetLayer(gFreeParts, g.freeParts);
-  if (gFreeParts.flags != 0 && gFreeParts.image != 0 && CreateFreePartsSpace(gFreeParts.value4, gFreeParts.value5))
-    LoadFreePartsImage(gFreeParts.image, gFreePartsImage, gFreePartsMask, gFreeParts.value4, gFreeParts.value5);
-  const auto& n = g.namePosition;
-  const WindowLayoutItem namePosition{n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7], n[8], n[9], n[10], n[11]};
-  gWindowLayout[16] = namePosition;
+  gWindowLayout[LayoutNameOrigin] = SavedNamePosition(g);
   for (size_t i = 0; i < g.charEx.size(); ++i) SetLayer(gLayers[LayerCharEx0 + i], g.charEx[i]);
   gBlinkTick = g.blinkTick;
   gBlinkFrame = g.blinkFrame;
@@ -555,17 +657,27 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
                    g.call.inCalledScript ? g.scriptIndex : -1};
     gInCalledScript = gCallReturnCursor != nullptr ? 1 : 0;
   }
+}
 
-  // Pictures, music and the script position for what was read.
+// The music, the free parts, the background, the parts sheet, the characters and the window's icons
+// of what was read.
+void ReloadPicturesAndSound(const SavedGame& g, SaveVariant variant) {
+  if (gCurrentBgm != 0) PlaySoundByKind(SoundKindBgm, gCurrentBgm);
+  if (gFreeParts.flags != 0 && gFreeParts.image != 0 && CreateFreePartsSpace(gFreeParts.value4, gFreeParts.value5))
+    LoadFreePartsImage(gFreeParts.image, gFreePartsImage, gFreePartsMask, gFreeParts.value4, gFreeParts.value5);
   LoadScreenImage(gBackgroundImage, 0, gCurrentBackground);
   if (g.partsSheet != 0) LoadSpriteImage(g.partsSheet, gPartsImage, gPartsMask, gFrameWidth, gFrameHeight);
   LoadCharacter(0);
   LoadCharacter(1);
   gModeFlagButton = LayerState{};
   if (g.iconsShown == 1) SetWindowGeometry(variant);
+}
+
+// The script position, and the screen of the saved mode where it has one of its own.
+void ResumeScript(const SavedGame& g, SaveVariant variant) {
   Reseek(g, variant);
   gClickWait = 0;
-  gLayers[LayerBackground].flags = 1;
+  gLayers[LayerBackground].flags = LayerEffectShown;
   gLayers[LayerText].flags = 0;
   gLayers[LayerMenuHighlight].flags = 0;
   gScriptReady = 0;
@@ -582,6 +694,11 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     // SetChartMode keeps the chart's entry in value4; value5 is the window plate's height.
     LoadChartScreen(gLayers[LayerWindow].value4);
   }
+}
+
+// The movie, the character animations, the window frame and the parts: after the script position,
+// from which an ended animation's command runs again.
+void ReloadAfterScript(const SavedGame& g) {
   const uint8_t jpegState = gJpegClips[0];
   if (jpegState == 1 || jpegState == 2) {
     std::fill_n(gBackgroundImage.begin(), std::min<size_t>(4, gBackgroundImage.size()), uint8_t(0));
@@ -589,7 +706,7 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     std::memcpy(&clip, &gJpegClips[layout::kJpegClipOpen], 4);
     OpenJpegMovie(clip, reinterpret_cast<const char*>(&gJpegClips[layout::kJpegClipName]));
     gLayers[LayerBackground].speed = 0;
-    gLayers[LayerBackground].flags = 1;
+    gLayers[LayerBackground].flags = LayerEffectShown;
     if (jpegState == 2) {
       gRandomMovie.count = gJpegClips[1] * 255 + gJpegClips[2];
       gRandomMovie.repeatLimit = gJpegClips[3] * 255 + gJpegClips[4];
@@ -600,14 +717,14 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
   RestartCharacterAnimation(0);
   RestartCharacterAnimation(1);
   if (gWindowFrame.flags != 0) {
-    gWindowFrame.flags = 1;
+    gWindowFrame.flags = LayerEffectShown;
     LoadWindowLayout(gWindowFrame.image);
     LoadSpriteImage(gWindowFrame.speed, gWindowImage, gWindowMask, gFrameWidth, gFrameHeight);
     FillWindowColor();
     RestoreWindowFrameGeometry();
     // The layout script set its own text and name origins; the saved ones win.
     SetLayer(gLayers[LayerText], g.text);
-    gWindowLayout[16] = namePosition;
+    gWindowLayout[LayoutNameOrigin] = SavedNamePosition(g);
   } else {
     SetDefaultWindowLayout();
   }
@@ -625,25 +742,22 @@ void ApplySavedGame(const SavedGame& g, SaveVariant variant) {
     LoadSpriteImage(objParts.image + kLastPictureOfData01 + 1, gObjPartsImage, gObjPartsMask, objParts.value4,
                     objParts.value5);
   }
+}
+
+// The saved mode takes input again: its script, its pictures and, in a waiting mode, its message.
+void ResumeMode(const SavedGame& g, SaveVariant variant) {
+  ResumeScript(g, variant);
+  ReloadAfterScript(g);
   // Back to counting from the called script's CP_Start, as the call left it.
   if (g.call.inCalledScript && gInCalledScript != 0)
     gStatementCount = std::max(gStatementCount - StatementsThroughCpStart(gScriptIndex), 0);
   const int32_t m = g.mode;
   const bool waiting = m == GameModeChoice2 || m == GameModeChoice3 || m == GameModeChoice4 ||
-                       m == GameModeCustomChoice || m >= 28;
+                       m == GameModeCustomChoice || m >= GameModeSingleChoice;
   if (!NarrowScreen() && waiting && !(variant == SaveVariant::Slot && m == GameModeChartMain)) {
     RebuildMessageAfterLoad();
     SetBacklogIndex(1);
   }
-}
-
-bool LoadSave(const char* name, SaveVariant variant) {
-  const std::optional<std::vector<uint8_t>> bytes = ReadSaveFileWhole(name, variant);
-  if (!bytes) return false;
-  const std::optional<SavedGame> game = DecodeSaveGame(*bytes, variant);
-  if (!game) return false;
-  ApplySavedGame(*game, variant);
-  return true;
 }
 
 // ---- rebuilding the message ------------------------------------------------------------------------
@@ -690,93 +804,49 @@ std::array<uint8_t, 2> EncodeSavePair(int32_t value) {
 
 int32_t DecodeSavePair(uint8_t high, uint8_t low) { return int32_t(high) * 255 + int32_t(low); }
 
+size_t SaveFileBytes(SaveVariant variant) {
+  return variant == SaveVariant::Slot ? layout::kSlotBytes : layout::kPlainBytes;
+}
+
 std::vector<uint8_t> EncodeSaveGame(SaveVariant variant, bool withSnapshot) {
+  SavedGame g;
+  CaptureHead(g);
   std::vector<uint8_t> bytes;
-  bytes.reserve(FileBytes(variant));
-  Writer w(bytes);
-  WriteHead(w);
+  bytes.reserve(SaveFileBytes(variant));
+  SaveStream s = SaveStream::Writing(bytes);
+  SyncHead(s, g);
   if (variant == SaveVariant::Slot) {
-    const size_t at = bytes.size();
-    w.Zeros(layout::kSnapshotBytes);
-    if (withSnapshot) WriteSlotSnapshot(std::span<uint8_t>(bytes).subspan(at, layout::kSnapshotBytes));
+    SyncSnapshot(s, g);
+    if (withSnapshot) WriteSlotSnapshot(std::span<uint8_t>(bytes).subspan(layout::kSnapshot, layout::kSnapshotBytes));
   }
-  WriteTail(w);
+  // The snapshot composes a frame, which steps the animations that the tail holds.
+  CaptureTail(g);
+  SyncTail(s, g);
+  return bytes;
+}
+
+std::vector<uint8_t> EncodeSavedGame(const SavedGame& game, SaveVariant variant) {
+  SavedGame g = game;
+  std::vector<uint8_t> bytes;
+  bytes.reserve(SaveFileBytes(variant));
+  SaveStream s = SaveStream::Writing(bytes);
+  SyncFile(s, g, variant);
   return bytes;
 }
 
 std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVariant variant) {
-  if (bytes.size() != FileBytes(variant)) {
+  if (bytes.size() != SaveFileBytes(variant)) {
     Refuse("its size is not that of a save");
     return std::nullopt;
   }
   SavedGame g;
-  Reader r(bytes);
-  g.mode = r.Byte(kSaveMaskA);
+  SaveStream s = SaveStream::Reading(bytes);
+  SyncFile(s, g, variant);
+
+  // What the reader settles: a hidden window loads as text play, the title always ends, and the call
+  // level is taken apart.
   if (g.mode == GameModeWindowHidden) g.mode = GameModeText;
-  for (uint8_t& f : g.flags) f = r.Byte() != kSaveMaskA ? 1 : 0;
-  for (uint8_t& c : g.counters) c = uint8_t(r.Byte(kSaveMaskB));
-  g.scriptIndex = r.Byte(kSaveMaskA);
-  g.statementCount = r.Pair();
-  g.reserved = r.Byte(kSaveMaskA);
-  r.Skip(30);  // the head of the title; the tail holds the whole of it
-  g.background = r.Pair();
-  g.partsSheet = r.Byte(kSaveMaskC);
-  auto layer = [&](SavedLayer& l) { r.Ints(l); };
-  layer(g.window);
-  if (g.window[8] & kWindowOptionBit) {
-    g.window[8] &= ~kWindowOptionBit;
-    g.windowOption = true;
-  }
-  layer(g.char0);
-  layer(g.char1);
-  layer(g.pictureButton);
-  for (auto& e : g.pictureList) r.Ints(e);
-  for (SavedFrameAnimation& a : g.frameAnimations) {
-    r.Ints(a.header);
-    r.Skip(layout::kFrameAnimationHeader - 24);
-    for (SavedFrameAnimation::Frame& f : a.frames) {
-      f.delay = r.Int();
-      r.Int();  // the picture slot: whatever it holds is no picture of ours
-      f.rawFrame = r.Int();
-      r.Ints(f.extra);
-    }
-    r.Skip(layout::kFrameAnimationBytes - layout::kFrameAnimationHeader - layout::kFrameEntries * layout::kFrameEntryBytes);
-  }
-  for (auto& b : g.menuButtons) r.Ints(b);
-  for (auto& o : g.screenObjects) r.Ints(o);
-  g.bgm = r.Byte(kSaveMaskC);
-  g.nameCell = r.Byte(kSaveMaskC);
-  g.animeBuffer = r.Byte(kSaveMaskC);
-  g.messageIndex = r.Pair();
-  g.voice = r.Byte(kSaveMaskC);
-  g.voicePage = r.Byte() != 0 ? 1 : 0;
-  const int32_t window = r.Byte(kSaveMaskA);
-  g.windowStyle = window >> 1;
-  g.iconsShown = window & 1;
-  if (variant == SaveVariant::Slot) {
-    for (uint16_t& t : g.time) t = uint16_t(r.Byte() | (r.Byte() << 8));
-    r.Skip(layout::kThumbnailBytes);
-  }
-  for (char& c : g.title) c = char(r.Byte(kSaveMaskA));
   g.title.back() = 0;
-  const int32_t low = r.Byte(kSaveMaskA), high = r.Byte(kSaveMaskA);
-  g.reserved = int32_t((uint32_t(g.reserved) & ~0xFFFFu) | uint32_t(low) | (uint32_t(high) << 8));
-  r.Ints(g.tempMovie);
-  for (uint8_t& b : g.jpegClips) b = uint8_t(r.Byte());
-  for (auto& s : g.animeSlots) r.Ints(s);
-  r.Ints(g.randomSe);
-  layer(g.objParts);
-  layer(g.windowFrame);
-  layer(g.text);
-  layer(g.freeParts);
-  for (size_t i = 0; i < 6; ++i) g.freeParts[i] ^= kSaveMaskC;
-  r.Ints(g.namePosition);
-  for (SavedLayer& l : g.charEx) layer(l);
-  r.Ints(g.blinkTick);
-  r.Ints(g.blinkFrame);
-  r.Ints(g.blinkWait);
-  r.Ints(g.blinkState);
-  r.Ints(g.blinkSpare);
   const uint32_t call = uint32_t(g.blinkSpare[0]);
   if (call != 0) {
     g.call.bank = int32_t(call & 0xFF) - 1;
@@ -785,9 +855,6 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
     g.call.statementCount = g.blinkSpare[1];
     g.call.messageIndex = g.blinkSpare[2];
   }
-  for (auto& table : g.blinkTables)
-    for (int8_t& b : table) b = int8_t(r.Byte());
-  r.Ints(g.blinkIndex);
 
   // The numbers that pick what is loaded or where the script goes on.
   g.jpegClips[layout::kJpegClipName + layout::kJpegClipNameBytes - 1] = 0;
@@ -831,100 +898,12 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
   return g;
 }
 
-std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVariant variant) {
-  std::FILE* f = platform::OpenGameFile(name, "rb");
-  if (!f) return std::nullopt;
-  const size_t want = FileBytes(variant);
-  std::vector<uint8_t> bytes(want + 1);
-  const size_t got = std::fread(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-  if (got != want) {
-    std::fprintf(stderr, "save file refused: %s holds %zu%s bytes, not %zu\n", name, got, got > want ? " or more" : "",
-                 want);
-    return std::nullopt;
-  }
-  bytes.resize(want);
-  return bytes;
+void RestoreSavedGame(const SavedGame& g, SaveVariant variant) {
+  Lock lock(gEngineLock);
+  CopyRecords(g);
+  ReloadPicturesAndSound(g, variant);
+  ResumeMode(g, variant);
 }
-
-bool SaveFileLoadable(const char* name, SaveVariant variant) {
-  const std::optional<std::vector<uint8_t>> bytes = ReadSaveFileWhole(name, variant);
-  return bytes && DecodeSaveGame(*bytes, variant).has_value();
-}
-
-std::array<char, 32> SlotSaveName(int slot) {
-  std::array<char, 32> name{};
-  std::snprintf(name.data(), name.size(), "data\\save%.2d.odn", slot);
-  return name;
-}
-
-bool IsSaveSlot(int slot) { return slot >= 0 && slot < kSaveSlotCount; }
-
-bool SlotSaveLoadable(int slot) {
-  if (!IsSaveSlot(slot)) {
-    std::fprintf(stderr, "Pim0738: slot %d is not a save slot; nothing is loaded\n", slot);
-    return false;
-  }
-  return SaveFileLoadable(SlotSaveName(slot).data(), SaveVariant::Slot);
-}
-
-namespace {
-std::string gSaveFailure;
-}  // namespace
-
-bool SaveGameToSlot(int slot) {
-  if (!IsSaveSlot(slot)) {
-    gSaveFailure = "slot " + std::to_string(slot) + " is not a save slot";
-    std::fprintf(stderr, "Pim0738: %s; nothing is saved\n", gSaveFailure.c_str());
-    return false;
-  }
-  const std::vector<uint8_t> bytes = EncodeSaveGame(SaveVariant::Slot);
-  if (platform::WriteGameFileWhole(SlotSaveName(slot).data(), bytes)) return true;
-  gSaveFailure = platform::LastWriteFailure();
-  return false;
-}
-
-bool SaveGameToFile(const char* path) {
-  const std::vector<uint8_t> bytes = EncodeSaveGame(SaveVariant::Plain);
-  if (platform::WriteGameFileWhole(path, bytes)) return true;
-  gSaveFailure = platform::LastWriteFailure();
-  return false;
-}
-
-namespace {
-
-bool gSaveFailurePending = false;
-
-void ShowFailure(const char* what, const std::string& why) {
-  const std::string text = platform::Utf8ToSjis(what) + why;
-  const std::string caption = platform::Utf8ToSjis("確認");
-  platform::MessageBox(GetMainWindow(), text.c_str(), caption.c_str(), platform::kMbOk);
-}
-
-}  // namespace
-
-void ShowSaveFailure() { ShowFailure("ゲームをセーブできませんでした。\n", gSaveFailure); }
-
-void ShowSaveFailureLater() { gSaveFailurePending = true; }
-
-void ShowPendingSaveFailure() {
-  if (!gSaveFailurePending) return;
-  gSaveFailurePending = false;
-  ShowSaveFailure();
-}
-
-bool SaveSettingsWithGame() { return SaveSystemAndFlags(); }
-
-void ShowSettingsFailure() {
-  ShowFailure("設定と既読の記録を保存できませんでした。\n", platform::LastWriteFailure());
-}
-
-bool LoadGameFromSlot(int slot) {
-  if (!IsSaveSlot(slot)) return false;
-  return LoadSave(SlotSaveName(slot).data(), SaveVariant::Slot);
-}
-
-bool LoadGameFromFile(const char* path) { return LoadSave(path, SaveVariant::Plain); }
 
 void RebuildMessageAfterLoad() {
   for (size_t i = 64; i >= 1; --i) gBacklog[i] = gBacklog[i - 1];
@@ -937,15 +916,15 @@ void RebuildMessageAfterLoad() {
     const int32_t n = names[0].n[0];
     const int32_t h = NarrowScreen() ? 30 : 34;
     int32_t x = NarrowScreen() ? 0 : 9, y = NarrowScreen() ? 345 : 435, w = NarrowScreen() ? 120 : 136;
-    if (gWindowLayout[16].shown) {
-      x = gWindowLayout[16].x;
-      y = gWindowLayout[16].y;
+    if (gWindowLayout[LayoutNameOrigin].shown) {
+      x = gWindowLayout[LayoutNameOrigin].x;
+      y = gWindowLayout[LayoutNameOrigin].y;
       w = 256;
     }
     SetLayerRect(plate, x, y, int32_t(int64_t(n % 5) * w), int32_t(int64_t(n / 5) * h), w, h);
     plate.image = n;
     plate.alpha = 0;
-    plate.flags = 1;
+    plate.flags = LayerEffectShown;
     gBacklog[1].name = n;
     if (nameCount == 2) {
       gBacklog[65].name = names[1].n[0];
@@ -965,10 +944,10 @@ void RebuildMessageAfterLoad() {
   t.value4 = 0;
   t.image = 0;
   t.alpha = 255;
-  t.flags = 1;
-  if (gWindowLayout[15].shown) {
-    t.value0 = gWindowLayout[15].x;
-    t.value1 = gWindowLayout[15].y;
+  t.flags = LayerEffectShown;
+  if (gWindowLayout[LayoutTextOrigin].shown) {
+    t.value0 = gWindowLayout[LayoutTextOrigin].x;
+    t.value1 = gWindowLayout[LayoutTextOrigin].y;
   } else {
     t.value0 = NarrowScreen() ? 60 : 55;
   }
@@ -982,5 +961,4 @@ void RebuildMessageAfterLoad() {
 void ResetSaveFileState() {
   gSaveReserved = 0;
   gLoadRequestMode = 0;
-  gSaveFailurePending = false;
 }

@@ -22,6 +22,9 @@ enum class SaveVariant { Plain, Slot };
 std::array<uint8_t, 2> EncodeSavePair(int32_t value);
 int32_t DecodeSavePair(uint8_t high, uint8_t low);
 
+// The size of a save file of the variant.
+size_t SaveFileBytes(SaveVariant variant);
+
 // The file bytes of the current state. For the slot variant the snapshot block is filled by
 // WriteSlotSnapshot; `withSnapshot` false leaves it zero (tests compare the two writers).
 std::vector<uint8_t> EncodeSaveGame(SaveVariant variant, bool withSnapshot = true);
@@ -72,6 +75,21 @@ struct SavedGame {
 // Reads and checks the bytes of a save; nothing when the size is not the variant's or a value cannot
 // be taken (stderr says which).
 std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVariant variant);
+// The file bytes of a decoded save, through the reader's own field list: a file comes out as it went
+// in, but for the slot's thumbnail (left zero) and what the reader settles (a flag byte, the hidden
+// window's mode, the last byte of the title and of the movie name).
+std::vector<uint8_t> EncodeSavedGame(const SavedGame& game, SaveVariant variant);
+// Puts a decoded save into the engine: its records, then its pictures and sound, then its mode.
+void RestoreSavedGame(const SavedGame& game, SaveVariant variant);
+
+// After a load into a waiting mode: the log shifts, and the name plate and the current message are
+// rebuilt from the statements before the script cursor.
+void RebuildMessageAfterLoad();
+
+// The state of this module as before a run: the reserved value 0, no load asked for.
+void ResetSaveFileState();
+
+// ---- the save files on disk (save_slots.cpp) ----
 // The bytes of the save file `name` when it can be read whole at the variant's size.
 std::optional<std::vector<uint8_t>> ReadSaveFileWhole(const char* name, SaveVariant variant);
 // True when the file can be read and decoded: a load asks this before it clears anything.
@@ -112,9 +130,5 @@ bool LoadGameFromSlot(int slot);
 // Reads the game saved at `path` back into the engine; false, with nothing changed, likewise.
 bool LoadGameFromFile(const char* path);
 
-// After a load into a waiting mode: the log shifts, and the name plate and the current message are
-// rebuilt from the statements before the script cursor.
-void RebuildMessageAfterLoad();
-
-// The state of this module as before a run: the reserved value 0, no load asked for.
-void ResetSaveFileState();
+// The state of the save files as before a run: no failure waits to be told.
+void ResetSaveSlotState();

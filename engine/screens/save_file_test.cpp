@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -568,6 +571,107 @@ TEST_F(SaveFileTest, AWriterKilledMidWriteLeavesThePreviousSaveReadable) {
   EXPECT_TRUE(SlotSaveLoadable(2));
   ASSERT_TRUE(LoadGameFromSlot(2));
   EXPECT_EQ(gScriptIndex, 1);
+}
+
+// Sets every field that a save holds to a value other than its default, each one of its own.
+void FillEveryField() {
+  int32_t next = 1;
+  const auto layer = [&](LayerState& l) {
+    for (SharedInt32* v : {&l.value0, &l.value1, &l.value2, &l.value3, &l.value4, &l.value5, &l.alpha, &l.image,
+                           &l.flags, &l.speed})
+      *v = next++;
+  };
+  gGameMode = GameModeText;  // the one mode in which the voice page is written
+  gFlags.fill(1);
+  for (size_t i = 0; i < gCounters.size(); ++i) gCounters[i] = uint8_t(i + 1);
+  SelectScriptBank(ScriptBankScenario);
+  gScriptIndex = 2;
+  gStatementCount = 7;
+  std::memset(gSceneTitle.data(), 'T', gSceneTitle.size() - 1);
+  gCurrentBackground = 300;
+  gLayers[LayerBackgroundChange].image = 3;
+  for (int id : {LayerWindow, LayerChar0, LayerChar1, LayerPictureButton, LayerObjParts, LayerText})
+    layer(gLayers[size_t(id)]);
+  gLayers[LayerWindowOption].flags = 1;
+  layer(gWindowFrame);
+  layer(gFreeParts);
+  for (int id = LayerCharEx0; id <= LayerCharExParts2; ++id) layer(gLayers[size_t(id)]);
+  for (PictureListEntry& e : gPictureList) e = {next++, 1};
+  for (FrameAnimation& a : gFrameAnimations) {
+    for (int32_t* v : {&a.current, &a.lastStep, &a.entry, &a.mode, &a.pause, &a.lastFrame}) *v = next++;
+    for (FrameAnimationFrame& f : a.frames) {
+      f.delay = next++;
+      f.rawFrame = next++;
+      for (int32_t& v : f.extra) v = next++;
+    }
+  }
+  for (MenuButton& b : gMenuButtons) b = MenuButton{next, next + 1, next + 2, next + 3, next + 4, next + 5, next + 6,
+                                                   next + 7, next + 8, next + 9, next + 10, next + 11};
+  next += 12;
+  for (ScreenObject& o : gScreenObjects) {
+    o = ScreenObject{next, next + 1, next + 2, next + 3, next + 4, next + 5, next + 6, next + 7, next + 8, next + 9,
+                     next + 10, next + 11};
+    next += 12;
+  }
+  gCurrentBgm = 4;
+  gLayers[LayerNamePlate].image = 6;
+  gLayers[LayerAnimeBuffer].image = 7;
+  gMessageIndex = 300;
+  gBacklog[0].voice = 9;
+  gLayers[LayerWindowIcons].image = 10;
+  gLayers[LayerWindowIcons].flags = 1;
+  gTempMovie = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  for (size_t i = 0; i < gJpegClips.size(); ++i) gJpegClips[i] = uint8_t(i == 0 ? 1 : 'a');
+  gJpegClips[95] = 0;  // the movie name's NUL
+  for (AnimeSlot& s : gAnimeSlots)
+    for (int32_t* v : {&s.tick, &s.frameCount, &s.ticksPerFrame, &s.saved}) *v = next++;
+  for (int32_t& v : gRandomSe.entries) v = next++;
+  gRandomSe.interval = 20;
+  gRandomSe.count = 2;
+  gRandomSe.frameCounter = 5;
+  gRandomSe.repeat = 1;
+  gWindowLayout[16] = WindowLayoutItem{30, 420, 3, 4, 5, 6, 7, 8, 1, 10, 11, 12};
+  for (auto* a : {&gBlinkTick, &gBlinkFrame, &gBlinkWait, &gBlinkState, &gBlinkIndex})
+    for (int32_t& v : *a) v = next++;
+  for (auto& table : gBlinkTables)
+    for (int8_t& b : table) b = int8_t(-(next++ % 100) - 1);
+  // Saved in a called script, its caller script 1.
+  gInCalledScript = 1;
+  gCallReturnCursor = gScenarioBank.bytes.data();
+  gCallReturnBank = ScriptBankScenario;
+  gCallReturn = {1, 5, 3, 2};
+}
+
+// A save with every field set, read back and written again, is the same file byte for byte.
+TEST_F(SaveFileTest, AFileReadBackIsWrittenAgainByteForByte) {
+  for (const SaveVariant variant : {SaveVariant::Plain, SaveVariant::Slot}) {
+    const bool slot = variant == SaveVariant::Slot;
+    SCOPED_TRACE(slot ? "slot" : "file");
+    Fresh();
+    FillEveryField();
+    std::vector<uint8_t> bytes = EncodeSaveGame(variant, false);
+    // The reserved value and a slot's date only ever come from a file.
+    const size_t X = slot ? kSlotTail : kPlainTail;
+    bytes[204] = 0x34 ^ 0x3B;
+    bytes[X + 48] = 0x34 ^ 0x3B;
+    bytes[X + 49] = 0x12 ^ 0x3B;
+    if (slot)
+      for (size_t i = 0; i < 16; ++i) bytes[kPlainTail + i] = uint8_t(i + 1);
+    const std::optional<std::vector<odnkit::SaveField>> fields = odnkit::ReadSaveFields(bytes);
+    ASSERT_TRUE(fields);
+    for (const odnkit::SaveField& f : *fields) {
+      // Text play is mode 0; a frame's picture slot is never written.
+      if (f.name == "mode" || f.name.ends_with(".pictureSlot")) continue;
+      EXPECT_TRUE(f.value != 0 || !f.text.empty()) << f.name << " is left at 0";
+    }
+    const std::optional<SavedGame> game = DecodeSaveGame(bytes, variant);
+    ASSERT_TRUE(game);
+    const std::vector<uint8_t> again = EncodeSavedGame(*game, variant);
+    ASSERT_EQ(again.size(), bytes.size());
+    const auto differ = std::mismatch(bytes.begin(), bytes.end(), again.begin());
+    EXPECT_EQ(differ.first, bytes.end()) << "byte " << (differ.first - bytes.begin()) << " is written again as "
+                                         << int(*differ.second) << ", not " << int(*differ.first);
+  }
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-constexpr int kSideMenuRecord = 17;
+constexpr int kSideMenuRecord = LayoutSideMenu;
 constexpr int kSidePartsRecord = 18;
 constexpr int kSideLockRecord = 19;
 constexpr int kFirstWindowPart = 20;
@@ -78,16 +78,16 @@ void RunLayoutStatement(const ScreenStatement& s) {
   } else if (name == "SetQSaveMessage") {
     SetLayerRect(gLayers[LayerQuickSave], a[0], a[1], a[4], a[5], a[2], a[3]);
   } else if (name == "SetWindowMenu_ICON") {
-    gWindowLayout[14] = WindowLayoutItem{a[0], a[1], a[2], a[3], a[4], a[5], a[6], 0, 1, 0, 0, 4};
+    gWindowLayout[LayoutIcon] = WindowLayoutItem{a[0], a[1], a[2], a[3], a[4], a[5], a[6], 0, 1, 0, 0, 4};
   } else if (name == "SetFontPosition") {
     const int32_t y = int32_t(uint32_t(gFrameHeight) - uint32_t(gGlyphPitch) - uint32_t(a[1]));
     gLayers[LayerText].value0 = a[0];
     gLayers[LayerText].value1 = y;
-    gWindowLayout[15] = WindowLayoutItem{a[0], y, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    gWindowLayout[LayoutTextOrigin] = WindowLayoutItem{a[0], y, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
   } else if (name == "SetNamePosition") {
     gLayers[LayerNamePlate].value0 = a[0];
     gLayers[LayerNamePlate].value1 = a[1];
-    gWindowLayout[16] = WindowLayoutItem{a[0], a[1], 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
+    gWindowLayout[LayoutNameOrigin] = WindowLayoutItem{a[0], a[1], 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
   } else if (name == "SetWindowParts") {
     // A part number outside 0..7 would name a record past the table: it is ignored.
     const int32_t k = a[6];

@@ -149,7 +149,7 @@ std::optional<SlideIn> SlideInOf(int32_t m, const Rect& r) {
     case 0: return SlideIn{{0, r.y, WrapAdd(r.w, r.sx), r.sy, 0, r.h}, LayerEffectShown, 1};
     case 1: return SlideIn{{800, r.y, r.sx, r.sy, 0, r.h}, LayerEffectShown, 16};
     case 2: return SlideIn{{r.x, 600, r.sx, 0, r.w, 0}, LayerEffectShown, 256};
-    case 3: return SlideIn{{r.x, 0, r.sx, 600, r.w, 0}, 0x8000, 4096};
+    case 3: return SlideIn{{r.x, 0, r.sx, 600, r.w, 0}, CharDrawnAlone, 4096};
     default: return std::nullopt;
   }
 }
@@ -311,7 +311,7 @@ int CmdEraseCharEffect(const ScriptCommand& c) {
   motion.speed = MotionSpeed(v);
   const bool known = m >= 0 && m <= 3;
   if (known) motion.flags = kKinds[m];
-  if (m == 2 || m == 3) layer.flags = 0x8000;
+  if (m == 2 || m == 3) layer.flags = CharDrawnAlone;
   // Without a motion kind no step would ever end the wait: an unknown mode leaves at once.
   if (AtOnce() || !known) {
     layer.flags = 0;

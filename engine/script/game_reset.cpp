@@ -142,6 +142,7 @@ constexpr ModuleReset kModuleResets[] = {
     {"movie commands", ResetMovieCommandsState, Lifetime::Run},
     {"sound commands", ResetSoundCommandsState, Lifetime::Run},
     {"save files", ResetSaveFileState, Lifetime::Run},
+    {"save slots", ResetSaveSlotState, Lifetime::Run},
     {"slot snapshots", ResetSlotSnapshots, Lifetime::Run},
     {"save and load screens", ResetSaveScreens, Lifetime::Run},
     {"scene chart", ResetChartScreen, Lifetime::Run},

@@ -293,8 +293,8 @@ int StepFadeOutReturn(int32_t id, LayerState& layer) {
   gLayers[LayerMenuHighlight].flags = 0;
   for (int i : {LayerChar0, LayerChar1}) {
     LayerState& c = gLayers[size_t(i)];
-    if (c.flags == 0x60000) {
-      c.flags = 0x2000;
+    if (c.flags == CharAnimeEnded) {
+      c.flags = CharAnimeOnce;
       c.speed = 0;
       c.alpha = 255;
     }

@@ -166,7 +166,7 @@ void StopWindowExtras() {
   gWindowFrame.image = 0;
 }
 
-const WindowLayoutItem& NamePositionRecord() { return gWindowLayout[16]; }
+const WindowLayoutItem& NamePositionRecord() { return gWindowLayout[LayoutNameOrigin]; }
 
 }  // namespace
 
@@ -323,8 +323,8 @@ int CmdLoadNameTemplate(const ScriptCommand& c) {
 int CmdSetNamePosition(const ScriptCommand& c) {
   gLayers[LayerNamePlate].value0 = c.n[0];
   gLayers[LayerNamePlate].value1 = c.n[1];
-  gWindowLayout[16].x = c.n[0];
-  gWindowLayout[16].y = c.n[1];
+  gWindowLayout[LayoutNameOrigin].x = c.n[0];
+  gWindowLayout[LayoutNameOrigin].y = c.n[1];
   return CommandResultYield;
 }
 
@@ -536,7 +536,7 @@ int CmdSetFontPosition(const ScriptCommand& c) {
   const int32_t y = WrapAdd(WrapAdd(gFrameHeight, -gGlyphPitch), -c.n[1]);
   gLayers[LayerText].value0 = c.n[0];
   gLayers[LayerText].value1 = y;
-  WindowLayoutItem& origin = gWindowLayout[15];
+  WindowLayoutItem& origin = gWindowLayout[LayoutTextOrigin];
   origin.x = c.n[0];
   origin.y = y;
   origin.shown = 1;
@@ -550,9 +550,9 @@ int CmdSetMessage(const ScriptCommand& c) {
   MessageRecord& page = gBacklog[0];
   ClearPageKeepingHeader(page);
   LayerState& text = gLayers[LayerText];
-  if (gWindowLayout[15].shown) {
-    text.value0 = gWindowLayout[15].x;
-    text.value1 = gWindowLayout[15].y;
+  if (gWindowLayout[LayoutTextOrigin].shown) {
+    text.value0 = gWindowLayout[LayoutTextOrigin].x;
+    text.value1 = gWindowLayout[LayoutTextOrigin].y;
   } else {
     text.value0 = NarrowLayout() ? 60 : 55;
   }

@@ -281,7 +281,7 @@ int CmdAnimeSrart(const ScriptCommand& c) {
   const int32_t s = c.n[0], once = c.n[1], frames = c.n[2];
   if (!AnimeSlotIndex(s)) return CommandResultYield;
   LayerState& layer = gLayers[s == 0 ? LayerChar0 : LayerChar1];
-  layer.flags = once == 1 ? 0x2000 : 0x4000;
+  layer.flags = once == 1 ? CharAnimeOnce : CharAnimeLoop;
   // The run starts at frame 0, not 1: from 1 the first frame would never show, a one-frame animation
   // would show nothing, and a play-once run of n frames would end a frame's ticks early.
   layer.speed = 0;
@@ -294,7 +294,7 @@ int CmdAnimeWait(const ScriptCommand& c) {
   // Only the classic character layers step a slot, and only a play-once run ends by itself: a wait on
   // any other layer, a loop or a slot not started would never end.
   if (s < 0 || s > 1) return CommandResultContinue;
-  if ((gLayers[size_t(LayerChar0 + s)].flags & 0x2000) == 0) return CommandResultContinue;
+  if ((gLayers[size_t(LayerChar0 + s)].flags & CharAnimeOnce) == 0) return CommandResultContinue;
   LayerState& wait = gLayers[LayerAnimeWait];
   wait.flags = LayerEffectAnimeWait;
   wait.speed = LayerChar0 + s;

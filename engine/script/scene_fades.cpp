@@ -72,8 +72,8 @@ void AfterLoad() {
 }
 
 void AfterLoadCharsAndSound() {
-  gLayers[LayerChar0].flags &= ~0x8000;
-  gLayers[LayerChar1].flags &= ~0x8000;
+  gLayers[LayerChar0].flags &= ~CharDrawnAlone;
+  gLayers[LayerChar1].flags &= ~CharDrawnAlone;
   if (gJpegClips[0] == 1)
     gBackgroundMode = 0x800;
   else if (gJpegClips[0] == 2)

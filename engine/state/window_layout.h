@@ -19,6 +19,13 @@ struct WindowLayoutItem {
 // 0 window plate, 1 sub plate, 2-12 buttons, 13 chart marker, 14 icon, 15 text origin, 16 name
 // origin, 17 side menu, 18 side parts, 19 side-menu lock, 20-27 window parts.
 inline std::array<WindowLayoutItem, 28> gWindowLayout{};
+// The records that the engine reaches on their own.
+enum WindowLayoutRecord : size_t {
+  LayoutIcon = 14,
+  LayoutTextOrigin = 15,
+  LayoutNameOrigin = 16,
+  LayoutSideMenu = 17,
+};
 // Byte k is 1 when record k belongs to the side menu (shown only while it is open).
 inline std::array<uint8_t, 32> gSideMenuMembers{};
 // The custom window plate (screen-sized), drawn for layout record 0.

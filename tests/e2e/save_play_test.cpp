@@ -4,6 +4,7 @@
 // loads the slot through the load menu's question behind a fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -235,6 +236,51 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
     play.Click(kPageX, kPageY);
   });
   play.Step("and the play goes on from it", [] { return PageWaits(2); }, kLook, [] {});
+
+  EXPECT_EQ(play.Run(120'000), 0);
+  EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
+}
+
+// A save that the sample play writes, read back and written again, is the same file: the auto save, and
+// a slot and the quick save made on Sora's page (the slot's thumbnail is no field of the record).
+TEST(SavePlay, ASaveReadBackIsWrittenAgainByteForByte) {
+  SamplePlay play("save-round-trip");
+  if (!play.ready()) GTEST_FAIL() << play.error();
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
+  ASSERT_TRUE(bank);
+  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  const std::filesystem::path data = play.game() / "data";
+
+  play.Step("the first page, after the auto save", [] { return PageWaits(0); }, kLook,
+            [&] { play.Click(kPageX, kPageY); });
+  play.Step("Sora's page, saved", [] { return PageWaits(1); }, kLook, [&] {
+    {
+      std::lock_guard<std::recursive_mutex> lock(gEngineLock);
+      ASSERT_TRUE(SaveGameToSlot(5));
+      ASSERT_TRUE(SaveGameToFile("data\\save99.odn"));
+    }
+    struct Case {
+      const char* file;
+      SaveVariant variant;
+    };
+    for (const Case& c : {Case{"Auto.odn", SaveVariant::Plain}, Case{"save05.odn", SaveVariant::Slot},
+                          Case{"save99.odn", SaveVariant::Plain}}) {
+      SCOPED_TRACE(c.file);
+      const std::optional<std::vector<uint8_t>> bytes = odnkit::ReadFileBytes(data / c.file);
+      ASSERT_TRUE(bytes);
+      const std::optional<SavedGame> game = DecodeSaveGame(*bytes, c.variant);
+      ASSERT_TRUE(game);
+      std::vector<uint8_t> again = EncodeSavedGame(*game, c.variant);
+      ASSERT_EQ(again.size(), bytes->size());
+      if (c.variant == SaveVariant::Slot)
+        std::copy_n(bytes->begin() + odnkit::save::kThumbnail, odnkit::save::kThumbnailBytes,
+                    again.begin() + odnkit::save::kThumbnail);
+      const auto differ = std::mismatch(bytes->begin(), bytes->end(), again.begin());
+      EXPECT_EQ(differ.first, bytes->end()) << "byte " << (differ.first - bytes->begin()) << " is written again as "
+                                            << int(*differ.second) << ", not " << int(*differ.first);
+    }
+  });
+  play.Step("the play goes on", [] { return PageWaits(1); }, kLook, [] {});
 
   EXPECT_EQ(play.Run(120'000), 0);
   EXPECT_TRUE(play.finished()) << "the run ended while step " << play.waitingStep() << " waited";
