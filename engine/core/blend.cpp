@@ -55,6 +55,29 @@ size_t BlendBlocksSse2(uint8_t* dst, const uint8_t* src, size_t count, int alpha
   return i;
 }
 
+// At alpha 255, d + floor((s - d) x 255 / 256) is s, one less where s is above d: whole bytes at a
+// time, without widening. A background or picture at full level is the commonest blend of a frame.
+inline __m128i TowardOpaque(__m128i d, __m128i s) {
+  const __m128i notAbove = _mm_cmpeq_epi8(_mm_max_epu8(s, d), d);
+  return _mm_sub_epi8(s, _mm_andnot_si128(notAbove, _mm_set1_epi8(1)));
+}
+
+size_t BlendBlocksOpaqueSse2(uint8_t* dst, const uint8_t* src, size_t count) {
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) {
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), TowardOpaque(d, s));
+  }
+  if (i + 8 <= count) {
+    __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), TowardOpaque(d, s));
+    i += 8;
+  }
+  return i;
+}
+
 size_t BlendBlocksMaskedSse2(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i a2 = _mm_set1_epi16(int16_t(2 * alpha));
@@ -105,15 +128,38 @@ __attribute__((target("avx2"))) size_t BlendBlocksAvx2(uint8_t* dst, const uint8
   return i;
 }
 
-__attribute__((target("avx2"))) size_t BlendBlocksMaskedAvx2(uint8_t* dst, const uint8_t* src,
-                                                             const uint8_t* mask, size_t count, int alpha) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i a2 = _mm256_set1_epi16(int16_t(2 * alpha));
+__attribute__((target("avx2"))) inline __m256i TowardOpaque256(__m256i d, __m256i s) {
+  const __m256i notAbove = _mm256_cmpeq_epi8(_mm256_max_epu8(s, d), d);
+  return _mm256_sub_epi8(s, _mm256_andnot_si256(notAbove, _mm256_set1_epi8(1)));
+}
+
+__attribute__((target("avx2"))) size_t BlendBlocksOpaqueAvx2(uint8_t* dst, const uint8_t* src, size_t count) {
   size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), TowardOpaque256(d, s));
+  }
+  return i;
+}
+
+// A picture's transparent parts (mask 0) keep the frame as it is, and its opaque parts (mask 255)
+// at alpha 255 are the opaque blend twice over: both are most of a sprite and need no widening.
+__attribute__((target("avx2"))) size_t BlendBlocksMaskedAvx2(uint8_t* dst, const uint8_t* src,
+                                                             const uint8_t* mask, size_t count, int alpha) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i full = _mm256_set1_epi8(-1);
+  const __m256i a2 = _mm256_set1_epi16(int16_t(2 * alpha));
+  size_t i = 0;
+  for (; i + 32 <= count; i += 32) {
     __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
+    if (_mm256_testz_si256(m, m)) continue;
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    if (alpha == 255 && _mm256_testc_si256(m, full)) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), TowardOpaque256(d, TowardOpaque256(d, s)));
+      continue;
+    }
     __m256i lo = TowardMasked256(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero),
                                  _mm256_unpacklo_epi8(m, zero), a2);
     __m256i hi = TowardMasked256(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero),
@@ -131,6 +177,12 @@ bool HasAvx2() {
 
 size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
   size_t done = 0;
+  if (alpha == 255) {
+#if defined(PIM_HAS_AVX2_PATH)
+    if (HasAvx2()) done = BlendBlocksOpaqueAvx2(dst, src, count);
+#endif
+    return done + BlendBlocksOpaqueSse2(dst + done, src + done, count - done);
+  }
 #if defined(PIM_HAS_AVX2_PATH)
   if (HasAvx2()) done = BlendBlocksAvx2(dst, src, count, alpha);
 #endif
@@ -176,6 +228,8 @@ int CheckBlend(size_t count) {
 
 int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
   if (int refused = CheckBlend(count)) return refused;
+  // Alpha 0 keeps every byte.
+  if (alpha == 0) return 0;
   size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocks(dst, src, count, alpha) : 0;
   for (; i < count; ++i) dst[i] = BlendByte(dst[i], src[i], alpha);
   return 0;
@@ -183,6 +237,7 @@ int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
 
 int BlendBytesMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
   if (int refused = CheckBlend(count)) return refused;
+  if (alpha == 0) return 0;
   size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocksMasked(dst, src, mask, count, alpha) : 0;
   for (; i < count; ++i) dst[i] = BlendByteMasked(dst[i], src[i], mask[i], alpha);
   return 0;
