@@ -12,7 +12,7 @@
 #include "engine/app/reset.h"
 #include "engine/app/shell.h"
 #include "engine/core/compositor.h"
-#include "engine/core/engine_fixture_for_tests.h"
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/layers.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/character_commands.h"

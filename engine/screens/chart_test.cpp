@@ -10,7 +10,7 @@
 
 #include "engine/app/reset.h"
 #include "engine/app/shell.h"
-#include "engine/core/engine_fixture_for_tests.h"
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_probe_for_tests.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/animations.h"
-#include "engine/core/engine_fixture_for_tests.h"
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/app/reset.h"
 #include "engine/core/settings_files.h"

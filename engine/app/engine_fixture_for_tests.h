@@ -9,13 +9,28 @@
 #include <string>
 #include <system_error>
 
-#include "engine/core/frame_buffers.h"
 #include "engine/app/reset.h"
+#include "engine/core/frame_buffers.h"
 #include "engine/core/system_ini.h"
 #include "platform/files.h"
 #include "platform/headless.h"
 
 namespace engine_fixture {
+
+// The headless machine with every module as when the process starts.
+inline platform::HeadlessBackend& StartHeadlessEngine() {
+  platform::HeadlessBackend& h = platform::InstallHeadless();
+  ResetEngineForRun();
+  return h;
+}
+
+// The same with `folder` as the game folder, chosen before the reset as a run chooses it.
+inline platform::HeadlessBackend& StartHeadlessEngine(const std::filesystem::path& folder) {
+  platform::HeadlessBackend& h = platform::InstallHeadless();
+  platform::SetGameFolder(folder);
+  ResetEngineForRun();
+  return h;
+}
 
 class EngineTest : public ::testing::Test {
  protected:
@@ -25,9 +40,7 @@ class EngineTest : public ::testing::Test {
               ("pim-" + std::string(test->test_suite_name()) + "-" + std::to_string(::getpid()) + "-" + test->name());
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_ / "data");
-    h_ = &platform::InstallHeadless();
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
+    h_ = &StartHeadlessEngine(folder_);
     gScreenWidth = 800;
     gScreenHeight = 600;
     ASSERT_TRUE(InitFrameBuffers(1));
