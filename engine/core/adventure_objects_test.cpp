@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/animations.h"
 #include "engine/core/blit.h"
 #include "engine/core/frame_buffers.h"
@@ -43,8 +44,7 @@ uint8_t FromSheet(int sx, int sy) { return Opaque(SheetValue(sx, sy)); }
 class AdventureObjectsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h_ = &platform::InstallHeadless();
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine();
     gScreenWidth = 800;
     gScreenHeight = 600;
     ASSERT_TRUE(InitFrameBuffers(1));

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/app/reset.h"
 #include "engine/app/shell.h"
 #include "engine/core/frame_buffers.h"
@@ -47,13 +48,11 @@ uint8_t SpriteTone(int n) { return uint8_t(5 + 11 * n); }
 class AnimationsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h_ = &platform::InstallHeadless();
     folder_ = fs::temp_directory_path() / ("pim-anim-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine(folder_);
     gMainWindow = 1;
     gOptionBackground.assign(LargeImageBytes(kW, kH), 0);
     gTransitionMask.assign(LargeImageBytes(kW, kH), 0xEE);

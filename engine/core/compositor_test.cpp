@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/animations.h"
 #include "engine/core/blit.h"
 #include "engine/core/char_slots.h"
@@ -66,8 +67,7 @@ class CompositorTest : public ::testing::Test {
     ResetEngineForRun();
   }
   void Fresh(int w, int h) {
-    h_ = &platform::InstallHeadless();
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine();
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));

@@ -1,4 +1,5 @@
 #include "engine/core/frame_buffers.h"
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/screens/save_screens.h"
 #include "engine/app/reset.h"
 #include "engine/screens/confirm_box.h"
@@ -22,8 +23,7 @@ namespace {
 class FrameBuffersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    headless = &platform::InstallHeadless();
-    ResetEngineForRun();
+    headless = &engine_fixture::StartHeadlessEngine();
   }
   void TearDown() override {
     ResetEngineForRun();

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/app/reset.h"
 #include "format/odn_format.h"
@@ -122,13 +123,11 @@ bool Untouched(const PixelBuffer& buffer) {
 class JpegMovieTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallHeadless();
     folder_ = fs::temp_directory_path() / ("pim-jpeg-movie-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "mv");
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
+    engine_fixture::StartHeadlessEngine(folder_);
     gFrameWidth = kW;
     gFrameHeight = kH;
     dst_.assign(ScreenImageBytes(kW, kH), kSentinel);

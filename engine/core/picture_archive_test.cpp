@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/app/reset.h"
@@ -63,13 +64,11 @@ void SetDigits(std::vector<uint8_t>& archive, size_t record, const char* digits)
 class PictureArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h_ = &platform::InstallHeadless();
     folder_ = fs::temp_directory_path() / ("pim-pictures-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine(folder_);
     gMainWindow = 1;
     gOptionBackground.assign(LargeImageBytes(kW, kH), 0);
     gCharImage0.assign(ScreenImageBytes(kW, kH), 0);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/app/reset.h"
@@ -21,8 +22,7 @@ class ScreenEffectsTest : public ::testing::Test {
   void SetUp() override { Fresh(800, 600); }
   void TearDown() override { ResetEngineForRun(); }
   void Fresh(int w, int h) {
-    platform::InstallHeadless();
-    ResetEngineForRun();
+    engine_fixture::StartHeadlessEngine();
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));

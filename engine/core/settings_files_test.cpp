@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
@@ -34,13 +35,11 @@ namespace {
 class SettingsFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallHeadless();
     folder_ = fs::temp_directory_path() / ("pim-settings-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "data");
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
+    engine_fixture::StartHeadlessEngine(folder_);
     SetTitle("ABCD");
   }
   void TearDown() override {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/app/reset.h"
 #include "engine/app/shell.h"
 #include "patcher/installer_files.h"
@@ -26,13 +27,11 @@ namespace {
 class SystemIniTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallHeadless();
     folder_ = fs::temp_directory_path() / ("pim-system-ini-" + std::to_string(::getpid()) + "-" +
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
+    engine_fixture::StartHeadlessEngine(folder_);
   }
   void TearDown() override {
     ResetEngineForRun();

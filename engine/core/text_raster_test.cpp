@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/app/reset.h"
@@ -93,8 +94,7 @@ std::vector<Point> CellGlyphs(std::initializer_list<std::pair<int, int>> ranges)
 class TextRasterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallHeadless();
-    ResetEngineForRun();
+    engine_fixture::StartHeadlessEngine();
     CreateMessageFont(1);
     buffer.assign(kTextBytes + 8, 0);
   }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/blend.h"
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
@@ -99,9 +100,7 @@ class TransitionsTest : public ::testing::Test {
   void TearDown() override { ResetEngineForRun(); }
   // Clean globals, the two pictures in place, the background shown.
   void Fresh(int w, int h) {
-    h_ = &platform::InstallHeadless();
-    platform::SetGameFolder(gGame);
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine(gGame);
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
@@ -28,8 +29,7 @@ namespace {
 class BacklogScreenTest : public ::testing::Test {
  public:
   void SetUp() override {
-    platform::InstallHeadless();
-    ResetEngineForRun();
+    engine_fixture::StartHeadlessEngine();
     gScreenWidth = 800;
     gScreenHeight = 600;
     ASSERT_TRUE(InitFrameBuffers(1));

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/engine_lock_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
@@ -29,8 +30,7 @@ uint8_t At(const PixelBuffer& p, int x, int y, int b = 0) { return p[size_t(kH -
 class ConfirmBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h_ = &platform::InstallHeadless();
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine();
     gScreenWidth = kW;
     gScreenHeight = kH;
     ASSERT_TRUE(InitFrameBuffers(1));

@@ -1,4 +1,5 @@
 #include "engine/screens/menu_input.h"
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/screens/settings_screen.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +39,7 @@ namespace {
 class MenuInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h_ = &platform::InstallHeadless();
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine();
     gScreenWidth = 800;
     gScreenHeight = 600;
     ASSERT_TRUE(InitFrameBuffers(1));

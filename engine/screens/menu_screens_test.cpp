@@ -1,4 +1,5 @@
 #include "engine/screens/menu_screens.h"
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/screens/slot_snapshot.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +34,7 @@ class MenuScreensTest : public ::testing::Test {
                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "data");
-    h_ = &platform::InstallHeadless();
-    platform::SetGameFolder(folder_);
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine(folder_);
     UseScreen(800, 600);
   }
   void TearDown() override {

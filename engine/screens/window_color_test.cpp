@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/app/reset.h"
@@ -20,8 +21,7 @@ WindowColor Current() { return {GetWindowColorR(), GetWindowColorG(), GetWindowC
 class WindowColorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallHeadless();
-    ResetEngineForRun();
+    engine_fixture::StartHeadlessEngine();
     gFrameWidth = 800;
     gFrameHeight = 600;
     for (PixelBuffer* p : {&gPartsImage, &gWindowImage, &gNamePlateImage, &gScreenPartsImage})

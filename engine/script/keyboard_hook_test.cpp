@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
@@ -39,8 +40,7 @@ constexpr int kVkPause = 0x13;
 class KeyboardHookTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h_ = &platform::InstallHeadless();
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine();
     gScreenWidth = 800;
     gScreenHeight = 600;
     platform::RegisterWindowClass("Pim0738", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t {

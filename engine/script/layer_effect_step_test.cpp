@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/app/reset.h"
 #include "engine/app/shell.h"
 #include "engine/core/animations.h"
@@ -44,8 +45,7 @@ class LayersTest : public ::testing::Test {
   }
   // Clean globals, screen-sized work images filled with known bytes, the clock at a fresh start.
   void Fresh(int w, int h) {
-    h_ = &platform::InstallHeadless();
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine();
     gScreenWidth = w;
     gScreenHeight = h;
     ASSERT_TRUE(InitFrameBuffers(1));

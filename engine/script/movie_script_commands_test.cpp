@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/app/reset.h"
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
@@ -27,8 +28,7 @@ namespace {
 class MovieScriptCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    h_ = &platform::InstallHeadless();
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine();
     ResetScriptTestState();
   }
   void TearDown() override {

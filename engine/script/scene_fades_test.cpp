@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/app/reset.h"
 #include "engine/app/shell.h"
 #include "engine/core/frame_buffers.h"
@@ -42,8 +43,7 @@ namespace {
 class SceneFadesTest : public ::testing::Test {
  public:
   void SetUp() override {
-    h_ = &platform::InstallHeadless();
-    ResetEngineForRun();
+    h_ = &engine_fixture::StartHeadlessEngine();
     gScreenWidth = 800;
     gScreenHeight = 600;
     ASSERT_TRUE(InitFrameBuffers(1));

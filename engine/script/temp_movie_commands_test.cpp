@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app/engine_fixture_for_tests.h"
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/jpeg_movie_fixture_for_tests.h"
 #include "engine/core/layers.h"
@@ -26,8 +27,7 @@ const MovieColour kClipColours[] = {{230, 0, 0}, {0, 230, 0}, {0, 0, 230}, {230,
 class TempMovieCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::InstallHeadless();
-    ResetEngineForRun();
+    engine_fixture::StartHeadlessEngine();
     ResetScriptTestState();
     folder_.emplace();
     gFrameWidth = kW;
