@@ -20,9 +20,12 @@ bool UpdatingGoldens() {
 ::testing::AssertionResult MatchesGolden(const platform::KeptFrame& frame, const std::string& name) {
   if (frame.width <= 0 || frame.height <= 0) return ::testing::AssertionFailure() << name << ": no frame was presented";
   std::error_code ec;
-  fs::create_directories(ArtefactFolder(), ec);
   const fs::path shot = ArtefactFolder() / (name + ".png");
-  platform::SavePng(shot, frame.bgra.data(), frame.width, frame.height, frame.width * 4);
+  // The frame is kept only when it is not its golden: a run that passes leaves no pictures to look at.
+  const auto keepShot = [&] {
+    fs::create_directories(ArtefactFolder(), ec);
+    platform::SavePng(shot, frame.bgra.data(), frame.width, frame.height, frame.width * 4);
+  };
 
   const fs::path golden = GoldenFolder() / (name + ".png");
   // In update mode the first use of a name writes the golden; a later use in the same run is compared
@@ -36,13 +39,17 @@ bool UpdatingGoldens() {
   }
   std::vector<uint8_t> want;
   int width = 0, height = 0;
-  if (!platform::LoadPng(golden, want, width, height))
+  if (!platform::LoadPng(golden, want, width, height)) {
+    keepShot();
     return ::testing::AssertionFailure() << "no golden " << golden
                                          << " (make it with PIM_UPDATE_GOLDENS=1, then look at it); the frame is "
                                          << shot;
-  if (width != frame.width || height != frame.height)
+  }
+  if (width != frame.width || height != frame.height) {
+    keepShot();
     return ::testing::AssertionFailure() << name << ": the frame is " << frame.width << " x " << frame.height
-                                         << ", the golden " << width << " x " << height;
+                                         << ", the golden " << width << " x " << height << "; the frame is " << shot;
+  }
 
   // The difference picture: matching pixels dimmed to a quarter, differing ones bright red.
   std::vector<uint8_t> diff(frame.bgra.size());
@@ -64,6 +71,7 @@ bool UpdatingGoldens() {
     diff[p + 3] = 255;
   }
   if (differing == 0) return ::testing::AssertionSuccess();
+  keepShot();
   const fs::path diffShot = ArtefactFolder() / (name + "-diff.png");
   platform::SavePng(diffShot, diff.data(), width, height, width * 4);
   return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ from " << golden

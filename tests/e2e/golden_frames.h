@@ -4,8 +4,8 @@
 // or replaced only on purpose: run the end-to-end tests with PIM_UPDATE_GOLDENS=1 in the environment
 //   PIM_UPDATE_GOLDENS=1 ctest --test-dir build -R e2e
 // and then look at every changed picture (git status tests/e2e/golden) before committing it.
-// Every frame that a test compares is also written to the artefact folder (build/tests/e2e/artefacts),
-// with a picture of the differences when it does not match.
+// A frame that does not match its golden is written to the artefact folder (build/tests/e2e/artefacts),
+// with a picture of the differences when both are the same size.
 #pragma once
 #include <cstdint>
 #include <filesystem>
