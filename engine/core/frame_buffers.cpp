@@ -43,6 +43,7 @@ namespace {
 
 std::thread gRenderThread;
 std::atomic<bool> gRenderThreadStop{false};
+std::atomic<uint64_t> gFramesComposed{0};
 
 // Every work image of the table, in the order they are allocated.
 PixelBuffer* const kWorkImages[] = {
@@ -166,9 +167,12 @@ std::optional<uint32_t> RenderOneFrame() {
   const uint32_t t0 = platform::TimeMs();
   const int mode = gGameMode;
   ComposeForMode(mode);
+  gFramesComposed.fetch_add(1, std::memory_order_relaxed);
   if (gRenderEnabled || mode == GameModeMovieSkippable) PresentFrameDirect3D(gFrameBuffer);
   return t0;
 }
+
+uint64_t FramesComposed() { return gFramesComposed.load(std::memory_order_relaxed); }
 
 void PresentFrameGdi(platform::WindowHandle window) {
   if (gDibBits.size() <= gFrameBuffer.size())

@@ -56,6 +56,9 @@ void ResetFrameBuffers();
 // gEngineLock, composes gFrameBuffer for the current game mode and presents it. Returns the time at
 // which the lock was taken, or nothing while rendering is off.
 std::optional<uint32_t> RenderOneFrame();
+// How many frames the render step has composed since the process started, from any thread: the
+// soak's walk through the screens waits on it, so that each screen it passes is drawn.
+uint64_t FramesComposed();
 
 // Copies gFrameBuffer into gDibBits, shows it in the window and clears gFrameBuffer.
 void PresentFrameGdi(platform::WindowHandle window);

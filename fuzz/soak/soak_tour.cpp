@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/play_modes.h"
 #include "engine/screens/confirm_box.h"
@@ -14,6 +15,7 @@
 #include "engine/state/menu_records.h"
 #include "engine/state/message_log.h"
 #include "engine/state/option_parts.h"
+#include "engine/state/shell_state.h"
 #include "engine/state/window_layout.h"
 #include "platform/input.h"
 
@@ -166,7 +168,12 @@ void SampleTour::Tick() {
     }
     return;
   }
-  if (++held_ < step.settleTicks) return;
+  if (held_++ == 0) composedWhenHeld_ = FramesComposed();
+  if (held_ < step.settleTicks) return;
+  // A step that acts at once acts on a state the fast-forward passes in a tick; the others wait for
+  // the screen to be drawn, while there is drawing.
+  if (step.settleTicks >= kSettleTicks && gRenderEnabled && FramesComposed() < composedWhenHeld_ + kSettleFrames)
+    return;
   Begin();
   step.action();
   ++next_;

@@ -44,6 +44,11 @@ class SampleTour {
 
   // A cue holds this many ticks before its step acts: the screen has come to rest.
   static constexpr uint32_t kSettleTicks = 4;
+  // ... and this many frames are composed while it holds: with the render thread on its own thread
+  // the main thread can run a dozen ticks a frame under a sanitizer, and a screen the walk only
+  // passes through was left before the render thread drew it. The second frame is one whose
+  // composing began after the cue held.
+  static constexpr uint64_t kSettleFrames = 2;
 
   // Input from now on, one after another: each call starts where the previous one ended.
   void Begin() { at_ = 0; }
@@ -66,6 +71,7 @@ class SampleTour {
   std::vector<Step> steps_;
   size_t next_ = 0;
   uint32_t waited_ = 0, held_ = 0, sinceMeanwhile_ = 0;
+  uint64_t composedWhenHeld_ = 0;
   uint32_t at_ = 0;
   bool stuck_ = false;
 };
