@@ -158,6 +158,9 @@ bool RenewMenuShortcuts(const std::string& oldTitle, const std::string& newTitle
   }
   fs::path newFolder = FileInFolder(FileInFolder(programs, kMakerFolder), newTitle);
   std::error_code ec;
+  // A link at the folder's name is no folder of the game's: the link goes, never what it points to,
+  // and a folder of its own takes its place, so that no launcher is written through it.
+  if (IsLink(newFolder)) fs::remove(newFolder, ec);
   fs::create_directories(newFolder, ec);
   fs::path uninstaller = FileInFolder(folder, kUninstallerFile);
   const fs::path newLink = platform::ShortcutPath(newFolder, Utf8(newTitle));

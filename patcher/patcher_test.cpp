@@ -488,6 +488,37 @@ TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
   EXPECT_EQ(ReadFileText(n / "System.ini").size(), 178u);
 }
 
+// A link planted at the name of the new title's menu folder, or of the download edition's, leading to
+// a folder elsewhere: the launchers go into a folder of their own there, and nothing is written
+// where the link led.
+TEST_F(PatcherTest, ALinkAtAMenuFolderIsNotWrittenThrough) {
+  Reset();
+  WriteText(RecordFile(kLong), RecordBytes("C:\\Games\\" + kLong + "\\"));
+  MakeInstall(games_ / kLong, kLong + ".exe", "F");
+  WriteText(RecordFile(kDl), RecordBytes("C:\\Games\\" + kDl + "\\"));
+  MakeInstall(games_ / kDl, kDl + ".exe", "G");
+  MakeLinks(kLong, games_ / kLong, true, true);
+  MakeLinks(kDl, games_ / kDl, true, true);
+  const fs::path outside = root_ / "outside";
+  WriteText(outside / "short" / "keep.txt", "keep");
+  fs::create_symlink(outside / "short", programs_ / "KORVELIN" / kShort);
+  // The download edition's folder keeps its title: its launchers are moved out of the linked folder.
+  const fs::path dlMenu = programs_ / "KORVELIN" / kDl;
+  fs::rename(dlMenu, outside / "download");
+  fs::create_symlink(outside / "download", dlMenu);
+  const Snapshot before = Take(outside);
+
+  EXPECT_EQ(Run(platform::kIdYes), (std::vector<std::string>{kAsk, kDone}));
+
+  EXPECT_EQ(Take(outside), before);
+  for (const fs::path& f : {programs_ / "KORVELIN" / kShort / (kShort + ".desktop"),
+                            programs_ / "KORVELIN" / kShort / (kUninst + ".desktop"), dlMenu / (kDl + ".desktop"),
+                            dlMenu / (kUninst + ".desktop")}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(f))) << f;
+    EXPECT_FALSE(fs::is_symlink(f.parent_path())) << f;
+  }
+}
+
 // The changes a run makes to the disk, counted by the hooks; the run is killed at change gKillAt.
 int gChangesSeen = 0;
 int gKillAt = 0;
