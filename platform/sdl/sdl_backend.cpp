@@ -55,6 +55,7 @@ intptr_t PackPoint(int x, int y) { return static_cast<intptr_t>((uint32_t(uint16
 }  // namespace
 
 bool InstallSdlBackend() {
+  KeepForksSafeUnderAddressSanitizer();
   // The engine decides what the close box, focus loss and the quit signals do; SDL must not quit or
   // minimise on its own, nor turn SIGINT and SIGTERM into its quit event.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");

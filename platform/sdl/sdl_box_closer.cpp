@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,30 @@
 #include "platform/common/end_session_signals.h"
 
 namespace platform {
+
+void KeepForksSafeUnderAddressSanitizer() {
+#ifdef PIM_LOCK_SANITIZER_AROUND_FORK
+  if (!__lsan::LockThreadRegistry || !__lsan::UnlockThreadRegistry || !__lsan::LockAllocator ||
+      !__lsan::UnlockAllocator || !__sanitizer::StackDepotLockAll || !__sanitizer::StackDepotUnlockAll)
+    return;
+  static const bool installed = [] {
+    // Handlers registered later run their prepare step earlier: registered before SDL and its
+    // libraries start, this one takes the locks last, just before the fork.
+    auto lock = [] {
+      __lsan::LockThreadRegistry();
+      __lsan::LockAllocator();
+      __sanitizer::StackDepotLockAll();
+    };
+    auto unlock = [] {
+      __sanitizer::StackDepotUnlockAll();
+      __lsan::UnlockAllocator();
+      __lsan::UnlockThreadRegistry();
+    };
+    return ::pthread_atfork(lock, unlock, unlock) == 0;
+  }();
+  (void)installed;
+#endif
+}
 
 std::vector<pid_t> ChildrenOfThread(pid_t tid) {
   std::vector<pid_t> children;

@@ -9,7 +9,32 @@
 #include <thread>
 #include <vector>
 
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer) && __clang_major__ < 18
+#define PIM_LOCK_SANITIZER_AROUND_FORK 1
+// The sanitizer runtime's own locks, as its fork handler takes them from clang 18 on. Weak, so that
+// a runtime without them links and is left alone.
+namespace __lsan {
+[[gnu::weak]] void LockThreadRegistry();
+[[gnu::weak]] void UnlockThreadRegistry();
+[[gnu::weak]] void LockAllocator();
+[[gnu::weak]] void UnlockAllocator();
+}  // namespace __lsan
+namespace __sanitizer {
+[[gnu::weak]] void StackDepotLockAll();
+[[gnu::weak]] void StackDepotUnlockAll();
+}  // namespace __sanitizer
+#endif
+#endif
+
 namespace platform {
+
+// SDL's box is a fork of this process, which has other threads (the render thread, the sound
+// decoders). The C library's allocator is ready for that; AddressSanitizer's, before clang 18, is
+// not: a fork while another thread held one of its locks left the copy stuck in its first
+// allocation, and the box never came up. Takes those locks around every fork of this process, as
+// later sanitizers do themselves; does nothing in other builds. Called once, before SDL starts.
+void KeepForksSafeUnderAddressSanitizer();
 
 // The processes started by thread `tid` of this process that are still there.
 std::vector<pid_t> ChildrenOfThread(pid_t tid);
