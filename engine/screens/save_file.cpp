@@ -36,6 +36,7 @@
 #include "engine/script/variables.h"
 #include "engine/state/menu_records.h"
 #include "engine/state/shell_state.h"
+#include "engine/state/timed_choice.h"
 #include "format/odn_format.h"
 
 namespace {
@@ -900,6 +901,9 @@ std::optional<SavedGame> DecodeSaveGame(std::span<const uint8_t> bytes, SaveVari
 
 void RestoreSavedGame(const SavedGame& g, SaveVariant variant) {
   Lock lock(gEngineLock);
+  // A count-down belongs to the choice on screen before the load, which the loaded game replaces: left
+  // running, its time-out took a branch of the loaded script once the loaded game showed a choice.
+  gTimedChoice.flags = 0;
   CopyRecords(g);
   ReloadPicturesAndSound(g, variant);
   ResumeMode(g, variant);

@@ -24,6 +24,7 @@
 #include "engine/screens/window_layout.h"
 #include "engine/state/chart_records.h"
 #include "engine/state/menu_records.h"
+#include "engine/state/timed_choice.h"
 #include "tools/odnkit/file_io.h"
 #include "tools/odnkit/save_dump.h"
 
@@ -425,6 +426,38 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
 
 // The chart entries a save keeps come back by both readers: the one SetChartMode opened, for a
 // game saved on the chart, and the one the window's chart button opens.
+// A load while a timed choice counts down (the bakery's rows, with LOAD from the window's menu): the
+// count belongs to the choice the load replaces. Left running, its time-out took a branch of the
+// loaded script a few seconds later, past the choice the player had come back to.
+TEST_F(SaveFileTest, ALoadEndsTheCountDownOfTheChoiceItReplaces) {
+  const std::string kScript =
+      "@script 1\n%Mark(101);\n%Mark(102);\n%SetSelectEx(2,\"a\",\"b\");\n#%Mark(111);\n#%Mark(112);\n#%Mark(113);\n";
+  for (const bool slot : {false, true}) {
+    SCOPED_TRACE(slot ? "slot" : "quick save");
+    Fresh();
+    InstallBankSource(ScriptBankScenario, kScript);
+    gGameMode = GameModeChoice2;
+    gScriptIndex = 1;
+    gStatementCount = 3;  // saved at the choice, which the load shows again
+    ASSERT_TRUE(slot ? SaveGameToSlot(1) : SaveGameToFile("data\\save99.odn"));
+    Fresh();
+    InstallBankSource(ScriptBankScenario, kScript);
+    // As SetSelect++ leaves it: counting from now, for a second.
+    gTimedChoice.start = int32_t(platform::TimeMs());
+    gTimedChoice.limit = 1000;
+    gTimedChoice.flags = 1;
+    ASSERT_TRUE(slot ? LoadGameFromSlot(1) : LoadGameFromFile("data\\save99.odn"));
+    RunScriptCommand();
+    for (int tick = 0; tick < 500 && gGameMode == GameModeAnimating; ++tick) {  // the boxes come in
+      h_->Advance(16);
+      UpdateFrameLogic();
+    }
+    h_->Advance(2000);
+    UpdateFrameLogic();
+    EXPECT_EQ(gGameMode, GameModeChoice2) << "the choice still waits for the player";
+  }
+}
+
 TEST_F(SaveFileTest, TheChartEntriesOfAGameComeBackWithIt) {
   for (const bool slot : {false, true}) {
     SCOPED_TRACE(slot ? "slot" : "file");
