@@ -154,6 +154,17 @@ class PatcherTest : public ::testing::Test {
     WriteText(folder / "data" / "Flag.odn", "flags " + tag);
   }
 
+  // Both editions installed, each with its record, its desktop launcher and its menu folder.
+  void InstallBothEditions() {
+    Reset();
+    WriteText(RecordFile(kLong), RecordBytes("C:\\Games\\" + kLong + "\\"));
+    MakeInstall(games_ / kLong, kLong + ".exe", "F");
+    WriteText(RecordFile(kDl), RecordBytes("C:\\Games\\" + kDl + "\\"));
+    MakeInstall(games_ / kDl, kDl + ".exe", "G");
+    MakeLinks(kLong, games_ / kLong, true, true);
+    MakeLinks(kDl, games_ / kDl, true, true);
+  }
+
   void MakeLinks(const std::string& title, const fs::path& folder, bool desktop, bool menu) {
     if (desktop) WriteText(desktop_ / (title + ".desktop"), "old link " + title);
     if (menu) {
@@ -440,13 +451,7 @@ TEST_F(PatcherTest, EverySaveOfALeftoverShortFolderGoesBack) {
 // Links planted at the names a careless writer would use for its temporary files: every file outside
 // the install stays as it was, and every file of the install is a file of its own.
 TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
-  Reset();
-  WriteText(RecordFile(kLong), RecordBytes("C:\\Games\\" + kLong + "\\"));
-  MakeInstall(games_ / kLong, kLong + ".exe", "F");
-  WriteText(RecordFile(kDl), RecordBytes("C:\\Games\\" + kDl + "\\"));
-  MakeInstall(games_ / kDl, kDl + ".exe", "G");
-  MakeLinks(kLong, games_ / kLong, true, true);
-  MakeLinks(kDl, games_ / kDl, true, true);
+  InstallBothEditions();
   const fs::path outside = root_ / "outside";
   const std::vector<std::pair<fs::path, std::string>> planted = {
       {games_ / kLong / "PIM0738.exe.tmp", "victim-engine"},
@@ -492,13 +497,7 @@ TEST_F(PatcherTest, LinksAtTemporaryNamesAreNotWrittenThrough) {
 // a folder elsewhere: the launchers go into a folder of their own there, and nothing is written
 // where the link led.
 TEST_F(PatcherTest, ALinkAtAMenuFolderIsNotWrittenThrough) {
-  Reset();
-  WriteText(RecordFile(kLong), RecordBytes("C:\\Games\\" + kLong + "\\"));
-  MakeInstall(games_ / kLong, kLong + ".exe", "F");
-  WriteText(RecordFile(kDl), RecordBytes("C:\\Games\\" + kDl + "\\"));
-  MakeInstall(games_ / kDl, kDl + ".exe", "G");
-  MakeLinks(kLong, games_ / kLong, true, true);
-  MakeLinks(kDl, games_ / kDl, true, true);
+  InstallBothEditions();
   const fs::path outside = root_ / "outside";
   WriteText(outside / "short" / "keep.txt", "keep");
   fs::create_symlink(outside / "short", programs_ / "KORVELIN" / kShort);
