@@ -17,20 +17,20 @@ namespace platform {
 
 void KeepForksSafeUnderAddressSanitizer() {
 #ifdef PIM_LOCK_SANITIZER_AROUND_FORK
-  if (!__lsan::LockThreadRegistry || !__lsan::UnlockThreadRegistry || !__lsan::LockAllocator ||
-      !__lsan::UnlockAllocator || !__sanitizer::StackDepotLockAll || !__sanitizer::StackDepotUnlockAll)
+  if (!__lsan::LockThreadRegistry || !__lsan::UnlockThreadRegistry || !__asan::asan_mz_force_lock ||
+      !__asan::asan_mz_force_unlock || !__sanitizer::StackDepotLockAll || !__sanitizer::StackDepotUnlockAll)
     return;
   static const bool installed = [] {
     // Handlers registered later run their prepare step earlier: registered before SDL and its
     // libraries start, this one takes the locks last, just before the fork.
     auto lock = [] {
       __lsan::LockThreadRegistry();
-      __lsan::LockAllocator();
+      __asan::asan_mz_force_lock();
       __sanitizer::StackDepotLockAll();
     };
     auto unlock = [] {
       __sanitizer::StackDepotUnlockAll();
-      __lsan::UnlockAllocator();
+      __asan::asan_mz_force_unlock();
       __lsan::UnlockThreadRegistry();
     };
     return ::pthread_atfork(lock, unlock, unlock) == 0;

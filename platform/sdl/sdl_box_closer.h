@@ -17,9 +17,12 @@
 namespace __lsan {
 [[gnu::weak]] void LockThreadRegistry();
 [[gnu::weak]] void UnlockThreadRegistry();
-[[gnu::weak]] void LockAllocator();
-[[gnu::weak]] void UnlockAllocator();
 }  // namespace __lsan
+namespace __asan {
+// The allocator with its fallback for threads that are starting or ending.
+[[gnu::weak]] void asan_mz_force_lock();
+[[gnu::weak]] void asan_mz_force_unlock();
+}  // namespace __asan
 namespace __sanitizer {
 [[gnu::weak]] void StackDepotLockAll();
 [[gnu::weak]] void StackDepotUnlockAll();

@@ -20,14 +20,14 @@ TEST(BoxFork, TheCopyAllocatesWhileAnotherThreadHeldTheAllocator) {
 #ifndef PIM_LOCK_SANITIZER_AROUND_FORK
   GTEST_SKIP() << "only AddressSanitizer's allocator before clang 18 has no fork handling of its own";
 #else
-  ASSERT_TRUE(__lsan::LockAllocator && __lsan::UnlockAllocator) << "the sanitizer runtime lacks its locks";
+  ASSERT_TRUE(__asan::asan_mz_force_lock && __asan::asan_mz_force_unlock) << "the sanitizer runtime lacks its locks";
   KeepForksSafeUnderAddressSanitizer();
   std::atomic<bool> held{false};
   std::thread holder([&held] {
-    __lsan::LockAllocator();
+    __asan::asan_mz_force_lock();
     held.store(true);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    __lsan::UnlockAllocator();
+    __asan::asan_mz_force_unlock();
   });
   while (!held.load()) std::this_thread::yield();
   const pid_t child = ::fork();
