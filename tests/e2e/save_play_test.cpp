@@ -94,6 +94,12 @@ std::string SystemSource() {
   return out;
 }
 
+// The game's copy of the system bank becomes SystemSource(); false when it cannot be written.
+bool WriteSystemBank(const SamplePlay& play) {
+  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
+  return bank && odnkit::WriteFileBytes(play.game() / "data02.odn", *bank);
+}
+
 // How far a slot file's thumbnail lies from a frame: each thumbnail pixel is the mean of a 3 x 3 block
 // of the frame from (16, 20), rows bottom-up; the mean difference per channel.
 double ThumbnailDistance(const std::vector<uint8_t>& file, const platform::KeptFrame& frame) {
@@ -122,9 +128,7 @@ void ExpectCharacter(int slot, int sprite, int x) {
 TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
   SamplePlay play("save-load");
   if (!play.ready()) GTEST_FAIL() << play.error();
-  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
-  ASSERT_TRUE(bank);
-  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  ASSERT_TRUE(WriteSystemBank(play));
   const std::filesystem::path data = play.game() / "data";
   // Slot 3 is the fourth row of the screens: record 4 of the save screen, button 3 of the load menu.
   constexpr int kSlotX = 60 + 100, kSlotY = 240 + 10;
@@ -246,9 +250,7 @@ TEST(SavePlay, SavesFromTheSaveScreenAndLoadsFromTheTitle) {
 TEST(SavePlay, ASaveReadBackIsWrittenAgainByteForByte) {
   SamplePlay play("save-round-trip");
   if (!play.ready()) GTEST_FAIL() << play.error();
-  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
-  ASSERT_TRUE(bank);
-  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  ASSERT_TRUE(WriteSystemBank(play));
   const std::filesystem::path data = play.game() / "data";
 
   play.Step("the first page, after the auto save", [] { return PageWaits(0); }, kLook,
@@ -292,9 +294,7 @@ TEST(SavePlay, ASaveReadBackIsWrittenAgainByteForByte) {
 TEST(SavePlay, TheLoadMenuOffersTheQuickSave) {
   SamplePlay play("load-menu-quick");
   if (!play.ready()) GTEST_FAIL() << play.error();
-  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
-  ASSERT_TRUE(bank);
-  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  ASSERT_TRUE(WriteSystemBank(play));
   const std::filesystem::path data = play.game() / "data";
   constexpr int kSlotX = 60 + 100, kSlotY = 240 + 10;
   const auto quickRowAsks = [] {
@@ -426,9 +426,7 @@ TEST(SavePlay, AQuickSaveWhoseScreenCannotComeBackIsRefused) {
   namespace layout = odnkit::save;
   SamplePlay play("unresumable");
   if (!play.ready()) GTEST_FAIL() << play.error();
-  const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
-  ASSERT_TRUE(bank);
-  ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+  ASSERT_TRUE(WriteSystemBank(play));
   const std::filesystem::path quick = play.game() / "data" / "save99.odn";
   using Bytes = std::vector<uint8_t>;
   const auto put = [](Bytes& b, size_t at, int32_t v) {
@@ -547,9 +545,7 @@ TEST(SavePlay, AKillAfterASaveLosesNothingOfThePlay) {
     if (c.save == Save::Auto) {
       ASSERT_TRUE(play.StartInScene(kSea));
     } else {
-      const std::optional<std::vector<uint8_t>> bank = odnkit::CompileScriptBank(SystemSource());
-      ASSERT_TRUE(bank);
-      ASSERT_TRUE(odnkit::WriteFileBytes(play.game() / "data02.odn", *bank));
+      ASSERT_TRUE(WriteSystemBank(play));
     }
     const auto killWhen = [&play](std::function<bool()> cue) {
       play.Step("saved: the process is killed", std::move(cue), 0, [] { std::raise(SIGKILL); });

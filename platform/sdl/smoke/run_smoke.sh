@@ -6,18 +6,15 @@
 # Exit 77 (skipped) when the check needs a window manager and none runs.
 set -u
 
+# The virtual X server of its own and the waits are the end-to-end tests' (xvfb_reexec, xvfb_wait_for).
+. "$(dirname "$0")/../../../tests/e2e/xvfb_session.sh"
 if [ "${1:-}" != --inside ]; then
   export SDL_AUDIODRIVER=dummy
   # The box's Japanese title and text need a UTF-8 locale (a bare environment has none); C.UTF-8
   # is always there.
   export LC_ALL=C.UTF-8
-  # A private runtime folder: the single-instance lock must not meet another test run's.
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  # A random first display number: xvfb-run -a takes the first free one from there, and two runs
-  # that start at once from the same number can both take it.
-  exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
 fi
+xvfb_reexec "$@"
 shift
 smoke=$1 out=$2 mode=$3 close_helper=${4:-}
 mkdir -p "$out"
@@ -30,20 +27,9 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Runs the command given until it succeeds, a tenth of a second apart; fails when it has not within
-# $1 seconds. The bound is the clock's, not a count of tries: on a busy machine each try takes longer.
-wait_for() {  # seconds, command...
-  local deadline=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
-
 has_line() { grep -q -- "$1" "$log" 2>/dev/null; }
 wait_for_line() {  # pattern, seconds
-  wait_for "$2" has_line "$1"
+  xvfb_wait_for "$2" has_line "$1"
 }
 
 expect_line() {  # a loaded machine (a build beside the tests) can take seconds to deliver an event
@@ -70,7 +56,7 @@ if [ "$mode" = fullscreen ] && command -v openbox >/dev/null && ! xprop -root _N
   trap 'kill $wm_pid 2>/dev/null' EXIT
   wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
   # A loaded machine can take seconds to start it.
-  wait_for 60 wm_up
+  xvfb_wait_for 60 wm_up
 fi
 
 if [ "$mode" = fullscreen ] && ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
@@ -102,7 +88,7 @@ if [ "$mode" = dialog ]; then
     box=$(box_window)
     [ -n "$box" ] || has_line '^dialog answered'
   }
-  wait_for 60 box_or_answer
+  xvfb_wait_for 60 box_or_answer
   if [ -n "$box" ]; then
     xdotool windowfocus "$box" key Return
     expect_line '^dialog answered 6$'
@@ -112,7 +98,7 @@ if [ "$mode" = dialog ]; then
   fi
   # The click is for the window under the box: it waits until the box has gone.
   box_gone() { [ -z "$(box_window)" ]; }
-  wait_for 60 box_gone
+  xvfb_wait_for 60 box_gone
   xdotool mousemove 312 134 click 1
   expect_line '^lbutton 200,50 '
   kill "$pid" 2>/dev/null
@@ -155,7 +141,7 @@ pattern_shown() {
     near "$(pixel "$shot" "$sx" "$sy")" "$want" "$tolerance" || return 1
   done
 }
-wait_for 60 pattern_shown
+xvfb_wait_for 60 pattern_shown
 for c in "${checks[@]}"; do
   read -r gx gy want tolerance <<<"$c"
   read -r sx sy < <(to_screen "$gx" "$gy")
@@ -175,7 +161,7 @@ square_moved() {
   import -window root "$later"
   [ "$(square_x "$later")" != "$first" ]
 }
-if [ -n "$first" ]; then wait_for 60 square_moved; else import -window root "$later"; fi
+if [ -n "$first" ]; then xvfb_wait_for 60 square_moved; else import -window root "$later"; fi
 second=$(square_x "$later")
 [ -n "$first" ] || fail "no orange square in the first picture"
 [ -n "$first" ] && [ "$first" = "$second" ] && fail "the square did not move ($first)"
