@@ -175,24 +175,34 @@ bool HasAvx2() {
 }
 #endif
 
-size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+bool UseAvx2() {
+#if defined(PIM_HAS_AVX2_PATH)
+  return HasAvx2();
+#else
+  return false;
+#endif
+}
+
+// `avx2` is UseAvx2(), asked once by a caller that blends many spans.
+inline size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha, bool avx2) {
   size_t done = 0;
   if (alpha == 255) {
 #if defined(PIM_HAS_AVX2_PATH)
-    if (HasAvx2()) done = BlendBlocksOpaqueAvx2(dst, src, count);
+    if (avx2) done = BlendBlocksOpaqueAvx2(dst, src, count);
 #endif
     return done + BlendBlocksOpaqueSse2(dst + done, src + done, count - done);
   }
 #if defined(PIM_HAS_AVX2_PATH)
-  if (HasAvx2()) done = BlendBlocksAvx2(dst, src, count, alpha);
+  if (avx2) done = BlendBlocksAvx2(dst, src, count, alpha);
 #endif
   return done + BlendBlocksSse2(dst + done, src + done, count - done, alpha);
 }
 
-size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
+inline size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha,
+                                bool avx2) {
   size_t done = 0;
 #if defined(PIM_HAS_AVX2_PATH)
-  if (HasAvx2()) done = BlendBlocksMaskedAvx2(dst, src, mask, count, alpha);
+  if (avx2) done = BlendBlocksMaskedAvx2(dst, src, mask, count, alpha);
 #endif
   return done + BlendBlocksMaskedSse2(dst + done, src + done, mask + done, count - done, alpha);
 }
@@ -201,13 +211,15 @@ size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, 
 
 // Without vectors: d + floor((s - d) x w / 256) = floor((s x w + d x (256 - w)) / 256), all terms
 // non-negative.
-size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+bool UseAvx2() { return false; }
+
+size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha, bool) {
   const uint32_t inverse = uint32_t(256 - alpha);
   for (size_t i = 0; i < count; ++i) dst[i] = uint8_t((src[i] * uint32_t(alpha) + dst[i] * inverse) >> 8);
   return count;
 }
 
-size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
+size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha, bool) {
   const uint32_t inverse = uint32_t(256 - alpha);
   for (size_t i = 0; i < count; ++i) {
     uint32_t t = (src[i] * uint32_t(mask[i]) + dst[i] * (256u - mask[i])) >> 8;
@@ -226,19 +238,51 @@ int CheckBlend(size_t count) {
 
 }  // namespace
 
+namespace {
+
+// One span, checked by the caller: the vectors where the alpha allows them, the bytes left one by one.
+inline void BlendSpanOf(uint8_t* dst, const uint8_t* src, size_t count, int alpha, bool avx2) {
+  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocks(dst, src, count, alpha, avx2) : 0;
+  for (; i < count; ++i) dst[i] = BlendByte(dst[i], src[i], alpha);
+}
+
+inline void BlendSpanMaskedOf(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha,
+                              bool avx2) {
+  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocksMasked(dst, src, mask, count, alpha, avx2) : 0;
+  for (; i < count; ++i) dst[i] = BlendByteMasked(dst[i], src[i], mask[i], alpha);
+}
+
+}  // namespace
+
 int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
   if (int refused = CheckBlend(count)) return refused;
   // Alpha 0 keeps every byte.
   if (alpha == 0) return 0;
-  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocks(dst, src, count, alpha) : 0;
-  for (; i < count; ++i) dst[i] = BlendByte(dst[i], src[i], alpha);
+  BlendSpanOf(dst, src, count, alpha, UseAvx2());
   return 0;
 }
 
 int BlendBytesMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
   if (int refused = CheckBlend(count)) return refused;
   if (alpha == 0) return 0;
-  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocksMasked(dst, src, mask, count, alpha) : 0;
-  for (; i < count; ++i) dst[i] = BlendByteMasked(dst[i], src[i], mask[i], alpha);
+  BlendSpanMaskedOf(dst, src, mask, count, alpha, UseAvx2());
   return 0;
+}
+
+int BlendRows(uint8_t* dst, ptrdiff_t dstStep, const uint8_t* src, ptrdiff_t srcStep, const uint8_t* mask,
+              ptrdiff_t maskStep, size_t count, int rows, int alpha) {
+  if (int refused = CheckBlend(count)) return refused;
+  if (alpha == 0 || rows <= 0) return 0;
+  const bool avx2 = UseAvx2();
+  for (int r = 0;;) {
+    if (mask)
+      BlendSpanMaskedOf(dst, src, mask, count, alpha, avx2);
+    else
+      BlendSpanOf(dst, src, count, alpha, avx2);
+    if (++r == rows) return 0;
+    // Stepped only towards a row that follows, never past the last one.
+    dst += dstStep;
+    src += srcStep;
+    if (mask) mask += maskStep;
+  }
 }

@@ -16,3 +16,10 @@ int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha);
 // The same with a per-byte mask applied first: t = d + floor((s - d) x mask / 256), then
 // dst = d + floor((t - d) x alpha / 256). A mask byte of 0 keeps d; 255 gives almost s.
 int BlendBytesMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha);
+
+// Blends `rows` spans of `count` bytes each, the span after each one `dstStep`, `srcStep` and
+// `maskStep` bytes further on (a step may be negative, or 0 to repeat a row): BlendBytesMasked on each
+// span, or BlendBytes when mask is null, with the same returns, checked and dispatched once for all.
+// A rectangle's rows are spans of this kind, most of them short.
+int BlendRows(uint8_t* dst, ptrdiff_t dstStep, const uint8_t* src, ptrdiff_t srcStep, const uint8_t* mask,
+              ptrdiff_t maskStep, size_t count, int rows, int alpha);
