@@ -105,25 +105,26 @@ size_t BlendBlocksMaskedSse2(uint8_t* dst, const uint8_t* src, const uint8_t* ma
 
 // The same in 256-bit registers; unpacking and packing both work within 128-bit halves, so the
 // byte order comes back as it went in.
-__attribute__((target("avx2"))) inline __m256i Toward256(__m256i d, __m256i s, __m256i w2) {
-  return _mm256_add_epi16(d, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s, d), 7), w2));
-}
-
 __attribute__((target("avx2"))) inline __m256i TowardMasked256(__m256i d, __m256i s, __m256i m, __m256i a2) {
   const __m256i step = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(s, d), 7), _mm256_add_epi16(m, m));
   return _mm256_add_epi16(d, _mm256_mulhi_epi16(_mm256_slli_epi16(step, 7), a2));
 }
 
+// For 1 <= alpha <= 255 the blend is also floor((s x alpha + d x (256 - alpha)) / 256), both weights
+// bytes. With s and d moved down by 128 into signed bytes the sum of the two products lies within
+// -32768..32512, so one multiply-add of byte pairs gives it without saturating; the arithmetic shift
+// and the signed pack then give each result less 128, and moving it back up is one exclusive or.
 __attribute__((target("avx2"))) size_t BlendBlocksAvx2(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
-  const __m256i zero = _mm256_setzero_si256();
-  const __m256i a2 = _mm256_set1_epi16(int16_t(2 * alpha));
+  if (alpha < 1 || alpha > 255) return 0;
+  const __m256i bias = _mm256_set1_epi8(int8_t(-128));
+  const __m256i weights = _mm256_set1_epi16(int16_t(alpha | ((256 - alpha) << 8)));
   size_t i = 0;
   for (; i + 32 <= count; i += 32) {
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
-    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-    __m256i lo = Toward256(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(s, zero), a2);
-    __m256i hi = Toward256(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(s, zero), a2);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_packus_epi16(lo, hi));
+    __m256i d = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i)), bias);
+    __m256i s = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), bias);
+    __m256i lo = _mm256_srai_epi16(_mm256_maddubs_epi16(weights, _mm256_unpacklo_epi8(s, d)), 8);
+    __m256i hi = _mm256_srai_epi16(_mm256_maddubs_epi16(weights, _mm256_unpackhi_epi8(s, d)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_xor_si256(_mm256_packs_epi16(lo, hi), bias));
   }
   return i;
 }
