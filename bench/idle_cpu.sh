@@ -13,6 +13,7 @@
 #   STILL=1    a right click hides the message window first, so that nothing at all moves on the page
 #   SHOT       a PNG file that receives a photograph of the screen at the end of the span
 #   CPU        a core list for taskset, so that the engine's threads share the cores given
+#   PERF       a file that receives perf's record of the engine over the span, to see where the time goes
 set -u
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -80,7 +81,11 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 from_ns=$(( $(date +%s%N) - start_ns ))
 c0=$(cpu_ticks)
 t0=$(date +%s%N)
-sleep "$seconds"
+if [ -n "${PERF:-}" ]; then
+  perf record -q --call-graph dwarf -o "$PERF" -p "$pid" -- sleep "$seconds" >/dev/null 2>&1
+else
+  sleep "$seconds"
+fi
 c1=$(cpu_ticks)
 t1=$(date +%s%N)
 to_ns=$(( t1 - start_ns ))
