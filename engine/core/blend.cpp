@@ -1,5 +1,7 @@
 #include "engine/core/blend.h"
 
+#include <cstring>
+
 #include "engine/state/shell_state.h"
 
 #if defined(__SSE2__)
@@ -78,12 +80,15 @@ size_t BlendBlocksOpaqueSse2(uint8_t* dst, const uint8_t* src, size_t count) {
   return i;
 }
 
-size_t BlendBlocksMaskedSse2(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
+// The masked kernels blend into the bytes of `under`, which is dst itself or a picture of its own
+// that the result replaces in dst: a picture copied and blended over in one pass.
+size_t BlendBlocksMaskedSse2(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask,
+                             size_t count, int alpha) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i a2 = _mm_set1_epi16(int16_t(2 * alpha));
   size_t i = 0;
   for (; i + 16 <= count; i += 16) {
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mask + i));
     __m128i lo = TowardMasked(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(m, zero), a2);
@@ -91,7 +96,7 @@ size_t BlendBlocksMaskedSse2(uint8_t* dst, const uint8_t* src, const uint8_t* ma
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(lo, hi));
   }
   if (i + 8 <= count) {
-    __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(dst + i)), zero);
+    __m128i d = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(under + i)), zero);
     __m128i s = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + i)), zero);
     __m128i m = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + i)), zero);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + i), _mm_packus_epi16(TowardMasked(d, s, m, a2), zero));
@@ -146,16 +151,22 @@ __attribute__((target("avx2"))) size_t BlendBlocksOpaqueAvx2(uint8_t* dst, const
 
 // A picture's transparent parts (mask 0) keep the frame as it is, and its opaque parts (mask 255)
 // at alpha 255 are the opaque blend twice over: both are most of a sprite and need no widening.
-__attribute__((target("avx2"))) size_t BlendBlocksMaskedAvx2(uint8_t* dst, const uint8_t* src,
-                                                             const uint8_t* mask, size_t count, int alpha) {
+__attribute__((target("avx2"))) size_t BlendBlocksMaskedAvx2(uint8_t* dst, const uint8_t* under,
+                                                             const uint8_t* src, const uint8_t* mask, size_t count,
+                                                             int alpha) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i full = _mm256_set1_epi8(-1);
   const __m256i a2 = _mm256_set1_epi16(int16_t(2 * alpha));
   size_t i = 0;
   for (; i + 32 <= count; i += 32) {
     __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + i));
-    if (_mm256_testz_si256(m, m)) continue;
-    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    if (_mm256_testz_si256(m, m)) {
+      if (under != dst)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i)));
+      continue;
+    }
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(under + i));
     __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
     if (alpha == 255 && _mm256_testc_si256(m, full)) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), TowardOpaque256(d, TowardOpaque256(d, s)));
@@ -199,13 +210,13 @@ inline size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int al
   return done + BlendBlocksSse2(dst + done, src + done, count - done, alpha);
 }
 
-inline size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha,
-                                bool avx2) {
+inline size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask,
+                                size_t count, int alpha, bool avx2) {
   size_t done = 0;
 #if defined(PIM_HAS_AVX2_PATH)
-  if (avx2) done = BlendBlocksMaskedAvx2(dst, src, mask, count, alpha);
+  if (avx2) done = BlendBlocksMaskedAvx2(dst, under, src, mask, count, alpha);
 #endif
-  return done + BlendBlocksMaskedSse2(dst + done, src + done, mask + done, count - done, alpha);
+  return done + BlendBlocksMaskedSse2(dst + done, under + done, src + done, mask + done, count - done, alpha);
 }
 
 #else
@@ -220,11 +231,13 @@ size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha, bo
   return count;
 }
 
-size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha, bool) {
+size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask, size_t count,
+                         int alpha, bool) {
   const uint32_t inverse = uint32_t(256 - alpha);
   for (size_t i = 0; i < count; ++i) {
-    uint32_t t = (src[i] * uint32_t(mask[i]) + dst[i] * (256u - mask[i])) >> 8;
-    dst[i] = uint8_t((t * uint32_t(alpha) + dst[i] * inverse) >> 8);
+    const uint32_t d = under[i];
+    uint32_t t = (src[i] * uint32_t(mask[i]) + d * (256u - mask[i])) >> 8;
+    dst[i] = uint8_t((t * uint32_t(alpha) + d * inverse) >> 8);
   }
   return count;
 }
@@ -247,10 +260,10 @@ inline void BlendSpanOf(uint8_t* dst, const uint8_t* src, size_t count, int alph
   for (; i < count; ++i) dst[i] = BlendByte(dst[i], src[i], alpha);
 }
 
-inline void BlendSpanMaskedOf(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha,
-                              bool avx2) {
-  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocksMasked(dst, src, mask, count, alpha, avx2) : 0;
-  for (; i < count; ++i) dst[i] = BlendByteMasked(dst[i], src[i], mask[i], alpha);
+inline void BlendSpanMaskedOf(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask,
+                              size_t count, int alpha, bool avx2) {
+  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocksMasked(dst, under, src, mask, count, alpha, avx2) : 0;
+  for (; i < count; ++i) dst[i] = BlendByteMasked(under[i], src[i], mask[i], alpha);
 }
 
 }  // namespace
@@ -266,7 +279,18 @@ int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
 int BlendBytesMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
   if (int refused = CheckBlend(count)) return refused;
   if (alpha == 0) return 0;
-  BlendSpanMaskedOf(dst, src, mask, count, alpha, UseAvx2());
+  BlendSpanMaskedOf(dst, dst, src, mask, count, alpha, UseAvx2());
+  return 0;
+}
+
+int BlendBytesMaskedOver(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask, size_t count,
+                         int alpha) {
+  if (int refused = CheckBlend(count)) return refused;
+  if (alpha == 0) {
+    if (under != dst) std::memmove(dst, under, count);
+    return 0;
+  }
+  BlendSpanMaskedOf(dst, under, src, mask, count, alpha, UseAvx2());
   return 0;
 }
 
@@ -277,7 +301,7 @@ int BlendRows(uint8_t* dst, ptrdiff_t dstStep, const uint8_t* src, ptrdiff_t src
   const bool avx2 = UseAvx2();
   for (int r = 0;;) {
     if (mask)
-      BlendSpanMaskedOf(dst, src, mask, count, alpha, avx2);
+      BlendSpanMaskedOf(dst, dst, src, mask, count, alpha, avx2);
     else
       BlendSpanOf(dst, src, count, alpha, avx2);
     if (++r == rows) return 0;

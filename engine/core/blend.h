@@ -17,6 +17,12 @@ int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha);
 // dst = d + floor((t - d) x alpha / 256). A mask byte of 0 keeps d; 255 gives almost s.
 int BlendBytesMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha);
 
+// The same blended into the bytes of `under`, the results written to dst: a copy of under to dst and
+// BlendBytesMasked over it, in one pass. dst and under are the same bytes or do not overlap. On -1 and
+// -2 dst is untouched.
+int BlendBytesMaskedOver(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask, size_t count,
+                         int alpha);
+
 // Blends `rows` spans of `count` bytes each, the span after each one `dstStep`, `srcStep` and
 // `maskStep` bytes further on (a step may be negative, or 0 to repeat a row): BlendBytesMasked on each
 // span, or BlendBytes when mask is null, with the same returns, checked and dispatched once for all.

@@ -118,6 +118,35 @@ TEST_F(BlendTest, MatchesTheArithmeticForAnyBytes) {
   }
 }
 
+// Blending over another picture is the copy of it and the blend in place, whatever the mask holds:
+// runs of 0 and of 255 (which the widest vectors take apart) and levels between; `under` is left as
+// it was, and a refused span leaves dst alone.
+TEST_F(BlendTest, BlendingOverAPictureIsItsCopyBlendedInPlace) {
+  std::mt19937 random(7380);
+  std::uniform_int_distribution<int> byte(0, 255);
+  const int kAlphas[] = {0, 1, 128, 200, 255, 256};
+  for (size_t count : {8u, 24u, 40u, 96u, 2400u}) {
+    for (int alpha : kAlphas) {
+      std::vector<uint8_t> under(count), s(count), m(count), dst(count, 7);
+      for (size_t i = 0; i < count; ++i) {
+        under[i] = uint8_t(byte(random));
+        s[i] = uint8_t(byte(random));
+        const size_t run = i / 32 % 3;
+        m[i] = run == 0 ? 0 : run == 1 ? 255 : uint8_t(byte(random));
+      }
+      std::vector<uint8_t> want = under;
+      ASSERT_EQ(BlendBytesMasked(want.data(), s.data(), m.data(), count, alpha), 0);
+      const std::vector<uint8_t> kept = under;
+      ASSERT_EQ(BlendBytesMaskedOver(dst.data(), under.data(), s.data(), m.data(), count, alpha), 0);
+      EXPECT_EQ(dst, want) << "count " << count << " alpha " << alpha;
+      EXPECT_EQ(under, kept);
+    }
+  }
+  std::vector<uint8_t> under(12, 1), s(12, 2), m(12, 255), dst(12, 7);
+  EXPECT_EQ(BlendBytesMaskedOver(dst.data(), under.data(), s.data(), m.data(), 12, 255), -2);
+  EXPECT_EQ(dst, std::vector<uint8_t>(12, 7));
+}
+
 // Every destination, source and mask byte at the levels where the vector arithmetic could slip: the
 // ends of the range, both sides of the middle, and 256, the one value past 255 that takes the
 // vector path. Whole spans go through the widest vectors; spans of 24 bytes through the 16- and

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/blend.h"
 #include "engine/core/blit.h"
 #include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
@@ -164,8 +165,14 @@ bool OpenBacklogScreen() {
 void ComposeBacklogScreen() {
   Lock lock(gEngineLock);
   if (!Allocated() || gFrameBuffer.size() < ScreenBytes()) return;
-  std::copy_n(gBacklogSnapshot.begin(), std::min(ScreenBytes(), gBacklogSnapshot.size()), gFrameBuffer.begin());
-  BlendBufferMasked(gFrameBuffer, gBacklogPicture, gBacklogPictureMask, ScreenBytes(), 255);
+  const size_t bytes = ScreenBytes();
+  // The snapshot with the log's picture over it, in one pass where both are whole.
+  if (gBacklogSnapshot.size() < bytes || gBacklogPicture.size() < bytes || gBacklogPictureMask.size() < bytes ||
+      BlendBytesMaskedOver(gFrameBuffer.data(), gBacklogSnapshot.data(), gBacklogPicture.data(),
+                           gBacklogPictureMask.data(), bytes, 255) != 0) {
+    std::copy_n(gBacklogSnapshot.begin(), std::min(bytes, gBacklogSnapshot.size()), gFrameBuffer.begin());
+    BlendBufferMasked(gFrameBuffer, gBacklogPicture, gBacklogPictureMask, bytes, 255);
+  }
   const PixelView frame = ScreenView(gFrameBuffer);
   const ConstPixelView parts = ScreenView(std::as_const(gPartsImage)), partsMask = ScreenView(std::as_const(gPartsMask));
   for (int k = 0; k < kBacklogSlotCount; ++k) {
