@@ -250,10 +250,6 @@ int CheckBlend(size_t count) {
   return 0;
 }
 
-}  // namespace
-
-namespace {
-
 // One span, checked by the caller: the vectors where the alpha allows them, the bytes left one by one.
 inline void BlendSpanOf(uint8_t* dst, const uint8_t* src, size_t count, int alpha, bool avx2) {
   size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocks(dst, src, count, alpha, avx2) : 0;

@@ -94,30 +94,30 @@ void BlendRect(PixelView dst, int x, int y, int w, int h, const BlitSource& sour
   if (c0 >= c1 || r0 >= r1) return;
   const size_t bytes = size_t(c1 - c0) * 3;
   // From the rectangle's bottom row up: the buffer rows then follow each other in memory.
+  auto step = [](const ConstPixelView& view, bool advance) {
+    const ptrdiff_t row = ptrdiff_t(view.width) * 3;
+    return !advance ? 0 : view.topDown ? -row : row;
+  };
+  const int64_t bottom = r1 - 1;
+  const int rows = int(r1 - r0);
+  uint8_t* d = dst.data + PixelOffset(dst.width, dst.height, int(x + c0), int(y + bottom));
+  const ptrdiff_t dstStep = ptrdiff_t(dst.width) * 3;
+  const int srcRow = source.rowsAdvance ? int(source.y + bottom) : source.y;
+  const uint8_t* s = src.data + PixelOffset(src, int(source.x + c0), srcRow);
+  const ptrdiff_t srcStep = step(src, source.rowsAdvance);
+  const uint8_t* m = nullptr;
+  ptrdiff_t maskStep = 0;
+  if (masked) {
+    m = source.mask.data + PixelOffset(source.mask, int(source.maskX + c0), int(source.maskY + bottom));
+    maskStep = step(source.mask, true);
+  }
+  // Spans of whole blocks, the usual case: the blender takes all the rows at once.
   if (bytes % 8 == 0) {
-    // Spans of whole blocks, the usual case: the blender takes all the rows at once.
-    auto step = [](const ConstPixelView& view, bool advance) {
-      const ptrdiff_t row = ptrdiff_t(view.width) * 3;
-      return !advance ? 0 : view.topDown ? -row : row;
-    };
-    const int64_t r = r1 - 1;
-    uint8_t* d = dst.data + PixelOffset(dst.width, dst.height, int(x + c0), int(y + r));
-    const uint8_t* s =
-        src.data + PixelOffset(src, int(source.x + c0), source.rowsAdvance ? int(source.y + r) : source.y);
-    const uint8_t* m = nullptr;
-    if (masked) m = source.mask.data + PixelOffset(source.mask, int(source.maskX + c0), int(source.maskY + r));
-    BlendRows(d, ptrdiff_t(dst.width) * 3, s, step(src, source.rowsAdvance), m, masked ? step(source.mask, true) : 0,
-              bytes, int(r1 - r0), alpha);
+    BlendRows(d, dstStep, s, srcStep, m, maskStep, bytes, rows, alpha);
     return;
   }
-  for (int64_t r = r1 - 1; r >= r0; --r) {
-    const int sy = source.rowsAdvance ? int(source.y + r) : source.y;
-    uint8_t* d = dst.data + PixelOffset(dst.width, dst.height, int(x + c0), int(y + r));
-    const uint8_t* s = src.data + PixelOffset(src, int(source.x + c0), sy);
-    const uint8_t* m = nullptr;
-    if (masked) m = source.mask.data + PixelOffset(source.mask, int(source.maskX + c0), int(source.maskY + r));
-    BlendSpan(d, s, m, bytes, alpha);
-  }
+  for (int k = 0; k < rows; ++k)
+    BlendSpan(d + k * dstStep, s + k * srcStep, m ? m + k * maskStep : nullptr, bytes, alpha);
 }
 
 void CopyRect(PixelView dst, int dx, int dy, ConstPixelView src, int sx, int sy, int w, int h) {

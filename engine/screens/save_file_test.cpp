@@ -424,8 +424,6 @@ TEST_F(SaveFileTest, TheCursorGoesBackByTheSavedModeAndVoice) {
   }
 }
 
-// The chart entries a save keeps come back by both readers: the one SetChartMode opened, for a
-// game saved on the chart, and the one the window's chart button opens.
 // A load while a timed choice counts down (the bakery's rows, with LOAD from the window's menu): the
 // count belongs to the choice the load replaces. Left running, its time-out took a branch of the
 // loaded script a few seconds later, past the choice the player had come back to.
@@ -458,6 +456,8 @@ TEST_F(SaveFileTest, ALoadEndsTheCountDownOfTheChoiceItReplaces) {
   }
 }
 
+// The chart entries a save keeps come back by both readers: the one SetChartMode opened, for a
+// game saved on the chart, and the one the window's chart button opens.
 TEST_F(SaveFileTest, TheChartEntriesOfAGameComeBackWithIt) {
   for (const bool slot : {false, true}) {
     SCOPED_TRACE(slot ? "slot" : "file");
