@@ -1,7 +1,7 @@
 // A heavy adventure frame at 800 x 600 (background, both characters, the window plate with its
 // buttons, four lines of shadowed text, a full-screen fade) beside a memcpy of one frame. The
 // compose benchmark reports x_memcpy: its time per frame over that of the copy, measured alike, on
-// one core. The target is 8 or less.
+// one core. The target is 6 or less; the two characters' masked blends take the most of it.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
