@@ -166,13 +166,12 @@ void ComposeBacklogScreen() {
   Lock lock(gEngineLock);
   if (!Allocated() || gFrameBuffer.size() < ScreenBytes()) return;
   const size_t bytes = ScreenBytes();
-  // The snapshot with the log's picture over it, in one pass where both are whole.
+  // The snapshot with the log's picture over it, in one pass. Where the pictures are not whole, or
+  // the blend is refused (a refusal leaves the frame as it was), the snapshot shows alone.
   if (gBacklogSnapshot.size() < bytes || gBacklogPicture.size() < bytes || gBacklogPictureMask.size() < bytes ||
       BlendBytesMaskedOver(gFrameBuffer.data(), gBacklogSnapshot.data(), gBacklogPicture.data(),
-                           gBacklogPictureMask.data(), bytes, 255) != 0) {
+                           gBacklogPictureMask.data(), bytes, 255) != 0)
     std::copy_n(gBacklogSnapshot.begin(), std::min(bytes, gBacklogSnapshot.size()), gFrameBuffer.begin());
-    BlendBufferMasked(gFrameBuffer, gBacklogPicture, gBacklogPictureMask, bytes, 255);
-  }
   const PixelView frame = ScreenView(gFrameBuffer);
   const ConstPixelView parts = ScreenView(std::as_const(gPartsImage)), partsMask = ScreenView(std::as_const(gPartsMask));
   for (int k = 0; k < kBacklogSlotCount; ++k) {
