@@ -143,7 +143,8 @@ class SdlBackend final : public Backend {
   // Rows rowFirst..rowEnd - 1 of the picture into the texture; all of them into a texture made anew.
   bool UploadTexture(SDL_Texture*& texture, int& textureWidth, int& textureHeight, const std::vector<uint8_t>& pixels,
                      int width, int height, SDL_BlendMode blend, int rowFirst, int rowEnd);
-  void DrawShownFrame();
+  // The whole shown frame, or only its rows rowFirst..rowEnd - 1 where the window's picture holds the rest.
+  void DrawShownFrame(int rowFirst = 0, int rowEnd = -1);
 
   std::thread::id mainThread_;
   // Held by the main thread around its SDL calls and by a message box shown from another thread, so
@@ -173,6 +174,10 @@ class SdlBackend final : public Backend {
   std::atomic<bool> deviceLost_{false};
   bool rendererBroken_ = false;  // SDL reported a reset render device: textures must be made anew
   bool cpuRasteriserSeen_ = false;  // OpenGL here draws on the CPU: a renderer made again skips it
+  // SDL's software renderer draws into the window's own picture, which keeps what was drawn between
+  // presents; windowHolds_ says it holds shown_ as the last draw left it, whole and unscaled.
+  bool keepsWindowPicture_ = false;
+  bool windowHolds_ = false;
 
   std::mutex mailboxMutex_;  // guards the fields below up to shown_
   std::condition_variable mailboxFilled_;

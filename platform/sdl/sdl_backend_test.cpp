@@ -296,19 +296,20 @@ TEST_F(SdlBackendNoDisplay, ChangedRowsReachTheDisplayWithTheRestOfTheFrame) {
     }
   };
   for (int y = 0; y < 600; ++y) paintRow(y, 10);
-  auto present = [&](int first, int count, int pitch = 800 * 4) {
+  auto present = [&](int first, int count, int pitch = 800 * 4, float offsetX = 0.0f) {
     PresentRequest request;
     request.frame = Picture{frame.data(), 800, 600, pitch};
     request.changedRowFirst = first;
     request.changedRowCount = count;
+    request.offsetX = offsetX;
     std::thread renderThread([&] { EXPECT_EQ(Present(request), PresentStatus::Ok); });
     renderThread.join();
   };
-  auto blueAt = [&](int y) { return int(ReadPixel(backend_->renderer(), 400, y) & 0xFF); };
   struct Case {
     const char* name;
     std::function<void()> hand;
     std::vector<std::pair<int, int>> rowsBlue;  // row, blue on the display
+    int x = 400;  // the column read
   };
   const Case kCases[] = {
       {"the first frame, whole", [&] { present(0, -1); }, {{0, 10}, {599, 10}}},
@@ -321,13 +322,20 @@ TEST_F(SdlBackendNoDisplay, ChangedRowsReachTheDisplayWithTheRestOfTheFrame) {
        [&] { paintRow(200, 80), present(200, 1, 10), paintRow(400, 90), present(400, 1); },
        {{200, 80}, {400, 90}, {50, 60}}},
       {"rows past the frame's end are clipped", [&] { paintRow(598, 100), present(598, 50); }, {{598, 100}, {599, 70}}},
+      // The window's picture drawn with the frame moved has a black bar where the frame lay before:
+      // the frame in place again is drawn whole, though one row changed.
+      {"in place again after it was moved",
+       [&] { present(0, 0, 800 * 4, 100.0f), SleepPresenting(5), paintRow(250, 110), present(250, 1); },
+       {{250, 110}, {249, 10}, {100, 40}},
+       50},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
     c.hand();
     SleepPresenting(5);
-    for (auto [y, blue] : c.rowsBlue) EXPECT_EQ(blueAt(y), blue) << "row " << y;
+    for (auto [y, blue] : c.rowsBlue) EXPECT_EQ(int(ReadPixel(backend_->renderer(), c.x, y) & 0xFF), blue) << "row " << y;
   }
+  auto blueAt = [&](int y) { return int(ReadPixel(backend_->renderer(), 400, y) & 0xFF); };
   // The window exposed: the picture is drawn again with nothing new handed over.
   SDL_Renderer* r = backend_->renderer();
   SDL_SetRenderDrawColor(r, 255, 255, 255, 255);

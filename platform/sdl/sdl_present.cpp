@@ -132,6 +132,9 @@ bool SdlBackend::CreateRenderer() {
     return false;
   }
   rendererBroken_ = false;
+  SDL_RendererInfo info{};
+  keepsWindowPicture_ = SDL_GetRendererInfo(renderer_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+  windowHolds_ = false;
   return true;
 }
 
@@ -143,6 +146,7 @@ void SdlBackend::DestroyRenderer() {
   frameTextureWidth_ = frameTextureHeight_ = movieTextureWidth_ = movieTextureHeight_ = 0;
   renderer_ = nullptr;
   shownUploaded_ = false;
+  windowHolds_ = false;
 }
 
 void SdlBackend::ApplyDisplaySettings(const DisplaySettings& settings) {
@@ -332,7 +336,7 @@ bool SdlBackend::UploadTexture(SDL_Texture*& texture, int& textureWidth, int& te
 
 void SdlBackend::PresentOnMainThread() {
   if (!renderer_ || !hasDevice_ || deviceLost_) return;
-  bool draw = false, movieFresh = false;
+  bool draw = false, movieFresh = false, repaint = false;
   {
     std::lock_guard lock(mailboxMutex_);
     if (mailboxFresh_) {
@@ -362,10 +366,13 @@ void SdlBackend::PresentOnMainThread() {
       haveShown_ = true;
       draw = true;
     }
-    if (repaintWanted_) draw = true;
+    repaint = repaintWanted_;
+    if (repaint) draw = true;
     repaintWanted_ = false;
   }
   if (!draw) return;
+  // Rows of the frame the window lacks; a repaint or a movie draws it all.
+  int drawFirst = 0, drawEnd = repaint || movieFresh ? -1 : 0;
   if (haveShown_ && (!shownUploaded_ || uploadRowFirst_ < uploadRowEnd_ || movieFresh)) {
     // A texture made anew takes the whole frame; one that holds the frame before takes the changed rows.
     const int first = shownUploaded_ ? uploadRowFirst_ : 0;
@@ -377,11 +384,12 @@ void SdlBackend::PresentOnMainThread() {
                          shown_.movieHeight, SDL_BLENDMODE_BLEND, 0, shown_.movieHeight);
     shownUploaded_ = ok;
     uploadRowFirst_ = uploadRowEnd_ = 0;
+    if (drawEnd >= 0) drawFirst = first, drawEnd = end;
   }
-  DrawShownFrame();
+  DrawShownFrame(drawFirst, drawEnd);
 }
 
-void SdlBackend::DrawShownFrame() {
+void SdlBackend::DrawShownFrame(int rowFirst, int rowEnd) {
   int outWidth = 0, outHeight = 0;
   SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
   BackBufferPlacement place = PlaceBackBuffer(display_.width, display_.height, outWidth, outHeight);
@@ -395,6 +403,21 @@ void SdlBackend::DrawShownFrame() {
                       frame.y + frame.h >= float(outHeight) && place.x <= 0.0f && place.y <= 0.0f &&
                       float(display_.width) * s >= float(outWidth) && float(display_.height) * s >= float(outHeight);
   SDL_RenderSetClipRect(renderer_, nullptr);
+  // A frame shown whole and unscaled over a window's picture that holds the last one needs only its
+  // changed rows drawn: at rest that is the icon's, not the 800 x 600 copy of every present.
+  const bool unscaled = drawn && covers && !shown_.hasMovie && !shown_.smooth && s == 1.0f && shown_.scale == 1.0f &&
+                        frame.x == 0.0f && frame.y == 0.0f && outWidth == shown_.frameWidth &&
+                        outHeight == shown_.frameHeight;
+  const bool rowsOnly = rowEnd >= 0 && windowHolds_ && unscaled;
+  windowHolds_ = keepsWindowPicture_ && unscaled;
+  if (rowsOnly) {
+    if (rowFirst < rowEnd) {
+      const SDL_Rect rows{0, rowFirst, shown_.frameWidth, rowEnd - rowFirst};
+      SDL_RenderCopy(renderer_, frameTexture_, &rows, &rows);
+    }
+    SDL_RenderPresent(renderer_);
+    return;
+  }
   if (!covers) {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
