@@ -37,7 +37,12 @@ work=$(mktemp -d)
 openbox >/dev/null 2>&1 &
 wm_pid=$!
 cleanup() {
-  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+  if [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; then
+    # The engine ends in order on SIGTERM; the X server must outlive that, or an engine caught in an
+    # X call when it goes stays behind on the measured core.
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null
+  fi
   kill "$wm_pid" 2>/dev/null
   rm -rf "$work" "$XDG_RUNTIME_DIR"
 }
