@@ -9,12 +9,14 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
 
 #include "platform/key_filter.h"
 #include "platform/key_presses.h"
 #include "platform/text.h"
 #include "sdl_backend_class.h"
 #include "sdl_box_closer.h"
+#include "sdl_display_lost.h"
 #include "sdl_drives.h"
 #include "sdl_instance.h"
 #include "sdl_keys.h"
@@ -68,6 +70,8 @@ bool InstallSdlBackend() {
     std::fprintf(stderr, "platform: SDL video did not start: %s\n", SDL_GetError());
     return false;
   }
+  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
+    EndProcessWhenDisplayIsLost();
   InstallBackend(std::make_unique<SdlBackend>());
   return true;
 }
