@@ -12,14 +12,6 @@ xvfb_reexec "$@"
 shift
 engine=$1 game_source=$2 odnpack=$3
 
-log() { echo "[$SECONDS s] $*"; }
-fail() {
-  log "FAIL: $*"
-  echo "--- engine output"
-  cat "$game/engine.log"
-  exit 1
-}
-
 xvfb_start_session "$game_source" || { echo "FAIL: openbox did not come up"; exit 1; }
 printf '@script 0\n%%LoadAdvScript(18);\n@script 1\n%%LoadAdvScript(18);\n' >"$game/start.txt"
 "$odnpack" script "$game/data02.odn" "$game/start.txt" || exit 1
@@ -41,7 +33,7 @@ while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do
   box=$(dialog_of_clients) && break
   sleep 0.1
 done
-[ -n "$box" ] || fail "the failed auto save showed no box"
+[ -n "$box" ] || xvfb_fail "the failed auto save showed no box"
 xprop -id "$box" _NET_WM_NAME | grep -q '確認' || log "note: the box is titled $(xprop -id "$box" _NET_WM_NAME)"
 box_processes=$(cat /proc/"$pid"/task/*/children 2>/dev/null)
 log "the box is up (its process: $box_processes)"
@@ -52,19 +44,19 @@ start=$SECONDS
 kill -TERM "$pid"
 deadline=$((SECONDS + 60))
 while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "the engine still waits for the box $((SECONDS - start)) s after SIGTERM"
+kill -0 "$pid" 2>/dev/null && xvfb_fail "the engine still waits for the box $((SECONDS - start)) s after SIGTERM"
 wait "$pid"
 status=$?
 pid=
 log "the engine ended with $status, $((SECONDS - start)) s after SIGTERM"
-[ "$status" = 0 ] || fail "the engine ended with $status, not 0"
-[ "$(stat -c %s "$game/data/System.odn" 2>/dev/null)" = 79 ] || fail "data/System.odn was not written at the end"
-[ "$(stat -c %s "$game/data/Flag.odn" 2>/dev/null)" = 65920 ] || fail "data/Flag.odn was not written at the end"
+[ "$status" = 0 ] || xvfb_fail "the engine ended with $status, not 0"
+[ "$(stat -c %s "$game/data/System.odn" 2>/dev/null)" = 79 ] || xvfb_fail "data/System.odn was not written at the end"
+[ "$(stat -c %s "$game/data/Flag.odn" 2>/dev/null)" = 65920 ] || xvfb_fail "data/Flag.odn was not written at the end"
 for p in $box_processes; do
-  kill -0 "$p" 2>/dev/null && fail "the box's process $p is still there"
+  kill -0 "$p" 2>/dev/null && xvfb_fail "the box's process $p is still there"
 done
 # The window manager takes the closed box off its list when it comes to it.
 no_box() { ! dialog_of_clients >/dev/null; }
 xvfb_wait_for 60 no_box
-dialog_of_clients >/dev/null && fail "a box is still on the screen"
+dialog_of_clients >/dev/null && xvfb_fail "a box is still on the screen"
 echo "all checks passed"

@@ -9,14 +9,6 @@ xvfb_reexec "$@"
 shift
 engine=$1 game_source=$2
 
-log() { echo "[$SECONDS s] $*"; }
-fail() {
-  log "FAIL: $*"
-  echo "--- engine output"
-  cat "$game/engine.log"
-  exit 1
-}
-
 # An X server of the script's own, to kill: xvfb-run's must outlive the script.
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
@@ -37,12 +29,12 @@ deadline=$((SECONDS + 60))
 while [ $SECONDS -lt $deadline ] && kill -0 "$pid" 2>/dev/null; do sleep 0.1; done
 if kill -0 "$pid" 2>/dev/null; then
   log "the engine's threads: $(for t in /proc/"$pid"/task/*; do printf '%s(%s) ' "$(cat "$t/comm")" "$(cut -d' ' -f3 "$t/stat")"; done)"
-  fail "the engine is still there $((SECONDS - start)) s after its display went"
+  xvfb_fail "the engine is still there $((SECONDS - start)) s after its display went"
 fi
 wait "$pid"
 status=$?
 pid=
 log "the engine ended with $status, $((SECONDS - start)) s after its display went"
-[ "$status" = 1 ] || fail "the engine ended with $status, not 1"
-grep -q "connection to the X display was lost" "$game/engine.log" || fail "the engine did not say why it ended"
+[ "$status" = 1 ] || xvfb_fail "the engine ended with $status, not 1"
+grep -q "connection to the X display was lost" "$game/engine.log" || xvfb_fail "the engine did not say why it ended"
 echo "all checks passed"

@@ -25,9 +25,6 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The moment of each step, so that a failure on a busy machine shows where the time went.
-log() { echo "[$SECONDS s] $*"; }
-
 (cd "$game" && exec "$engine") >/dev/null 2>&1 &
 first=$!
 window=$(xvfb_window_of "$first") || { log "FAIL: the first copy opened no window"; exit 1; }

@@ -14,6 +14,17 @@ xvfb_reexec() {
   exec xvfb-run -a -n $((100 + RANDOM % 30000)) -s "-screen 0 1024x768x24" "$0" --inside "$@"
 }
 
+# The moment of each step, so that a failure on a busy machine shows where the time went.
+log() { echo "[$SECONDS s] $*"; }
+
+# Ends the script as failed, with what the engine wrote ($game/engine.log).
+xvfb_fail() {
+  log "FAIL: $*"
+  echo "--- engine output"
+  cat "$game/engine.log"
+  exit 1
+}
+
 xvfb_cleanup() {
   [ -n "${pid:-}" ] && kill -9 "$pid" 2>/dev/null
   kill "$wm_pid" 2>/dev/null
