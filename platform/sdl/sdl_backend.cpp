@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <string_view>
 
 #include "platform/key_filter.h"
 #include "platform/key_presses.h"
@@ -70,8 +69,7 @@ bool InstallSdlBackend() {
     std::fprintf(stderr, "platform: SDL video did not start: %s\n", SDL_GetError());
     return false;
   }
-  if (const char* driver = SDL_GetCurrentVideoDriver(); driver && std::string_view(driver) == "x11")
-    EndProcessWhenDisplayIsLost();
+  EndProcessWhenDisplayIsLost();
   InstallBackend(std::make_unique<SdlBackend>());
   return true;
 }

@@ -305,6 +305,7 @@ TEST_F(SdlBackendNoDisplay, ChangedRowsReachTheDisplayWithTheRestOfTheFrame) {
     std::thread renderThread([&] { EXPECT_EQ(Present(request), PresentStatus::Ok); });
     renderThread.join();
   };
+  auto blueAt = [&](int y, int x = 400) { return int(ReadPixel(backend_->renderer(), x, y) & 0xFF); };
   struct Case {
     const char* name;
     std::function<void()> hand;
@@ -333,9 +334,8 @@ TEST_F(SdlBackendNoDisplay, ChangedRowsReachTheDisplayWithTheRestOfTheFrame) {
     SCOPED_TRACE(c.name);
     c.hand();
     SleepPresenting(5);
-    for (auto [y, blue] : c.rowsBlue) EXPECT_EQ(int(ReadPixel(backend_->renderer(), c.x, y) & 0xFF), blue) << "row " << y;
+    for (auto [y, blue] : c.rowsBlue) EXPECT_EQ(blueAt(y, c.x), blue) << "row " << y;
   }
-  auto blueAt = [&](int y) { return int(ReadPixel(backend_->renderer(), 400, y) & 0xFF); };
   // The window exposed: the picture is drawn again with nothing new handed over.
   SDL_Renderer* r = backend_->renderer();
   SDL_SetRenderDrawColor(r, 255, 255, 255, 255);

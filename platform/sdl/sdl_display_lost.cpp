@@ -23,7 +23,7 @@ int EndOnLostDisplay(Display*) {
 }  // namespace
 
 void EndProcessWhenDisplayIsLost() {
-  // SDL links Xlib or loads it itself; either way it is loaded by now, and only then is this needed.
+  // SDL links Xlib or loads it itself; either way it is loaded by now if SDL may talk to an X server.
   void* xlib = ::dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
   if (!xlib) return;
   using SetHandler = XIOErrorHandler (*)(XIOErrorHandler);

@@ -371,8 +371,8 @@ void SdlBackend::PresentOnMainThread() {
     repaintWanted_ = false;
   }
   if (!draw) return;
-  // Rows of the frame the window lacks; a repaint or a movie draws it all.
-  int drawFirst = 0, drawEnd = repaint || movieFresh ? -1 : 0;
+  // Rows of the frame the window lacks; a repaint draws it all.
+  int drawFirst = 0, drawEnd = repaint ? -1 : 0;
   if (haveShown_ && (!shownUploaded_ || uploadRowFirst_ < uploadRowEnd_ || movieFresh)) {
     // A texture made anew takes the whole frame; one that holds the frame before takes the changed rows.
     const int first = shownUploaded_ ? uploadRowFirst_ : 0;
@@ -406,8 +406,7 @@ void SdlBackend::DrawShownFrame(int rowFirst, int rowEnd) {
   // A frame shown whole and unscaled over a window's picture that holds the last one needs only its
   // changed rows drawn: at rest that is the icon's, not the 800 x 600 copy of every present.
   const bool unscaled = drawn && covers && !shown_.hasMovie && !shown_.smooth && s == 1.0f && shown_.scale == 1.0f &&
-                        frame.x == 0.0f && frame.y == 0.0f && outWidth == shown_.frameWidth &&
-                        outHeight == shown_.frameHeight;
+                        outWidth == shown_.frameWidth && outHeight == shown_.frameHeight;
   const bool rowsOnly = rowEnd >= 0 && windowHolds_ && unscaled;
   windowHolds_ = keepsWindowPicture_ && unscaled;
   if (rowsOnly) {
