@@ -5,6 +5,8 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "engine/core/adventure_objects.h"
@@ -13,6 +15,7 @@
 #include "engine/core/char_slots.h"
 #include "engine/core/jpeg_movie.h"
 #include "engine/core/layers.h"
+#include "engine/core/picture_archive.h"
 #include "engine/core/play_modes.h"
 #include "engine/core/screen_effects.h"
 #include "engine/core/settings_files.h"
@@ -26,6 +29,7 @@
 #include "engine/state/shell_state.h"
 #include "engine/state/system_menu.h"
 #include "engine/state/temp_movies.h"
+#include "engine/state/timed_choice.h"
 #include "engine/state/window_layout.h"
 #include "platform/input.h"
 #include "platform/random.h"
@@ -465,7 +469,84 @@ void DrawStill640(PixelView dst, int32_t mode) {
   }
 }
 
+// ---- the still frame -------------------------------------------------------------------------------
+
+// Every layer field, the screen size and the character slots' buffers: what a still frame is drawn by.
+struct StillFrameKey {
+  std::array<int32_t, (std::tuple_size_v<decltype(gLayers)> + std::tuple_size_v<decltype(gAuxLayers)>) * 10> fields;
+  int32_t width, height, slotBuffers;
+  bool operator==(const StillFrameKey&) const = default;
+};
+
+void KeepFields(const LayerState& layer, int32_t* out) {
+  const int32_t fields[] = {layer.value0, layer.value1, layer.value2, layer.value3, layer.value4,
+                            layer.value5, layer.alpha,  layer.image,  layer.flags,  layer.speed};
+  std::copy(std::begin(fields), std::end(fields), out);
+}
+
+// The key of the next frame when every pass that draws it depends on nothing but its layers, the
+// pictures below and the frame under it: no clock, no random number, no movie, no animation, no state
+// that the passes advance. Nothing otherwise. Each condition is the gate of a pass above that would
+// draw otherwise.
+std::optional<StillFrameKey> StillFrameKeyNow() {
+  if (gGameMode != GameModeWindowHidden) return std::nullopt;  // the window's passes draw nothing
+  if (gBackgroundMode & (kMovieBits | LayerEffectScroll)) return std::nullopt;
+  if (gLayers[LayerSlideshow].flags != 0 || SlideshowLoaderWriting()) return std::nullopt;
+  if (gLayers[LayerBackgroundChange].flags != 0 || (gLayers[LayerRuleWipe].flags & (0x4 | 0x8))) return std::nullopt;
+  if ((gLayers[LayerChar0].flags | gLayers[LayerChar1].flags) & CharAnimeRunning) return std::nullopt;
+  if (gLayers[LayerCharChange].flags != 0) return std::nullopt;
+  if (gCharPartBuffersReady) {
+    for (int layer = LayerCharEx0; layer <= LayerCharExEffect; ++layer)
+      if (layer < LayerCharExParts0 || layer > LayerCharExParts2)
+        if (gLayers[size_t(layer)].flags != 0) return std::nullopt;
+  }
+  if (gLayers[LayerObjParts].flags & (0x1000000 | 0x2000000 | 0x4000000)) return std::nullopt;
+  if (gTimedChoice.flags & (1 | 2)) return std::nullopt;
+  if (gLayers[LayerObjectAnime].flags != 0 || gLayers[LayerAnimeBuffer].flags != 0) return std::nullopt;
+  if (gFadeKind != 0 || (gLayers[LayerQuickSave].flags & LayerEffectLoad)) return std::nullopt;
+  if (gLayers[LayerTelop].flags != 0) return std::nullopt;
+  if (gFadeMask.flags & (0x2 | 0x4 | 0x8 | 0x200 | 0x400 | 0x800)) return std::nullopt;
+  if (gLayers[LayerScreenEffect].flags & LayerEffectScreen) return std::nullopt;
+  StillFrameKey key;
+  int32_t* out = key.fields.data();
+  for (const LayerState& layer : gLayers) out = (KeepFields(layer, out), out + 10);
+  for (const LayerState& layer : gAuxLayers) out = (KeepFields(layer, out), out + 10);
+  key.width = gFrameWidth;
+  key.height = gFrameHeight;
+  key.slotBuffers = gCharPartBuffersReady;
+  return key;
+}
+
+// The pictures that a still frame is drawn from, and the frame itself.
+PixelBuffer* const kStillFramePictures[] = {&gFrameBuffer, &gBackgroundImage, &gCharImage0,
+                                            &gCharMask0,   &gCharImage1,      &gCharMask1};
+
+struct StillFrameState {
+  std::optional<StillFrameKey> next, composed;  // the key taken for this step; that of the last compose
+  bool written = false;                         // a picture changed since the step before
+  bool settled = false;                         // the last compose gave the frame under it again
+};
+StillFrameState gStill;
+
 }  // namespace
+
+bool ReuseStillFrame() {
+  gStill.written = false;
+  for (PixelBuffer* picture : kStillFramePictures) gStill.written |= picture->TakeWritten();
+  gStill.next = StillFrameKeyNow();
+  if (gStill.written || !gStill.settled || !gStill.next || gStill.next != gStill.composed) return false;
+  platform::SetCursorShape(platform::CursorShape::Engine);
+  return true;
+}
+
+void NoteFrameComposed(bool repeated) {
+  // The same key twice, nothing written between, and the same bytes: the compose is at its fixed point.
+  gStill.settled = gStill.next && gStill.next == gStill.composed && !gStill.written && repeated;
+  gStill.composed = std::move(gStill.next);
+  gStill.next.reset();
+  // The compose's own writes are not a change.
+  gFrameBuffer.TakeWritten();
+}
 
 void DrawFade() {
   if (gFadeKind != 0) {

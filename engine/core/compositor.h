@@ -11,6 +11,13 @@ extern std::array<PixelBuffer, 8> gSpriteExBuffers;
 
 // The caller holds gEngineLock. Result true.
 bool ComposeAdventureFrame();
+// A page with its window hidden that shows only a still background and still characters composes
+// to the same bytes again once it has composed to them twice in a row, until a layer or a picture it
+// is drawn from changes; such a frame is not composed again. The render step asks before it
+// composes (true: gFrameBuffer holds the frame already) and, after a compose, reports whether the
+// presented frame repeated the one before. Caller holds gEngineLock.
+bool ReuseStillFrame();
+void NoteFrameComposed(bool repeated);
 // Counts one wrap of a movie-script clip (render thread); at the stop step the script runs on.
 void TickScriptFrameWait();
 // Composes the frame and copies it into gBackgroundImage, freezing the current picture.

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 #include <thread>
+#include <utility>
 
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
@@ -44,6 +45,7 @@ namespace {
 std::thread gRenderThread;
 std::atomic<bool> gRenderThreadStop{false};
 std::atomic<uint64_t> gFramesComposed{0};
+std::atomic<uint64_t> gFramesReused{0};
 
 // Every work image of the table, in the order they are allocated.
 PixelBuffer* const kWorkImages[] = {
@@ -166,13 +168,21 @@ std::optional<uint32_t> RenderOneFrame() {
   std::lock_guard lock(gEngineLock);
   const uint32_t t0 = platform::TimeMs();
   const int mode = gGameMode;
-  ComposeForMode(mode);
+  const bool reused = ReuseStillFrame();
+  if (reused)
+    gFramesReused.fetch_add(1, std::memory_order_relaxed);
+  else
+    ComposeForMode(mode);
   gFramesComposed.fetch_add(1, std::memory_order_relaxed);
-  if (gRenderEnabled || mode == GameModeMovieSkippable) PresentFrameDirect3D(gFrameBuffer);
+  const bool present = gRenderEnabled || mode == GameModeMovieSkippable;
+  if (present) PresentFrameDirect3D(std::as_const(gFrameBuffer), reused);
+  if (!reused) NoteFrameComposed(present && PresentedFrameRepeated());
   return t0;
 }
 
 uint64_t FramesComposed() { return gFramesComposed.load(std::memory_order_relaxed); }
+
+uint64_t FramesReused() { return gFramesReused.load(std::memory_order_relaxed); }
 
 void PresentFrameGdi(platform::WindowHandle window) {
   if (gDibBits.size() <= gFrameBuffer.size())

@@ -57,8 +57,11 @@ void ResetFrameBuffers();
 // which the lock was taken, or nothing while rendering is off.
 std::optional<uint32_t> RenderOneFrame();
 // How many frames the render step has composed since the process started, from any thread: the
-// soak's walk through the screens waits on it, so that each screen it passes is drawn.
+// soak's walk through the screens waits on it, so that each screen it passes is drawn. A still frame
+// that is shown again without composing (ReuseStillFrame) counts as composed.
 uint64_t FramesComposed();
+// How many of those were still frames shown again.
+uint64_t FramesReused();
 
 // Copies gFrameBuffer into gDibBits, shows it in the window and clears gFrameBuffer.
 void PresentFrameGdi(platform::WindowHandle window);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
 #include "engine/app/shell.h"
@@ -183,6 +184,103 @@ TEST_F(FrameBuffersTest, PresentedFrameIsTheComposedPicture) {
   const uint8_t* last = &f.bgra[(size_t(599) * 800 + 799) * 4];
   EXPECT_EQ(last[0], 0);
   EXPECT_EQ(last[2], 255);
+  ReleaseDirect3D();
+}
+
+// A page with its window hidden that shows a still background and a still character is composed
+// until a compose gives the bytes of the one before, and then shown again without composing, exactly
+// as composing would draw it, until something it is drawn from changes.
+TEST_F(FrameBuffersTest, AStillPageIsShownAgainUntilWhatItIsDrawnFromChanges) {
+  platform::RegisterWindowClass("c", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  platform::WindowHandle w = platform::CreateGameWindow("c", "t", 0, 0, 0, 806, 625);
+  ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
+  ASSERT_TRUE(InitFrameBuffers(w));
+  auto stillPage = [&] {
+    MarkAdventureFrame();
+    std::fill(gCharImage0.begin(), gCharImage0.end(), uint8_t(90));
+    // The character is opaque in its upper half: the blend at 255 settles only in a second compose.
+    std::fill(gCharMask0.begin(), gCharMask0.end(), uint8_t(0));
+    std::fill_n(gCharMask0.begin() + 300 * 800 * 3, 300 * 800 * 3, uint8_t(255));
+    gLayers[LayerChar0] = LayerState{.value0 = 0, .value1 = 0, .value4 = 400, .value5 = 600, .alpha = 255, .flags = 1};
+    gGameMode = GameModeWindowHidden;
+    gRenderEnabled = 1;
+  };
+  // What composing would draw over the frame as it is; the frame itself is left as it was.
+  auto composedOver = [](const PixelBuffer& frame) {
+    const PixelBuffer kept = frame;
+    ComposeAdventureFrame();
+    PixelBuffer drawn = gFrameBuffer;
+    gFrameBuffer = kept;
+    return drawn;
+  };
+  // Steps until a frame is shown again; the steps it took, or -1 after ten.
+  auto stepsToReuse = [&] {
+    const uint64_t reused = FramesReused();
+    for (int n = 1; n <= 10; ++n) {
+      EXPECT_TRUE(RenderOneFrame().has_value());
+      if (FramesReused() != reused) return n;
+    }
+    return -1;
+  };
+  stillPage();
+  // Two composes settle the frame; the third step shows it again.
+  EXPECT_EQ(stepsToReuse(), 3);
+  const PixelBuffer shown = gFrameBuffer;
+  {
+    const size_t presented = headless->presentCount();
+    const uint64_t reused = FramesReused();
+    for (int n = 0; n < 5; ++n) ASSERT_TRUE(RenderOneFrame().has_value());
+    EXPECT_EQ(FramesReused(), reused + 5);
+    EXPECT_EQ(headless->presentCount(), presented);
+    EXPECT_TRUE(gFrameBuffer == shown);
+    EXPECT_TRUE(composedOver(gFrameBuffer) == shown);
+  }
+  // The display shows something else (a repaint): the frame shown again is presented whole.
+  {
+    // The check above wrote the frame back, which counts as a change.
+    ASSERT_EQ(stepsToReuse(), 3);
+    const size_t presented = headless->presentCount();
+    ForgetPresentedFrame();
+    const uint64_t reused = FramesReused();
+    ASSERT_TRUE(RenderOneFrame().has_value());
+    EXPECT_EQ(FramesReused(), reused + 1);
+    EXPECT_EQ(headless->presentCount(), presented + 1);
+  }
+
+  struct ChangeCase {
+    const char* name;
+    void (*change)();
+    bool staysStill;  // the changed page is still again afterwards
+  };
+  const ChangeCase kChanges[] = {
+      {"a layer field", [] { gLayers[LayerChar0].value0 = 8; }, true},
+      {"a picture written", [] { std::fill_n(gCharImage0.begin(), 800 * 3, uint8_t(60)); }, true},
+      {"the background written", [] { gBackgroundImage[size_t(599) * 800 * 3] = 10; }, true},
+      {"the frame written by another", [] { std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), uint8_t(0)); }, true},
+      {"the window shown", [] { gGameMode = GameModeText; }, false},
+      {"a fade", [] { gFadeKind = LayerEffectFadeIn; }, false},
+      {"a slideshow", [] { gLayers[LayerSlideshow] = LayerState{.alpha = 128, .flags = 0x2}; }, false},
+      {"a screen effect", [] { gLayers[LayerScreenEffect].flags = 0x8000000; }, false},
+  };
+  for (const ChangeCase& c : kChanges) {
+    SCOPED_TRACE(c.name);
+    stillPage();
+    ASSERT_GT(stepsToReuse(), 0);
+    c.change();
+    const PixelBuffer before = gFrameBuffer;
+    const PixelBuffer want = composedOver(before);
+    // composedOver wrote the frame back: the step must not see that as the change.
+    gFrameBuffer.TakeWritten();
+    c.change();
+    const uint64_t reused = FramesReused();
+    ASSERT_TRUE(RenderOneFrame().has_value());
+    EXPECT_EQ(FramesReused(), reused);
+    EXPECT_TRUE(gFrameBuffer == want);
+    EXPECT_EQ(stepsToReuse() > 0, c.staysStill);
+    gLayers[LayerSlideshow] = LayerState{};
+    gFadeKind = 0;
+    gLayers[LayerScreenEffect].flags = 0;
+  }
   ReleaseDirect3D();
 }
 

@@ -32,6 +32,7 @@ constexpr uint32_t kRawFrameError = 0x18947805;
 
 std::thread gSlideshowLoader;
 std::atomic<bool> gSlideshowCancel{false};
+std::atomic<bool> gSlideshowWriting{false};
 
 size_t ScreenPixels() { return size_t(std::max(GetScreenWidth(), 0)) * size_t(std::max(GetScreenHeight(), 0)); }
 
@@ -218,6 +219,14 @@ bool ReadRawFrame(int frame, std::span<uint8_t> dst) {
 }
 
 void SlideshowLoaderThread(int entry) {
+  // Its writes run without the lock, after the mark that taking the span leaves: the picture is
+  // marked again when they are done.
+  struct Done {
+    ~Done() {
+      gCharImage0.MarkWritten();
+      gSlideshowWriting = false;
+    }
+  } done;
   std::FILE* f = platform::OpenGameFile("Data00.odn", "rb");
   if (!f) {
     ReportMissingArchive(kScreenArchiveError);
@@ -236,8 +245,11 @@ void SlideshowLoaderThread(int entry) {
 
 void StartSlideshowLoader(int entry) {
   StopSlideshowLoader();
+  gSlideshowWriting = true;
   gSlideshowLoader = std::thread(SlideshowLoaderThread, entry);
 }
+
+bool SlideshowLoaderWriting() { return gSlideshowWriting; }
 
 void WaitForSlideshowLoader() {
   if (gSlideshowLoader.joinable()) gSlideshowLoader.join();

@@ -42,6 +42,8 @@ void SlideshowLoaderThread(int entry);
 // Starts a loader thread for the entry, after cancelling and joining the previous one, so that two
 // loaders never fill gCharImage0 at once.
 void StartSlideshowLoader(int entry);
+// True from the start of a load until its last write into gCharImage0 (any thread).
+bool SlideshowLoaderWriting();
 // Waits until the running loader has filled its picture.
 void WaitForSlideshowLoader();
 // Cancels and joins the running loader; called before the work images are freed.

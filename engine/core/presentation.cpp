@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
@@ -57,13 +58,16 @@ struct PresentedFrame {
 };
 PresentedFrame gPresented;
 std::atomic<bool> gPresentedStale{true};
+// Whether gPresented holds the frame of the last call, and whether that frame was the one before.
+bool gPresentedIsLastFrame = false;
+bool gFrameRepeated = false;
 
 // The rows of the frame that differ from the one on display, top-down; none when it shows this frame.
 struct ChangedRows {
   int first = 0, count = 0;
 };
 
-ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h) {
+ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h, bool unchanged) {
   if (gPresentedStale.exchange(false)) gPresented.pixels.clear();
   const ChangedRows all{0, h};
   // A device lost since the last present shows nothing any more; presenting again is what restores it.
@@ -72,6 +76,7 @@ ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h) {
   if (gPresented.pixels.size() != rowBytes * size_t(h) || gPresented.scale != gD3DScale ||
       gPresented.offsetX != gD3DOffsetX || gPresented.offsetY != gD3DOffsetY)
     return all;
+  if (unchanged && gPresentedIsLastFrame) return {};
   // The frame is bottom-up: its row r is row h - 1 - r on the display.
   auto same = [&](int r) {
     return std::memcmp(gPresented.pixels.data() + size_t(r) * rowBytes, frame.data() + size_t(r) * rowBytes,
@@ -216,7 +221,9 @@ int InitDirect3D(platform::WindowHandle window, int width, int height, bool wind
   return 0;
 }
 
-bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
+bool PresentFrameDirect3D(std::span<const uint8_t> frame, bool unchanged) {
+  const bool heldLastFrame = std::exchange(gPresentedIsLastFrame, false);
+  gFrameRepeated = false;
   if (!platform::HasPresentDevice()) {
     RestoreFromPresenter();
     return true;
@@ -232,8 +239,14 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
     movieShown = movieShown || gWindowMovieView.shown;
   }
   // Only the rows that changed are converted and copied: a page at rest changes a few, for its icon.
-  const ChangedRows rows = movieShown ? ChangedRows{0, h} : RowsOffDisplay(frame, w, h);
-  if (rows.count == 0) return true;
+  gPresentedIsLastFrame = heldLastFrame;
+  const ChangedRows rows = movieShown ? ChangedRows{0, h} : RowsOffDisplay(frame, w, h, unchanged);
+  gPresentedIsLastFrame = false;
+  if (rows.count == 0) {
+    gPresentedIsLastFrame = true;
+    gFrameRepeated = heldLastFrame;
+    return true;
+  }
   // The texture holds the frame in its top-left corner; one too small for it counts as a failed lock.
   Texture& screen = gScreenTexture;
   if (screen.width < w || screen.height < h) {
@@ -288,10 +301,12 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame) {
   const bool movieDrawn = request.movie.pixels != nullptr;
   windowLock.unlock();
   movieLock.unlock();
-  if (status == platform::PresentStatus::Ok && !movieDrawn)
+  if (status == platform::PresentStatus::Ok && !movieDrawn) {
     RememberPresentedFrame(frame, w, h, rows);
-  else
+    gPresentedIsLastFrame = true;
+  } else {
     gPresented.pixels.clear();
+  }
   if (status == platform::PresentStatus::DeviceLost) RestoreFromPresenter();
   return true;
 }
@@ -400,6 +415,8 @@ void ReleaseDirect3D() {
 }
 
 void ForgetPresentedFrame() { gPresentedStale = true; }
+
+bool PresentedFrameRepeated() { return gFrameRepeated; }
 
 void CreateMovieTexture(int width, int height) {
   std::lock_guard lock(gMovieTexture.mutex);

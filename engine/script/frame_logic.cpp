@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <utility>
 
 #include "engine/core/animations.h"
 #include "engine/core/blit.h"
@@ -197,16 +198,21 @@ void NextUnlockedRandom(LayerState& show) {
 // Pixels of the rule picture at or above the threshold take the incoming picture.
 void CopyPixelsFromRule(int32_t threshold) {
   const size_t bytes = std::min(ScreenSpan(gBackgroundImage, gCharImage0), gRuleMask.size());
+  // Pointers taken once: each access through a buffer's own operators marks it written.
+  const uint8_t* rule = std::as_const(gRuleMask).data();
+  const uint8_t* incoming = std::as_const(gCharImage0).data();
+  uint8_t* background = gBackgroundImage.data();
   for (size_t p = 0; p + 3 <= bytes; p += 3)
-    if (gRuleMask[p] >= threshold) std::memcpy(&gBackgroundImage[p], &gCharImage0[p], 3);
+    if (rule[p] >= threshold) std::memcpy(background + p, incoming + p, 3);
 }
 
 void RaiseMaskFromRule(int32_t threshold, int32_t step) {
   const size_t bytes = std::min({ScreenBytes(), gCharMask0.size(), gRuleMask.size()});
+  const uint8_t* rule = std::as_const(gRuleMask).data();
+  uint8_t* mask = gCharMask0.data();
   for (size_t p = 0; p + 3 <= bytes; p += 3) {
-    if (gRuleMask[p] < threshold) continue;
-    for (size_t c = 0; c < 3; ++c)
-      gCharMask0[p + c] = uint8_t(std::min<int64_t>(255, int64_t(gCharMask0[p + c]) + step));
+    if (rule[p] < threshold) continue;
+    for (size_t c = 0; c < 3; ++c) mask[p + c] = uint8_t(std::min<int64_t>(255, int64_t(mask[p + c]) + step));
   }
 }
 

@@ -2,6 +2,7 @@
 // engine/core/frame_buffers.h.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -60,29 +61,38 @@ class PixelBuffer {
   size_t size() const { return size_; }
   size_t capacity() const { return capacity_; }
   bool empty() const { return size_ == 0; }
-  uint8_t* data() { return data_; }
+  // Every access that can write the bytes marks the buffer written, whether it writes or not.
+  uint8_t* data() { return Wrote(data_); }
   const uint8_t* data() const { return data_; }
-  uint8_t& operator[](size_t i) { return data_[i]; }
+  uint8_t& operator[](size_t i) { return *Wrote(data_ + i); }
   const uint8_t& operator[](size_t i) const { return data_[i]; }
-  uint8_t* begin() { return data_; }
-  uint8_t* end() { return data_ + size_; }
+  uint8_t* begin() { return Wrote(data_); }
+  uint8_t* end() { return Wrote(data_ + size_); }
   const uint8_t* begin() const { return data_; }
   const uint8_t* end() const { return data_ + size_; }
-  uint8_t& front() { return data_[0]; }
-  uint8_t& back() { return data_[size_ - 1]; }
+  uint8_t& front() { return *Wrote(data_); }
+  uint8_t& back() { return *Wrote(data_ + size_ - 1); }
   const uint8_t& front() const { return data_[0]; }
   const uint8_t& back() const { return data_[size_ - 1]; }
   const uint8_t* cbegin() const { return data_; }
   const uint8_t* cend() const { return data_ + size_; }
 
+  // Whether the bytes may have changed since the last call, which clears the mark. Writers that hold
+  // gEngineLock mark the buffer before they write, and a reader under the lock then sees their bytes;
+  // a writer without the lock must mark it again when it is done (MarkWritten).
+  bool TakeWritten() { return written_.exchange(false, std::memory_order_relaxed); }
+  void MarkWritten() { written_.store(true, std::memory_order_relaxed); }
+
   // New bytes are zero, as a vector's value-initialised ones are.
   void resize(size_t n) { resize(n, 0); }
   void resize(size_t n, uint8_t value) {
+    MarkWritten();
     if (n > capacity_) Grow(n);
     if (n > size_ && (value != 0 || size_ < zeroFrom_)) std::memset(data_ + size_, value, n - size_);
     SetSize(n);
   }
   void assign(size_t n, uint8_t value) {
+    MarkWritten();
     if (n > capacity_ && value == 0) {
       PixelBuffer().swap(*this);
       Grow(n);  // a new zeroed block: nothing to write
@@ -96,6 +106,7 @@ class PixelBuffer {
     requires(!std::is_integral_v<It>)
   void assign(It first, It last) {
     const size_t n = size_t(std::distance(first, last));
+    MarkWritten();
     if (n > capacity_) {
       PixelBuffer().swap(*this);
       Grow(n);
@@ -103,12 +114,17 @@ class PixelBuffer {
     std::copy(first, last, data_);
     SetSize(n);
   }
-  void clear() { size_ = 0; }
+  void clear() {
+    MarkWritten();
+    size_ = 0;
+  }
   void shrink_to_fit() {
     if (size_ == capacity_) return;
     PixelBuffer(begin(), end()).swap(*this);
   }
   void swap(PixelBuffer& other) noexcept {
+    MarkWritten();
+    other.MarkWritten();
     std::swap(data_, other.data_);
     std::swap(size_, other.size_);
     std::swap(capacity_, other.capacity_);
@@ -130,6 +146,11 @@ class PixelBuffer {
     capacity_ = n;
     zeroFrom_ = size_;
   }
+  template <typename T>
+  T* Wrote(T* p) {
+    MarkWritten();
+    return p;
+  }
   void SetSize(size_t n) {
     size_ = n;
     if (zeroFrom_ < n) zeroFrom_ = n;
@@ -141,4 +162,6 @@ class PixelBuffer {
   // Every byte from here to the capacity is zero: only bytes below the size are ever written, and a
   // block comes zeroed from calloc.
   size_t zeroFrom_ = 0;
+  // Atomic because the slideshow loader writes its picture without gEngineLock.
+  std::atomic<bool> written_{true};
 };

@@ -95,14 +95,16 @@ double MeanLevel(const platform::KeptFrame& frame) {
 // page comes to rest, so they may change there too.
 bool InWindowIcons(int x, int y) { return x >= 743 && x < 792 && y >= 454 && y < 474; }
 
-// Two frames of one page: equal but for that residue of the icon (top-down 32-bit frames).
-::testing::AssertionResult SamePageApartFromTheIcon(const platform::KeptFrame& a, const platform::KeptFrame& b) {
+// Two frames of one page: equal but for that residue of the icon (top-down 32-bit frames), or for the
+// icon as a whole when they may show it in different frames of its animation.
+::testing::AssertionResult SamePageApartFromTheIcon(const platform::KeptFrame& a, const platform::KeptFrame& b,
+                                                    int iconDifference = 1) {
   if (a.width != b.width || a.height != b.height || a.bgra.size() != b.bgra.size())
     return ::testing::AssertionFailure() << "the frames differ in size";
   for (size_t i = 0; i < a.bgra.size(); ++i) {
     const int x = int(i / 4 % size_t(a.width)), y = int(i / 4 / size_t(a.width));
     const int d = std::abs(int(a.bgra[i]) - int(b.bgra[i]));
-    if (d > (InClickWaitIcon(x, y) ? 1 : 0))
+    if (d > (InClickWaitIcon(x, y) ? iconDifference : 0))
       return ::testing::AssertionFailure() << "the frames differ at " << x << "," << y << " by " << d;
   }
   return ::testing::AssertionSuccess();
@@ -712,7 +714,8 @@ TEST(SamplePlay, PresentsEveryChangedFrameAndNoneAtRest) {
 
 // A scene page from the display's side: the cross-fade into it presents every tick; at the page
 // only the click-wait icon moves, and what goes out are the rows it lies in; with the window hidden
-// nothing moves and nothing at all is presented.
+// nothing moves, nothing at all is presented and the frame is not composed again; a click brings the
+// page back as it was.
 TEST(SamplePlay, PresentsEveryTickOfAFadeOnlyTheIconsRowsAtThePageAndNothingWhenStill) {
   SamplePlay play("presents-scene");
   if (!play.ready()) GTEST_FAIL() << play.error();
@@ -732,6 +735,7 @@ TEST(SamplePlay, PresentsEveryTickOfAFadeOnlyTheIconsRowsAtThePageAndNothingWhen
   // Rows named by the frames presented at the page, top-down.
   int rowLow = 600, rowHigh = -1;
   size_t seen = 0;
+  platform::KeptFrame page;
   auto noteRows = [&] {
     if (h.presentCount() == seen) return;
     seen = h.presentCount();
@@ -760,11 +764,23 @@ TEST(SamplePlay, PresentsEveryTickOfAFadeOnlyTheIconsRowsAtThePageAndNothingWhen
               EXPECT_GE(h.presentCount() - span.presents, 10u) << "the icon's frames were not presented";
               EXPECT_GE(rowLow, 530) << "rows above the icon were handed over";
               EXPECT_LE(rowHigh, 580) << "rows below the icon were handed over";
+              page = play.LastFrame();
               play.Click(kPageX, kPageY, 0, true);  // a right click hides the window
             });
-  play.Step("the window is hidden", [] { return gGameMode == GameModeWindowHidden; }, 500, [&] { begin(); });
+  uint64_t reused = 0;
+  play.Step("the window is hidden", [] { return gGameMode == GameModeWindowHidden; }, 500, [&] {
+    begin();
+    reused = FramesReused();
+  });
   play.Step("nothing moves for two seconds", [&] { return play.Elapsed() - span.ms >= 2000; }, 0, [&] {
     EXPECT_EQ(h.presentCount(), span.presents) << "a still page was presented again";
+    // About sixty frame steps, all but the first few of them without a compose.
+    EXPECT_GE(FramesReused() - reused, 50u) << "the still page was composed again and again";
+    play.Click(kPageX, kPageY);  // shows the window again
+  });
+  play.Step("the window is back", [] { return gGameMode == GameModeText; }, kLook, [&] {
+    EXPECT_GT(h.presentCount(), span.presents) << "the window came back unseen";
+    EXPECT_TRUE(SamePageApartFromTheIcon(play.LastFrame(), page, 255)) << "the page came back otherwise";
   });
 
   EXPECT_EQ(play.Run(30'000), 0);
