@@ -67,7 +67,8 @@ struct ChangedRows {
   int first = 0, count = 0;
 };
 
-ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h, bool unchanged) {
+// `known` says the frame is the one that gPresented holds, which spares comparing them.
+ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h, bool known) {
   if (gPresentedStale.exchange(false)) gPresented.pixels.clear();
   const ChangedRows all{0, h};
   // A device lost since the last present shows nothing any more; presenting again is what restores it.
@@ -76,7 +77,7 @@ ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h, bool un
   if (gPresented.pixels.size() != rowBytes * size_t(h) || gPresented.scale != gD3DScale ||
       gPresented.offsetX != gD3DOffsetX || gPresented.offsetY != gD3DOffsetY)
     return all;
-  if (unchanged && gPresentedIsLastFrame) return {};
+  if (known) return {};
   // The frame is bottom-up: its row r is row h - 1 - r on the display.
   auto same = [&](int r) {
     return std::memcmp(gPresented.pixels.data() + size_t(r) * rowBytes, frame.data() + size_t(r) * rowBytes,
@@ -222,6 +223,7 @@ int InitDirect3D(platform::WindowHandle window, int width, int height, bool wind
 }
 
 bool PresentFrameDirect3D(std::span<const uint8_t> frame, bool unchanged) {
+  // Whether gPresented held the last call's frame; with `unchanged` it holds this one.
   const bool heldLastFrame = std::exchange(gPresentedIsLastFrame, false);
   gFrameRepeated = false;
   if (!platform::HasPresentDevice()) {
@@ -239,9 +241,7 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame, bool unchanged) {
     movieShown = movieShown || gWindowMovieView.shown;
   }
   // Only the rows that changed are converted and copied: a page at rest changes a few, for its icon.
-  gPresentedIsLastFrame = heldLastFrame;
-  const ChangedRows rows = movieShown ? ChangedRows{0, h} : RowsOffDisplay(frame, w, h, unchanged);
-  gPresentedIsLastFrame = false;
+  const ChangedRows rows = movieShown ? ChangedRows{0, h} : RowsOffDisplay(frame, w, h, unchanged && heldLastFrame);
   if (rows.count == 0) {
     gPresentedIsLastFrame = true;
     gFrameRepeated = heldLastFrame;
