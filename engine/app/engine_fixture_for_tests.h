@@ -20,6 +20,7 @@ namespace engine_fixture {
 // The headless machine with every module as when the process starts.
 inline platform::HeadlessBackend& StartHeadlessEngine() {
   platform::HeadlessBackend& h = platform::InstallHeadless();
+  gCheckReusedFrames = true;
   ResetEngineForRun();
   return h;
 }
@@ -27,6 +28,7 @@ inline platform::HeadlessBackend& StartHeadlessEngine() {
 // The same with `folder` as the game folder, chosen before the reset as a run chooses it.
 inline platform::HeadlessBackend& StartHeadlessEngine(const std::filesystem::path& folder) {
   platform::HeadlessBackend& h = platform::InstallHeadless();
+  gCheckReusedFrames = true;
   platform::SetGameFolder(folder);
   ResetEngineForRun();
   return h;

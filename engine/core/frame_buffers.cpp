@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "platform/clock.h"
 #include "platform/present.h"
 
+bool gCheckReusedFrames = false;
 PixelBuffer gFrameBuffer;
 PixelBuffer gBackgroundImage;
 PixelBuffer gTransitionImage;
@@ -72,6 +75,18 @@ void SetLayoutConstants(int w) {
 // The screen table decides; a mode without a composer (the skippable movie) leaves the frame as it was.
 void ComposeForMode(int mode) {
   if (const ScreenHandlers* screen = RegisteredScreen(mode); screen && screen->compose) screen->compose();
+}
+
+// Composes the frame that was shown again and compares; the frame is put back as it was, unmarked.
+void CheckReusedFrame(int mode) {
+  const PixelBuffer shown(std::as_const(gFrameBuffer));
+  ComposeForMode(mode);
+  if (!(std::as_const(gFrameBuffer) == shown)) {
+    std::fprintf(stderr, "render: a still frame shown again differs from its compose (mode %d)\n", mode);
+    std::abort();
+  }
+  std::copy(shown.begin(), shown.end(), gFrameBuffer.begin());
+  gFrameBuffer.TakeWritten();
 }
 
 void SleepRestOfFrame(uint32_t t0) {
@@ -169,10 +184,12 @@ std::optional<uint32_t> RenderOneFrame() {
   const uint32_t t0 = platform::TimeMs();
   const int mode = gGameMode;
   const bool reused = ReuseStillFrame();
-  if (reused)
+  if (reused) {
     gFramesReused.fetch_add(1, std::memory_order_relaxed);
-  else
+    if (gCheckReusedFrames) CheckReusedFrame(mode);
+  } else {
     ComposeForMode(mode);
+  }
   gFramesComposed.fetch_add(1, std::memory_order_relaxed);
   const bool present = gRenderEnabled || mode == GameModeMovieSkippable;
   if (present) PresentFrameDirect3D(std::as_const(gFrameBuffer), reused);

@@ -62,6 +62,9 @@ std::optional<uint32_t> RenderOneFrame();
 uint64_t FramesComposed();
 // How many of those were still frames shown again.
 uint64_t FramesReused();
+// Test seam: each still frame shown again is composed as well, and one that composing would draw
+// otherwise ends the process with a message, so that every run of the tests checks the reuse.
+extern bool gCheckReusedFrames;
 
 // Copies gFrameBuffer into gDibBits, shows it in the window and clears gFrameBuffer.
 void PresentFrameGdi(platform::WindowHandle window);

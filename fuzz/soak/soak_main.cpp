@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "engine/app/shell.h"
+#include "engine/core/frame_buffers.h"
 #include "engine/script/play_state.h"
 #include "engine/script/script_bank.h"
 #include "engine/state/shell_state.h"
@@ -279,6 +280,7 @@ int main(int argc, char** argv) {
   if (!PrepareGameFolder(options, folder)) return 1;
 
   platform::HeadlessBackend& h = platform::InstallHeadless();
+  gCheckReusedFrames = true;
   h.SetExecutableFolder(folder);
   h.SetKeepFrames(1);
   h.SetRenderOnOwnThread(options.renderThread);

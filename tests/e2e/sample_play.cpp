@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "engine/app/shell.h"
+#include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/media/sound_archive.h"
 #include "engine/script/play_state.h"
@@ -42,6 +43,7 @@ SamplePlay::SamplePlay(const std::string& name) {
     return;
   }
   h_ = &platform::InstallHeadless();
+  gCheckReusedFrames = true;
   h_->SetExecutableFolder(game_);
   h_->SetKeepFrames(2);
   // The tests listen to the mix of the virtual clock: what the decoders write is there before it is mixed.
