@@ -57,9 +57,11 @@ cp -r "$game_source"/. "$work/game"/
 page="the title menu"
 if [ "$scene" != title ]; then
   [ -x "$odnpack" ] || { echo "no data kit at $odnpack (build odnpack, or SCENE=title)"; exit 1; }
-  # The title's own set-up first (text play, the parts sheet of the message window, its colour), then the scene.
+  # The title's own set-up first (a black background that the scene's first picture cross-fades from,
+  # text play, the parts sheet of the message window, its colour), then the scene. Without the
+  # background the frame keeps what was drawn last wherever the scene draws nothing.
   for n in 0 1; do
-    printf '@script %d\n%%SetMode(0);\n%%SetBuffer(1);\n%%SetWindowColor(20,28,60,205);\n%%LoadAdvScript(%d);\n' "$n" "$scene"
+    printf '@script %d\n%%SetBackGround(0,0);\n%%FadeIN(0);\n%%SetMode(0);\n%%SetBuffer(1);\n%%SetWindowColor(20,28,60,205);\n%%LoadAdvScript(%d);\n' "$n" "$scene"
   done >"$work/system.txt"
   "$odnpack" script "$work/game/data02.odn" "$work/system.txt" >/dev/null || exit 1
   page="the first page of scene $scene"
