@@ -8,6 +8,7 @@
 
 #include "engine/core/animations.h"
 #include "engine/core/blit.h"
+#include "engine/core/compositor.h"
 #include "engine/core/frame_buffers.h"
 #include "engine/core/layers.h"
 #include "engine/core/play_modes.h"
@@ -418,14 +419,20 @@ void DrawIconRecord(WindowLayoutItem& icon) {
 
 void DrawClickWaitIcon(const LayerState& highlight) {
   const int f = IconFrame(Now() - highlight.image);
+  // The frame of the icon comes from the clock: its rows are said to move. (The icon record steps
+  // its own frame in the window's records, which changes the frame's key instead.)
   if (!Wide()) {
-    if (gClickWait != 0) DrawPart(601, 447, gLinePitch, 32, int64_t(gLinePitch) * f, 344, 255);
+    if (gClickWait != 0) {
+      NoteRowsThatMove(447, 32);
+      DrawPart(601, 447, gLinePitch, 32, int64_t(gLinePitch) * f, 344, 255);
+    }
     return;
   }
   WindowLayoutItem& icon = gWindowLayout[LayoutIcon];
   if (icon.shown) {
     DrawIconRecord(icon);
   } else if (gClickWait != 0) {
+    NoteRowsThatMove(540, 32);
     DrawPart(706, 540, gLinePitch, 32, int64_t(gLinePitch) * (gAutoMode ? f + 4 : f), 300, 255);
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "engine/core/blend.h"
 
@@ -46,6 +47,35 @@ void ClipRange(int64_t start, int64_t limit, int64_t& lo, int64_t& hi) {
   hi = std::min(hi, limit - start);
 }
 
+struct FrameClip {
+  bool on = false;
+  int first = 0, end = 0;  // screen rows
+};
+FrameClip gFrameClip;
+
+bool IsClippedFrame(const uint8_t* data) { return gFrameClip.on && data && data == std::as_const(gFrameBuffer).data(); }
+
+// Narrows rectangle rows [lo, hi) that start at screen row y to the clip's rows.
+void ClipToFrameRows(const uint8_t* dst, int64_t y, int64_t& lo, int64_t& hi) {
+  if (!IsClippedFrame(dst)) return;
+  lo = std::max(lo, gFrameClip.first - y);
+  hi = std::min(hi, gFrameClip.end - y);
+}
+
+// The bytes [lo, hi) of a whole-screen blend of `bytes` that the clip lets through: all of them
+// unless the buffer is the clipped frame.
+void ClipToFrameBytes(const uint8_t* dst, size_t bytes, size_t& lo, size_t& hi) {
+  lo = 0;
+  hi = bytes;
+  if (!IsClippedFrame(dst) || gFrameWidth <= 0 || gFrameHeight <= 0) return;
+  // Buffer rows run bottom-up; a row's bytes are whole 8-byte blocks at the screens we have.
+  const size_t row = size_t(gFrameWidth) * 3;
+  if (row % 8 != 0) return;
+  lo = std::min(bytes, size_t(std::max(0, gFrameHeight - gFrameClip.end)) * row);
+  hi = std::min(bytes, size_t(std::max(0, gFrameHeight - gFrameClip.first)) * row);
+  if (hi < lo) hi = lo;
+}
+
 }  // namespace
 
 PixelView ViewOf(PixelBuffer& buffer, int width, int height) {
@@ -82,6 +112,7 @@ void BlendRect(PixelView dst, int x, int y, int w, int h, const BlitSource& sour
   ClipRange(x, dst.width, c0, c1);
   ClipRange(source.x, src.width, c0, c1);
   ClipRange(y, dst.height, r0, r1);
+  ClipToFrameRows(dst.data, y, r0, r1);
   if (source.rowsAdvance) {
     ClipRange(source.y, src.height, r0, r1);
   } else if (source.y < 0 || source.y >= src.height) {
@@ -124,6 +155,7 @@ void CopyRect(PixelView dst, int dx, int dy, ConstPixelView src, int sx, int sy,
   if (!dst.data || !src.data || w <= 0 || h <= 0) return;
   int64_t r0 = 0, r1 = h, c0 = 0, c1 = w;
   ClipRange(dy, dst.height, r0, r1);
+  ClipToFrameRows(dst.data, dy, r0, r1);
   ClipRange(sy, src.height, r0, r1);
   ClipRange(dx, dst.width, c0, c1);
   ClipRange(sx, src.width, c0, c1);
@@ -158,11 +190,20 @@ void BlendRectPlain(PixelView dst, int x, int y, int w, int h, ConstPixelView co
 }
 
 void BlendBuffer(PixelBuffer& dst, const PixelBuffer& src, size_t bytes, int alpha) {
-  if (bytes == 0 || dst.size() < bytes || src.size() < bytes) return;
-  BlendBytes(dst.data(), src.data(), bytes, alpha);
+  // A count that is not whole blocks blends nothing, clipped or not.
+  if (bytes == 0 || bytes % 8 != 0 || dst.size() < bytes || src.size() < bytes) return;
+  size_t lo = 0, hi = 0;
+  ClipToFrameBytes(std::as_const(dst).data(), bytes, lo, hi);
+  if (hi > lo) BlendBytes(dst.data() + lo, src.data() + lo, hi - lo, alpha);
 }
 
 void BlendBufferMasked(PixelBuffer& dst, const PixelBuffer& src, const PixelBuffer& mask, size_t bytes, int alpha) {
-  if (bytes == 0 || dst.size() < bytes || src.size() < bytes || mask.size() < bytes) return;
-  BlendBytesMasked(dst.data(), src.data(), mask.data(), bytes, alpha);
+  if (bytes == 0 || bytes % 8 != 0 || dst.size() < bytes || src.size() < bytes || mask.size() < bytes) return;
+  size_t lo = 0, hi = 0;
+  ClipToFrameBytes(std::as_const(dst).data(), bytes, lo, hi);
+  if (hi > lo) BlendBytesMasked(dst.data() + lo, src.data() + lo, mask.data() + lo, hi - lo, alpha);
 }
+
+void ClipFrameRows(FrameRows rows) { gFrameClip = {true, rows.first, rows.first + rows.count}; }
+
+void UnclipFrameRows() { gFrameClip = {}; }

@@ -61,3 +61,9 @@ void BlendBuffer(PixelBuffer& dst, const PixelBuffer& src, size_t bytes, int alp
 void BlendBufferMasked(PixelBuffer& dst, const PixelBuffer& src, const PixelBuffer& mask, size_t bytes, int alpha);
 // Bytes of a whole screen picture, gFrameWidth x gFrameHeight x 3.
 size_t ScreenBytes();
+
+// While a frame is composed in part, the draws above write only these rows of gFrameBuffer (other
+// pictures whole). A draw that writes more writes the same bytes again: this saves work, it is not
+// what keeps the frame right. Caller holds gEngineLock.
+void ClipFrameRows(FrameRows rows);
+void UnclipFrameRows();

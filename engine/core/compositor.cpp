@@ -469,27 +469,39 @@ void DrawStill640(PixelView dst, int32_t mode) {
   }
 }
 
-// ---- the still frame -------------------------------------------------------------------------------
+// ---- frames composed in part, or not at all ---------------------------------------------------------
 
-// Every layer field, the screen size and the character slots' buffers: what a still frame is drawn by.
-struct StillFrameKey {
-  std::array<int32_t, (std::tuple_size_v<decltype(gLayers)> + std::tuple_size_v<decltype(gAuxLayers)>) * 10> fields;
-  int32_t width, height, slotBuffers;
-  bool operator==(const StillFrameKey&) const = default;
+// What the next frame's passes draw from: every layer field, the window's records and the other values
+// that the window, name and text passes read, the screen size.
+struct FrameKey {
+  static constexpr size_t kLayerFields =
+      (std::tuple_size_v<decltype(gLayers)> + std::tuple_size_v<decltype(gAuxLayers)>) * 10;
+  static constexpr size_t kLayoutFields = std::tuple_size_v<decltype(gWindowLayout)> * 12;
+  std::array<int32_t, kLayerFields + kLayoutFields + 20> fields;
+  bool operator==(const FrameKey&) const = default;
 };
 
-void KeepFields(const LayerState& layer, int32_t* out) {
-  const int32_t fields[] = {layer.value0, layer.value1, layer.value2, layer.value3, layer.value4,
-                            layer.value5, layer.alpha,  layer.image,  layer.flags,  layer.speed};
-  std::copy(std::begin(fields), std::end(fields), out);
+void KeepFields(const LayerState& layer, int32_t*& out) {
+  for (int32_t v : {int32_t(layer.value0), int32_t(layer.value1), int32_t(layer.value2), int32_t(layer.value3),
+                    int32_t(layer.value4), int32_t(layer.value5), int32_t(layer.alpha), int32_t(layer.image),
+                    int32_t(layer.flags), int32_t(layer.speed)})
+    *out++ = v;
 }
 
-// The key of the next frame when every pass that draws it depends on nothing but its layers, the
-// pictures below and the frame under it: no clock, no random number, no movie, no animation, no state
-// that the passes advance. Nothing otherwise. Each condition is the gate of a pass above that would
-// draw otherwise.
-std::optional<StillFrameKey> StillFrameKeyNow() {
-  if (gGameMode != GameModeWindowHidden) return std::nullopt;  // the window's passes draw nothing
+void KeepFields(const WindowLayoutItem& item, int32_t*& out) {
+  for (int32_t v : {item.x, item.y, item.width, item.height, item.sourceX, item.sourceY, item.hoverSourceX,
+                    item.hoverSourceY, item.shown, item.frame, item.open, item.extra})
+    *out++ = v;
+}
+
+// The key of the next frame when every pass that draws it depends on nothing but the key, the
+// pictures of kFramePictures and the frame under it, apart from the rows that a pass notes as
+// moving with the clock (NoteRowsThatMove): no random number, no movie, no animation, no state that
+// a pass advances. Nothing otherwise. Each condition is the gate of a pass above that would draw.
+// The modes: the window hidden (nothing of the window is drawn) and text play, its page waiting.
+std::optional<FrameKey> FrameKeyNow() {
+  const int32_t mode = gGameMode;
+  if (mode != GameModeWindowHidden && mode != GameModeText) return std::nullopt;
   if (gBackgroundMode & (kMovieBits | LayerEffectScroll)) return std::nullopt;
   if (gLayers[LayerSlideshow].flags != 0 || SlideshowLoaderWriting()) return std::nullopt;
   if (gLayers[LayerBackgroundChange].flags != 0 || (gLayers[LayerRuleWipe].flags & (0x4 | 0x8))) return std::nullopt;
@@ -500,50 +512,88 @@ std::optional<StillFrameKey> StillFrameKeyNow() {
       if (layer < LayerCharExParts0 || layer > LayerCharExParts2)
         if (gLayers[size_t(layer)].flags != 0) return std::nullopt;
   }
-  if (gLayers[LayerObjParts].flags & (0x1000000 | 0x2000000 | 0x4000000)) return std::nullopt;
+  if (gLayers[LayerObjParts].flags & kObjPartsDepthBits) return std::nullopt;
+  if (gLayers[LayerQuickSaveNotice].flags != 0 || gFreeParts.flags != 0) return std::nullopt;
   if (gTimedChoice.flags & (1 | 2)) return std::nullopt;
   if (gLayers[LayerObjectAnime].flags != 0 || gLayers[LayerAnimeBuffer].flags != 0) return std::nullopt;
   if (gFadeKind != 0 || (gLayers[LayerQuickSave].flags & LayerEffectLoad)) return std::nullopt;
   if (gLayers[LayerTelop].flags != 0) return std::nullopt;
   if (gFadeMask.flags & (0x2 | 0x4 | 0x8 | 0x200 | 0x400 | 0x800)) return std::nullopt;
   if (gLayers[LayerScreenEffect].flags & LayerEffectScreen) return std::nullopt;
-  StillFrameKey key;
+  FrameKey key;
   int32_t* out = key.fields.data();
-  for (const LayerState& layer : gLayers) out = (KeepFields(layer, out), out + 10);
-  for (const LayerState& layer : gAuxLayers) out = (KeepFields(layer, out), out + 10);
-  key.width = gFrameWidth;
-  key.height = gFrameHeight;
-  key.slotBuffers = gCharPartBuffersReady;
+  for (const LayerState& layer : gLayers) KeepFields(layer, out);
+  for (const LayerState& layer : gAuxLayers) KeepFields(layer, out);
+  for (const WindowLayoutItem& item : gWindowLayout) KeepFields(item, out);
+  const MessageRecord& shown = ShownRecord();
+  for (int32_t v : {mode, gFrameWidth, gFrameHeight, int32_t(gCharPartBuffersReady), int32_t(gClickWait),
+                    int32_t(gAutoMode), int32_t(gSkipMode), GetWindowAlpha(), int32_t(gBacklogIndex), shown.voice,
+                    shown.name, gBacklog[0].name, gBacklog[1].name, int32_t(gNameTemplateLoaded),
+                    int32_t(gOptTextShadow), int32_t(CtrlHeld()), gLinePitch, gGlyphPitch, gGlyphRows, gGlyphOffset})
+    *out++ = v;
   return key;
 }
 
-// The pictures that a still frame is drawn from, and the frame itself.
-PixelBuffer* const kStillFramePictures[] = {&gFrameBuffer, &gBackgroundImage, &gCharImage0,
-                                            &gCharMask0,   &gCharImage1,      &gCharMask1};
+// The pictures that such a frame is drawn from, and the frame itself.
+PixelBuffer* const kFramePictures[] = {&gFrameBuffer,   &gBackgroundImage, &gCharImage0,     &gCharMask0,
+                                       &gCharImage1,    &gCharMask1,       &gPartsImage,     &gPartsMask,
+                                       &gWindowImage,   &gWindowMask,      &gNamePlateImage, &gNamePlateMask,
+                                       &gTextImage,     &gTextAlpha};
 
-struct StillFrameState {
-  std::optional<StillFrameKey> next, composed;  // the key taken for this step; that of the last compose
-  bool written = false;                         // a picture changed since the step before
-  bool settled = false;                         // the last compose gave the frame under it again
+struct PlanState {
+  std::optional<FrameKey> next, composed;  // the key taken for this step; that of the last compose
+  bool written = false;                    // a picture changed since the step before
+  // Rows that the passes noted as moving in the compose under way, and in the last one.
+  std::optional<FrameRows> moving, composedMoving;
+  // The last compose left every row outside the moving ones as the compose before it had.
+  bool settled = false;
 };
-StillFrameState gStill;
+PlanState gPlan;
+
+bool Within(FrameRows inner, std::optional<FrameRows> outer) {
+  if (inner.count == 0) return true;
+  return outer && inner.first >= outer->first && inner.first + inner.count <= outer->first + outer->count;
+}
 
 }  // namespace
 
-bool ReuseStillFrame() {
-  gStill.written = false;
-  for (PixelBuffer* picture : kStillFramePictures) gStill.written |= picture->TakeWritten();
-  gStill.next = StillFrameKeyNow();
-  if (gStill.written || !gStill.settled || !gStill.next || gStill.next != gStill.composed) return false;
-  platform::SetCursorShape(platform::CursorShape::Engine);
-  return true;
+void NoteRowsThatMove(int y, int h) {
+  const int first = std::clamp(y, 0, std::max(gFrameHeight, 0));
+  const int end = std::clamp(y + std::max(h, 0), first, std::max(gFrameHeight, 0));
+  if (end <= first) return;
+  if (!gPlan.moving) {
+    gPlan.moving = FrameRows{first, end - first};
+    return;
+  }
+  const int from = std::min(gPlan.moving->first, first);
+  const int to = std::max(gPlan.moving->first + gPlan.moving->count, end);
+  gPlan.moving = FrameRows{from, to - from};
 }
 
-void NoteFrameComposed(bool repeated) {
-  // The same key twice, nothing written between, and the same bytes: the compose is at its fixed point.
-  gStill.settled = gStill.next && gStill.next == gStill.composed && !gStill.written && repeated;
-  gStill.composed = std::move(gStill.next);
-  gStill.next.reset();
+FramePlan PlanNextFrame() {
+  gPlan.written = false;
+  for (PixelBuffer* picture : kFramePictures) gPlan.written |= picture->TakeWritten();
+  gPlan.next = FrameKeyNow();
+  gPlan.moving.reset();
+  if (gPlan.written || !gPlan.settled || !gPlan.next || gPlan.next != gPlan.composed) return {};
+  if (!gPlan.composedMoving) {
+    // Nothing moves: the frame is the last one again, and no pass needs to run. The passes' stores
+    // are of values already stored, or the key would differ.
+    platform::SetCursorShape(platform::CursorShape::Engine);
+    return {FramePlan::None, {}};
+  }
+  return {FramePlan::Rows, *gPlan.composedMoving};
+}
+
+void NoteFrameComposed(std::optional<FrameRows> changed) {
+  // The same key twice, nothing written between, the same moving rows, and the presented frame
+  // changed only in them: every other row is at the fixed point of the compose.
+  gPlan.settled = gPlan.next && gPlan.next == gPlan.composed && !gPlan.written && gPlan.moving == gPlan.composedMoving &&
+                  changed && Within(*changed, gPlan.moving);
+  gPlan.composed = std::move(gPlan.next);
+  gPlan.composedMoving = gPlan.moving;
+  gPlan.next.reset();
+  gPlan.moving.reset();
   // The compose's own writes are not a change.
   gFrameBuffer.TakeWritten();
 }

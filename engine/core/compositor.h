@@ -2,6 +2,7 @@
 // gFrameBuffer, in a fixed order of passes, and its smaller routines.
 #pragma once
 #include <array>
+#include <optional>
 
 #include "engine/core/frame_buffers.h"
 #include "engine/state/object_parts.h"
@@ -11,13 +12,19 @@ extern std::array<PixelBuffer, 8> gSpriteExBuffers;
 
 // The caller holds gEngineLock. Result true.
 bool ComposeAdventureFrame();
-// A page with its window hidden that shows only a still background and still characters composes
-// to the same bytes again once it has composed to them twice in a row, until a layer or a picture it
-// is drawn from changes; such a frame is not composed again. The render step asks before it
-// composes (true: gFrameBuffer holds the frame already) and, after a compose, reports whether the
-// presented frame repeated the one before. Caller holds gEngineLock.
-bool ReuseStillFrame();
-void NoteFrameComposed(bool repeated);
+// Most pages at rest compose to the same bytes frame after frame, but for a few rows that move with
+// the clock (the click-wait icon). The render step asks for a plan before it composes: the whole
+// frame; only the moving rows (their draws clipped to them), once two composes with the same layers,
+// window and pictures left every other row as it was; or nothing at all when nothing moves. After a
+// compose it reports the rows in which the presented frame changed. Caller holds gEngineLock.
+struct FramePlan {
+  enum Kind { Whole, Rows, None } kind = Whole;
+  FrameRows rows;  // for Rows
+};
+FramePlan PlanNextFrame();
+void NoteFrameComposed(std::optional<FrameRows> changed);
+// A pass whose picture moves with the clock says which screen rows it draws.
+void NoteRowsThatMove(int y, int h);
 // Counts one wrap of a movie-script clip (render thread); at the stop step the script runs on.
 void TickScriptFrameWait();
 // Composes the frame and copies it into gBackgroundImage, freezing the current picture.

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "engine/core/blit.h"
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/core/picture_archive.h"
@@ -49,6 +50,7 @@ std::thread gRenderThread;
 std::atomic<bool> gRenderThreadStop{false};
 std::atomic<uint64_t> gFramesComposed{0};
 std::atomic<uint64_t> gFramesReused{0};
+std::atomic<uint64_t> gFramesInPart{0};
 
 // Every work image of the table, in the order they are allocated.
 PixelBuffer* const kWorkImages[] = {
@@ -77,15 +79,17 @@ void ComposeForMode(int mode) {
   if (const ScreenHandlers* screen = RegisteredScreen(mode); screen && screen->compose) screen->compose();
 }
 
-// Composes the frame that was shown again and compares; the frame is put back as it was, unmarked.
-void CheckReusedFrame(int mode) {
-  const PixelBuffer shown(std::as_const(gFrameBuffer));
+// Composes the frame whole over the one that was there before the plan ran, and compares; the frame
+// is put back as the plan left it, unmarked.
+void CheckPlannedFrame(int mode, const PixelBuffer& before, const char* plan) {
+  const PixelBuffer planned(std::as_const(gFrameBuffer));
+  std::copy(before.begin(), before.end(), gFrameBuffer.begin());
   ComposeForMode(mode);
-  if (!(std::as_const(gFrameBuffer) == shown)) {
-    std::fprintf(stderr, "render: a still frame shown again differs from its compose (mode %d)\n", mode);
+  if (!(std::as_const(gFrameBuffer) == planned)) {
+    std::fprintf(stderr, "render: a frame %s differs from the frame composed whole (mode %d)\n", plan, mode);
     std::abort();
   }
-  std::copy(shown.begin(), shown.end(), gFrameBuffer.begin());
+  std::copy(planned.begin(), planned.end(), gFrameBuffer.begin());
   gFrameBuffer.TakeWritten();
 }
 
@@ -183,23 +187,39 @@ std::optional<uint32_t> RenderOneFrame() {
   std::lock_guard lock(gEngineLock);
   const uint32_t t0 = platform::TimeMs();
   const int mode = gGameMode;
-  const bool reused = ReuseStillFrame();
-  if (reused) {
-    gFramesReused.fetch_add(1, std::memory_order_relaxed);
-    if (gCheckReusedFrames) CheckReusedFrame(mode);
-  } else {
-    ComposeForMode(mode);
+  const FramePlan plan = PlanNextFrame();
+  PixelBuffer before;
+  if (gCheckReusedFrames && plan.kind != FramePlan::Whole) before = std::as_const(gFrameBuffer);
+  std::optional<FrameRows> mayDiffer;
+  switch (plan.kind) {
+    case FramePlan::None:
+      gFramesReused.fetch_add(1, std::memory_order_relaxed);
+      mayDiffer = FrameRows{};
+      break;
+    case FramePlan::Rows:
+      gFramesInPart.fetch_add(1, std::memory_order_relaxed);
+      ClipFrameRows(plan.rows);
+      ComposeForMode(mode);
+      UnclipFrameRows();
+      mayDiffer = plan.rows;
+      break;
+    case FramePlan::Whole:
+      ComposeForMode(mode);
+      break;
   }
+  if (!before.empty()) CheckPlannedFrame(mode, before, plan.kind == FramePlan::None ? "shown again" : "composed in part");
   gFramesComposed.fetch_add(1, std::memory_order_relaxed);
   const bool present = gRenderEnabled || mode == GameModeMovieSkippable;
-  if (present) PresentFrameDirect3D(std::as_const(gFrameBuffer), reused);
-  if (!reused) NoteFrameComposed(present && PresentedFrameRepeated());
+  if (present) PresentFrameDirect3D(std::as_const(gFrameBuffer), mayDiffer);
+  if (plan.kind != FramePlan::None) NoteFrameComposed(present ? PresentedRowsChanged() : std::nullopt);
   return t0;
 }
 
 uint64_t FramesComposed() { return gFramesComposed.load(std::memory_order_relaxed); }
 
 uint64_t FramesReused() { return gFramesReused.load(std::memory_order_relaxed); }
+
+uint64_t FramesComposedInPart() { return gFramesInPart.load(std::memory_order_relaxed); }
 
 void PresentFrameGdi(platform::WindowHandle window) {
   if (gDibBits.size() <= gFrameBuffer.size())

@@ -8,6 +8,12 @@
 #include "engine/state/pixel_buffer.h"
 #include "platform/window.h"
 
+// Rows of the frame, top-down: first to first + count - 1.
+struct FrameRows {
+  int first = 0, count = 0;
+  bool operator==(const FrameRows&) const = default;
+};
+
 extern PixelBuffer gFrameBuffer;
 extern PixelBuffer gBackgroundImage;
 extern PixelBuffer gTransitionImage;
@@ -60,10 +66,11 @@ std::optional<uint32_t> RenderOneFrame();
 // soak's walk through the screens waits on it, so that each screen it passes is drawn. A still frame
 // that is shown again without composing (ReuseStillFrame) counts as composed.
 uint64_t FramesComposed();
-// How many of those were still frames shown again.
+// How many of those were shown again without composing, and how many were composed in part.
 uint64_t FramesReused();
-// Test seam: each still frame shown again is composed as well, and one that composing would draw
-// otherwise ends the process with a message, so that every run of the tests checks the reuse.
+uint64_t FramesComposedInPart();
+// Test seam: each frame shown again or composed in part is composed whole as well, and one that
+// differs ends the process with a message, so that every run of the tests checks the plans.
 extern bool gCheckReusedFrames;
 
 // Copies gFrameBuffer into gDibBits, shows it in the window and clears gFrameBuffer.

@@ -16,7 +16,9 @@
 #include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
+#include "engine/state/play_state.h"
 #include "engine/state/backlog_screen_state.h"
+#include "platform/clock.h"
 #include "platform/headless.h"
 
 namespace {
@@ -257,7 +259,7 @@ TEST_F(FrameBuffersTest, AStillPageIsShownAgainUntilWhatItIsDrawnFromChanges) {
       {"a picture written", [] { std::fill_n(gCharImage0.begin(), 800 * 3, uint8_t(60)); }, true},
       {"the background written", [] { gBackgroundImage[size_t(599) * 800 * 3] = 10; }, true},
       {"the frame written by another", [] { std::fill(gFrameBuffer.begin(), gFrameBuffer.end(), uint8_t(0)); }, true},
-      {"the window shown", [] { gGameMode = GameModeText; }, false},
+      {"the window shown", [] { gGameMode = GameModeText; }, true},
       {"a fade", [] { gFadeKind = LayerEffectFadeIn; }, false},
       {"a slideshow", [] { gLayers[LayerSlideshow] = LayerState{.alpha = 128, .flags = 0x2}; }, false},
       {"a screen effect", [] { gLayers[LayerScreenEffect].flags = 0x8000000; }, false},
@@ -280,6 +282,88 @@ TEST_F(FrameBuffersTest, AStillPageIsShownAgainUntilWhatItIsDrawnFromChanges) {
     gLayers[LayerSlideshow] = LayerState{};
     gFadeKind = 0;
     gLayers[LayerScreenEffect].flags = 0;
+  }
+  ReleaseDirect3D();
+}
+
+// At a page that waits for a click only the click-wait icon moves, with the clock: once the rest of
+// the frame stays as it is, each frame composes the icon's rows alone, and only they are compared
+// and handed to the display. Every such frame is checked against the frame composed whole (the
+// fixture's check), also while the icon changes its picture.
+TEST_F(FrameBuffersTest, AWaitingPageComposesTheRowsOfItsIconAlone) {
+  platform::RegisterWindowClass("c", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+  platform::WindowHandle w = platform::CreateGameWindow("c", "t", 0, 0, 0, 806, 625);
+  ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
+  ASSERT_TRUE(InitFrameBuffers(w));
+  ASSERT_TRUE(gCheckReusedFrames);
+  auto waitingPage = [&] {
+    MarkAdventureFrame();
+    for (size_t i = 0; i < gPartsImage.size(); ++i) gPartsImage[i] = uint8_t(i * 7 / 3);
+    std::fill(gPartsMask.begin(), gPartsMask.end(), uint8_t(255));
+    gGameMode = GameModeText;
+    gWindowState = 1;
+    gLayers[LayerWindow].alpha = 255;
+    gLayers[LayerMenuHighlight] = LayerState{.image = int32_t(platform::TimeMs()), .flags = LayerEffectShown};
+    gClickWait = 1;
+    gAutoMode = 0;
+    gRenderEnabled = 1;
+  };
+  // Steps until a frame is composed in part; the steps it took, or -1 after ten.
+  auto stepsToPart = [&] {
+    const uint64_t inPart = FramesComposedInPart();
+    for (int n = 1; n <= 10; ++n) {
+      EXPECT_TRUE(RenderOneFrame().has_value());
+      if (FramesComposedInPart() != inPart) return n;
+    }
+    return -1;
+  };
+  waitingPage();
+  // Two composes with the same key settle the frame; the first stores the window's level, which
+  // changes the key once more.
+  const int steps = stepsToPart();
+  EXPECT_GT(steps, 2);
+  EXPECT_LE(steps, 4);
+  {
+    const uint64_t inPart = FramesComposedInPart();
+    const size_t presented = headless->presentCount();
+    for (int n = 0; n < 30; ++n) {
+      platform::Sleep(33);
+      ASSERT_TRUE(RenderOneFrame().has_value());
+    }
+    EXPECT_EQ(FramesComposedInPart(), inPart + 30);
+    // The icon shows a new picture every 100 ms.
+    EXPECT_GE(headless->presentCount(), presented + 9);
+    for (const platform::KeptFrame& f : headless->frames()) {
+      EXPECT_GE(f.changedRowFirst, 540);
+      EXPECT_LE(f.changedRowFirst + f.changedRowCount, 572);
+    }
+  }
+  struct ChangeCase {
+    const char* name;
+    void (*change)();
+    bool inPartAgain;  // the changed page composes in part again afterwards
+  };
+  const ChangeCase kChanges[] = {
+      {"auto play", [] { gAutoMode = 1; }, true},
+      {"a window button lit", [] { gLayers[LayerWindowHighlight] = LayerState{.value0 = 8, .value1 = 8, .value4 = 16, .value5 = 16, .flags = LayerEffectShown}; }, true},
+      {"the text written", [] { gTextImage[0] = 1; }, true},
+      {"the parts sheet written", [] { gPartsImage[size_t(100) * 800 * 3] = 3; }, true},
+      {"the page read", [] { gClickWait = 0; }, false},
+      // The notice fades out over 64 frames.
+      {"a quick save's notice", [] { gLayers[LayerQuickSaveNotice] = LayerState{.alpha = 255, .flags = 1}; }, false},
+  };
+  for (const ChangeCase& c : kChanges) {
+    SCOPED_TRACE(c.name);
+    waitingPage();
+    ASSERT_GT(stepsToPart(), 0);
+    c.change();
+    const uint64_t inPart = FramesComposedInPart(), reused = FramesReused();
+    ASSERT_TRUE(RenderOneFrame().has_value());
+    EXPECT_EQ(FramesComposedInPart(), inPart) << "composed in part after a change";
+    EXPECT_EQ(FramesReused(), reused) << "shown again after a change";
+    EXPECT_EQ(stepsToPart() > 0, c.inPartAgain);
+    gLayers[LayerWindowHighlight] = LayerState{};
+    gLayers[LayerQuickSaveNotice] = LayerState{};
   }
   ReleaseDirect3D();
 }

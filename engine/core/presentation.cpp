@@ -58,17 +58,18 @@ struct PresentedFrame {
 };
 PresentedFrame gPresented;
 std::atomic<bool> gPresentedStale{true};
-// Whether gPresented holds the frame of the last call, and whether that frame was the one before.
+// Whether gPresented holds the frame of the last call, and where that frame differed from the one before.
 bool gPresentedIsLastFrame = false;
-bool gFrameRepeated = false;
+std::optional<FrameRows> gRowsChanged;
 
 // The rows of the frame that differ from the one on display, top-down; none when it shows this frame.
 struct ChangedRows {
   int first = 0, count = 0;
 };
 
-// `known` says the frame is the one that gPresented holds, which spares comparing them.
-ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h, bool known) {
+// `within`, when given, holds every row in which the frame can differ from the one that gPresented
+// holds, which spares comparing the others.
+ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h, std::optional<FrameRows> within) {
   if (gPresentedStale.exchange(false)) gPresented.pixels.clear();
   const ChangedRows all{0, h};
   // A device lost since the last present shows nothing any more; presenting again is what restores it.
@@ -77,16 +78,18 @@ ChangedRows RowsOffDisplay(std::span<const uint8_t> frame, int w, int h, bool kn
   if (gPresented.pixels.size() != rowBytes * size_t(h) || gPresented.scale != gD3DScale ||
       gPresented.offsetX != gD3DOffsetX || gPresented.offsetY != gD3DOffsetY)
     return all;
-  if (known) return {};
   // The frame is bottom-up: its row r is row h - 1 - r on the display.
   auto same = [&](int r) {
     return std::memcmp(gPresented.pixels.data() + size_t(r) * rowBytes, frame.data() + size_t(r) * rowBytes,
                        rowBytes) == 0;
   };
-  int low = 0;
-  while (low < h && same(low)) ++low;
-  if (low == h) return {};
-  int high = h - 1;
+  int low = 0, high = h - 1;
+  if (within) {
+    low = std::max(0, h - within->first - within->count);
+    high = std::min(h - 1, h - 1 - within->first);
+  }
+  while (low <= high && same(low)) ++low;
+  if (low > high) return {};
   while (high > low && same(high)) --high;
   return {h - 1 - high, high - low + 1};
 }
@@ -222,10 +225,10 @@ int InitDirect3D(platform::WindowHandle window, int width, int height, bool wind
   return 0;
 }
 
-bool PresentFrameDirect3D(std::span<const uint8_t> frame, bool unchanged) {
-  // Whether gPresented held the last call's frame; with `unchanged` it holds this one.
+bool PresentFrameDirect3D(std::span<const uint8_t> frame, std::optional<FrameRows> mayDiffer) {
+  // Whether gPresented held the last call's frame: only then do the rows that may differ count.
   const bool heldLastFrame = std::exchange(gPresentedIsLastFrame, false);
-  gFrameRepeated = false;
+  gRowsChanged.reset();
   if (!platform::HasPresentDevice()) {
     RestoreFromPresenter();
     return true;
@@ -241,10 +244,12 @@ bool PresentFrameDirect3D(std::span<const uint8_t> frame, bool unchanged) {
     movieShown = movieShown || gWindowMovieView.shown;
   }
   // Only the rows that changed are converted and copied: a page at rest changes a few, for its icon.
-  const ChangedRows rows = movieShown ? ChangedRows{0, h} : RowsOffDisplay(frame, w, h, unchanged && heldLastFrame);
+  const ChangedRows rows =
+      movieShown ? ChangedRows{0, h} : RowsOffDisplay(frame, w, h, heldLastFrame ? mayDiffer : std::nullopt);
+  // gPresented, when it held the last frame and was not cleared, still holds it.
+  if (!movieShown && heldLastFrame && !gPresented.pixels.empty()) gRowsChanged = FrameRows{rows.first, rows.count};
   if (rows.count == 0) {
     gPresentedIsLastFrame = true;
-    gFrameRepeated = heldLastFrame;
     return true;
   }
   // The texture holds the frame in its top-left corner; one too small for it counts as a failed lock.
@@ -416,7 +421,7 @@ void ReleaseDirect3D() {
 
 void ForgetPresentedFrame() { gPresentedStale = true; }
 
-bool PresentedFrameRepeated() { return gFrameRepeated; }
+std::optional<FrameRows> PresentedRowsChanged() { return gRowsChanged; }
 
 void CreateMovieTexture(int width, int height) {
   std::lock_guard lock(gMovieTexture.mutex);

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <span>
 #include <mutex>
+#include <optional>
 #include <vector>
 
+#include "engine/core/frame_buffers.h"
 #include "platform/present.h"
 #include "platform/window.h"
 
@@ -52,12 +54,12 @@ int InitDirect3D(platform::WindowHandle window, int width, int height, bool wind
 // Converts gFrameWidth x gFrameHeight pixels of the bottom-up frame and presents them with the
 // movie texture when a movie plays (render thread, under gEngineLock). A frame the display already
 // shows, at the same place and without a movie, is not presented again. False when the frame is
-// smaller than its size or no screen texture holds it. `unchanged` says the bytes are those of the
-// last call, which spares the comparison when that call left them on display.
-bool PresentFrameDirect3D(std::span<const uint8_t> frame, bool unchanged = false);
-// Whether the frame of the last call was byte for byte the frame of the call before it (as far as
-// the comparison with the display tells; false when it could not tell).
-bool PresentedFrameRepeated();
+// smaller than its size or no screen texture holds it. `mayDiffer`, when given, holds every row in
+// which the frame can differ from that of the last call, which spares comparing the others.
+bool PresentFrameDirect3D(std::span<const uint8_t> frame, std::optional<FrameRows> mayDiffer = std::nullopt);
+// The rows in which the frame of the last call differed from the frame of the call before it (none
+// when it was the same), or nothing when the comparison with the display could not tell.
+std::optional<FrameRows> PresentedRowsChanged();
 // The next frame is presented even when it equals the last: the display shows something else now.
 void ForgetPresentedFrame();
 // Windowed, full screen, or scaled full screen (the picture scaled to the height and centred).
