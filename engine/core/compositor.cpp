@@ -585,6 +585,8 @@ FramePlan PlanNextFrame() {
   return {FramePlan::Rows, *gPlan.composedMoving};
 }
 
+bool PlanStillHolds() { return gPlan.next && FrameKeyNow() == gPlan.next; }
+
 void NoteFrameComposed(std::optional<FrameRows> changed) {
   // The same key twice, nothing written between, the same moving rows, and the presented frame
   // changed only in them: every other row is at the fixed point of the compose.

@@ -22,6 +22,10 @@ struct FramePlan {
   FrameRows rows;  // for Rows
 };
 FramePlan PlanNextFrame();
+// After a compose in part: whether what the frame is drawn from is still what the plan found. The
+// main thread writes some layer fields without the lock; a frame composed in part while one changed
+// would show the change in its moving rows alone, and is composed whole instead.
+bool PlanStillHolds();
 void NoteFrameComposed(std::optional<FrameRows> changed);
 // A pass whose picture moves with the clock says which screen rows it draws.
 void NoteRowsThatMove(int y, int h);

@@ -79,6 +79,28 @@ void ComposeForMode(int mode) {
   if (const ScreenHandlers* screen = RegisteredScreen(mode); screen && screen->compose) screen->compose();
 }
 
+// Rows of gFrameBuffer kept before they are composed, to be put back unmarked.
+class FrameRowsCopy {
+ public:
+  explicit FrameRowsCopy(FrameRows rows) {
+    const size_t row = size_t(std::max(gFrameWidth, 0)) * 3;
+    const int h = std::max(gFrameHeight, 0);
+    const int first = std::clamp(rows.first, 0, h), end = std::clamp(rows.first + rows.count, first, h);
+    // Buffer rows run bottom-up.
+    const PixelBuffer& frame = gFrameBuffer;
+    from_ = std::min(size_t(h - end) * row, frame.size());
+    const size_t bytes = std::min(size_t(end - first) * row, frame.size() - from_);
+    bytes_.assign(frame.begin() + from_, frame.begin() + from_ + bytes);
+  }
+  void PutBack() const {
+    if (!bytes_.empty()) std::copy(bytes_.begin(), bytes_.end(), gFrameBuffer.data() + from_);
+  }
+
+ private:
+  size_t from_ = 0;
+  std::vector<uint8_t> bytes_;
+};
+
 // Composes the frame whole over the one that was there before the plan ran, and compares; the frame
 // is put back as the plan left it, unmarked.
 void CheckPlannedFrame(int mode, const PixelBuffer& before, const char* plan) {
@@ -187,7 +209,7 @@ std::optional<uint32_t> RenderOneFrame() {
   std::lock_guard lock(gEngineLock);
   const uint32_t t0 = platform::TimeMs();
   const int mode = gGameMode;
-  const FramePlan plan = PlanNextFrame();
+  FramePlan plan = PlanNextFrame();
   PixelBuffer before;
   if (gCheckReusedFrames && plan.kind != FramePlan::Whole) before = std::as_const(gFrameBuffer);
   std::optional<FrameRows> mayDiffer;
@@ -196,13 +218,21 @@ std::optional<uint32_t> RenderOneFrame() {
       gFramesReused.fetch_add(1, std::memory_order_relaxed);
       mayDiffer = FrameRows{};
       break;
-    case FramePlan::Rows:
-      gFramesInPart.fetch_add(1, std::memory_order_relaxed);
+    case FramePlan::Rows: {
+      const FrameRowsCopy kept(plan.rows);
       ClipFrameRows(plan.rows);
       ComposeForMode(mode);
       UnclipFrameRows();
-      mayDiffer = plan.rows;
+      if (PlanStillHolds()) {
+        gFramesInPart.fetch_add(1, std::memory_order_relaxed);
+        mayDiffer = plan.rows;
+      } else {
+        kept.PutBack();
+        ComposeForMode(mode);
+        plan.kind = FramePlan::Whole;
+      }
       break;
+    }
     case FramePlan::Whole:
       ComposeForMode(mode);
       break;
