@@ -40,6 +40,22 @@ class FrameBuffersTest : public ::testing::Test {
     gBackgroundMode = LayerEffectShown;
     gLayers[LayerBackground].alpha = 255;
   }
+  // Frame steps until `counter` counts one; the steps it took, or -1 after ten.
+  static int StepsUntilCounted(uint64_t (*counter)()) {
+    const uint64_t before = counter();
+    for (int n = 1; n <= 10; ++n) {
+      EXPECT_TRUE(RenderOneFrame().has_value());
+      if (counter() != before) return n;
+    }
+    return -1;
+  }
+  // A window of the game's size with its device and the work images.
+  void OpenWindowWithDevice() {
+    platform::RegisterWindowClass("c", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
+    const platform::WindowHandle w = platform::CreateGameWindow("c", "t", 0, 0, 0, 806, 625);
+    ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
+    ASSERT_TRUE(InitFrameBuffers(w));
+  }
   // The compositors of the frame step that show only through the adventure frame's mark.
   std::vector<std::string> ComposeCalls() {
     std::vector<std::string> calls;
@@ -162,10 +178,7 @@ TEST_F(FrameBuffersTest, NothingWhileRenderingIsOff) {
 
 // A frame reaches the display top-down, as 32-bit pixels, whatever the work image's row order.
 TEST_F(FrameBuffersTest, PresentedFrameIsTheComposedPicture) {
-  platform::RegisterWindowClass("c", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
-  platform::WindowHandle w = platform::CreateGameWindow("c", "t", 0, 0, 0, 806, 625);
-  ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
-  ASSERT_TRUE(InitFrameBuffers(w));
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithDevice());
   // Screen row 0 is the last buffer row; mark its first pixel blue and the bottom-right pixel red.
   // Without a background (mode 0) the adventure frame keeps these pixels.
   uint8_t* top = &gFrameBuffer[size_t(599) * 800 * 3];
@@ -193,10 +206,7 @@ TEST_F(FrameBuffersTest, PresentedFrameIsTheComposedPicture) {
 // until a compose gives the bytes of the one before, and then shown again without composing, exactly
 // as composing would draw it, until something it is drawn from changes.
 TEST_F(FrameBuffersTest, AStillPageIsShownAgainUntilWhatItIsDrawnFromChanges) {
-  platform::RegisterWindowClass("c", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
-  platform::WindowHandle w = platform::CreateGameWindow("c", "t", 0, 0, 0, 806, 625);
-  ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
-  ASSERT_TRUE(InitFrameBuffers(w));
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithDevice());
   auto stillPage = [&] {
     MarkAdventureFrame();
     std::fill(gCharImage0.begin(), gCharImage0.end(), uint8_t(90));
@@ -215,15 +225,7 @@ TEST_F(FrameBuffersTest, AStillPageIsShownAgainUntilWhatItIsDrawnFromChanges) {
     gFrameBuffer = kept;
     return drawn;
   };
-  // Steps until a frame is shown again; the steps it took, or -1 after ten.
-  auto stepsToReuse = [&] {
-    const uint64_t reused = FramesReused();
-    for (int n = 1; n <= 10; ++n) {
-      EXPECT_TRUE(RenderOneFrame().has_value());
-      if (FramesReused() != reused) return n;
-    }
-    return -1;
-  };
+  auto stepsToReuse = [] { return StepsUntilCounted(FramesReused); };
   stillPage();
   // Two composes settle the frame; the third step shows it again.
   EXPECT_EQ(stepsToReuse(), 3);
@@ -291,10 +293,7 @@ TEST_F(FrameBuffersTest, AStillPageIsShownAgainUntilWhatItIsDrawnFromChanges) {
 // and handed to the display. Every such frame is checked against the frame composed whole (the
 // fixture's check), also while the icon changes its picture.
 TEST_F(FrameBuffersTest, AWaitingPageComposesTheRowsOfItsIconAlone) {
-  platform::RegisterWindowClass("c", [](platform::WindowHandle, uint32_t, uintptr_t, intptr_t) -> intptr_t { return 0; });
-  platform::WindowHandle w = platform::CreateGameWindow("c", "t", 0, 0, 0, 806, 625);
-  ASSERT_EQ(InitDirect3D(w, 800, 600, true), 0);
-  ASSERT_TRUE(InitFrameBuffers(w));
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithDevice());
   ASSERT_TRUE(gCheckReusedFrames);
   auto waitingPage = [&] {
     MarkAdventureFrame();
@@ -308,15 +307,7 @@ TEST_F(FrameBuffersTest, AWaitingPageComposesTheRowsOfItsIconAlone) {
     gAutoMode = 0;
     gRenderEnabled = 1;
   };
-  // Steps until a frame is composed in part; the steps it took, or -1 after ten.
-  auto stepsToPart = [&] {
-    const uint64_t inPart = FramesComposedInPart();
-    for (int n = 1; n <= 10; ++n) {
-      EXPECT_TRUE(RenderOneFrame().has_value());
-      if (FramesComposedInPart() != inPart) return n;
-    }
-    return -1;
-  };
+  auto stepsToPart = [] { return StepsUntilCounted(FramesComposedInPart); };
   waitingPage();
   // Two composes with the same key settle the frame; the first stores the window's level, which
   // changes the key once more.
