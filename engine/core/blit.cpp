@@ -51,7 +51,8 @@ struct FrameClip {
   bool on = false;
   int first = 0, end = 0;  // screen rows
 };
-FrameClip gFrameClip;
+// The thread that composes sets it; draws of other threads are never clipped.
+thread_local FrameClip gFrameClip;
 
 bool IsClippedFrame(const uint8_t* data) { return gFrameClip.on && data && data == std::as_const(gFrameBuffer).data(); }
 
