@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/compositor.h"
 #include "engine/core/layers.h"
 #include "engine/core/presentation.h"
+#include "engine/core/screen_registry.h"
 #include "engine/app/shell.h"
 #include "engine/core/system_ini.h"
 #include "engine/script/play_state.h"
@@ -48,6 +50,20 @@ class FrameBuffersTest : public ::testing::Test {
       if (counter() != before) return n;
     }
     return -1;
+  }
+  // A text page whose click-wait icon waits, over a background; the parts sheet holds a pattern
+  // so that the icon's frames differ.
+  void WaitingPage() {
+    MarkAdventureFrame();
+    for (size_t i = 0; i < gPartsImage.size(); ++i) gPartsImage[i] = uint8_t(i * 7 / 3);
+    std::fill(gPartsMask.begin(), gPartsMask.end(), uint8_t(255));
+    gGameMode = GameModeText;
+    gWindowState = 1;
+    gLayers[LayerWindow].alpha = 255;
+    gLayers[LayerMenuHighlight] = LayerState{.image = int32_t(platform::TimeMs()), .flags = LayerEffectShown};
+    gClickWait = 1;
+    gAutoMode = 0;
+    gRenderEnabled = 1;
   }
   // A window of the game's size with its device and the work images.
   void OpenWindowWithDevice() {
@@ -295,20 +311,8 @@ TEST_F(FrameBuffersTest, AStillPageIsShownAgainUntilWhatItIsDrawnFromChanges) {
 TEST_F(FrameBuffersTest, AWaitingPageComposesTheRowsOfItsIconAlone) {
   ASSERT_NO_FATAL_FAILURE(OpenWindowWithDevice());
   ASSERT_TRUE(gCheckReusedFrames);
-  auto waitingPage = [&] {
-    MarkAdventureFrame();
-    for (size_t i = 0; i < gPartsImage.size(); ++i) gPartsImage[i] = uint8_t(i * 7 / 3);
-    std::fill(gPartsMask.begin(), gPartsMask.end(), uint8_t(255));
-    gGameMode = GameModeText;
-    gWindowState = 1;
-    gLayers[LayerWindow].alpha = 255;
-    gLayers[LayerMenuHighlight] = LayerState{.image = int32_t(platform::TimeMs()), .flags = LayerEffectShown};
-    gClickWait = 1;
-    gAutoMode = 0;
-    gRenderEnabled = 1;
-  };
   auto stepsToPart = [] { return StepsUntilCounted(FramesComposedInPart); };
-  waitingPage();
+  WaitingPage();
   // Two composes with the same key settle the frame; the first stores the window's level, which
   // changes the key once more.
   const int steps = stepsToPart();
@@ -345,7 +349,7 @@ TEST_F(FrameBuffersTest, AWaitingPageComposesTheRowsOfItsIconAlone) {
   };
   for (const ChangeCase& c : kChanges) {
     SCOPED_TRACE(c.name);
-    waitingPage();
+    WaitingPage();
     ASSERT_GT(stepsToPart(), 0);
     c.change();
     const uint64_t inPart = FramesComposedInPart(), reused = FramesReused();
@@ -356,6 +360,38 @@ TEST_F(FrameBuffersTest, AWaitingPageComposesTheRowsOfItsIconAlone) {
     gLayers[LayerWindowHighlight] = LayerState{};
     gLayers[LayerQuickSaveNotice] = LayerState{};
   }
+  ReleaseDirect3D();
+}
+
+// The main thread writes some layer fields without the lock. One that changes while a frame is
+// composed in part must not show in the moving rows alone: that frame is composed whole.
+TEST_F(FrameBuffersTest, ALayerThatChangesDuringAComposeInPartIsComposedWhole) {
+  ASSERT_NO_FATAL_FAILURE(OpenWindowWithDevice());
+  static bool changeOnce = false;
+  static const ScreenHandlers kText{GameModeText, GameModeText, [] {
+                                      ComposeAdventureFrame();
+                                      if (std::exchange(changeOnce, false)) gLayers[LayerBackground].alpha = 128;
+                                    }};
+  // The real table comes back however the test ends.
+  static ScreenRegistration real;
+  real = RegisterScreens({});
+  struct PutBack {
+    ~PutBack() { RegisterScreens(real); }
+  } putBack;
+  ScreenRegistration mine = real;
+  mine.screenForMode = [](int32_t mode) { return mode == GameModeText ? &kText : real.screenForMode(mode); };
+  RegisterScreens(mine);
+  WaitingPage();
+  ASSERT_GT(StepsUntilCounted(FramesComposedInPart), 0);
+  const PixelBuffer before = gFrameBuffer;
+  changeOnce = true;
+  const uint64_t inPart = FramesComposedInPart();
+  ASSERT_TRUE(RenderOneFrame().has_value());
+  EXPECT_EQ(FramesComposedInPart(), inPart);
+  const PixelBuffer shown = gFrameBuffer;
+  gFrameBuffer = before;
+  ComposeAdventureFrame();
+  EXPECT_TRUE(gFrameBuffer == shown) << "the frame is not the one composed whole with the new level";
   ReleaseDirect3D();
 }
 
