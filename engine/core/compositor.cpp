@@ -477,7 +477,8 @@ struct FrameKey {
   static constexpr size_t kLayerFields =
       (std::tuple_size_v<decltype(gLayers)> + std::tuple_size_v<decltype(gAuxLayers)>) * 10;
   static constexpr size_t kLayoutFields = std::tuple_size_v<decltype(gWindowLayout)> * 12;
-  std::array<int32_t, kLayerFields + kLayoutFields + 20> fields;
+  static constexpr size_t kValues = 19;
+  std::array<int32_t, kLayerFields + kLayoutFields + kValues> fields;
   bool operator==(const FrameKey&) const = default;
 };
 
@@ -525,12 +526,19 @@ std::optional<FrameKey> FrameKeyNow() {
   for (const LayerState& layer : gLayers) KeepFields(layer, out);
   for (const LayerState& layer : gAuxLayers) KeepFields(layer, out);
   for (const WindowLayoutItem& item : gWindowLayout) KeepFields(item, out);
-  const MessageRecord& shown = ShownRecord();
-  for (int32_t v : {mode, gFrameWidth, gFrameHeight, int32_t(gCharPartBuffersReady), int32_t(gClickWait),
-                    int32_t(gAutoMode), int32_t(gSkipMode), GetWindowAlpha(), int32_t(gBacklogIndex), shown.voice,
-                    shown.name, gBacklog[0].name, gBacklog[1].name, int32_t(gNameTemplateLoaded),
-                    int32_t(gOptTextShadow), int32_t(CtrlHeld()), gLinePitch, gGlyphPitch, gGlyphRows, gGlyphOffset})
-    *out++ = v;
+  // The log's records are written without the lock at times (a new scene clears them), so they are
+  // read only where the window's passes read them: the voice button's look where the buttons are
+  // drawn, the names where the name plate is.
+  const bool buttons = gWindowState != 0 && mode != GameModeWindowHidden &&
+                       ((gLayers[LayerWindowIcons].flags & LayerEffectShown) || gWindowFrame.flags != 0);
+  const bool plate = gLayers[LayerNamePlate].flags != 0 && mode != GameModeWindowHidden;
+  const int32_t values[] = {mode, gFrameWidth, gFrameHeight, int32_t(gCharPartBuffersReady), int32_t(gClickWait),
+                            int32_t(gAutoMode), int32_t(gSkipMode), GetWindowAlpha(), int32_t(gBacklogIndex),
+                            buttons ? ShownRecord().voice : 0, plate ? gBacklog[0].name : 0,
+                            plate ? gBacklog[1].name : 0, int32_t(gNameTemplateLoaded), int32_t(gOptTextShadow),
+                            int32_t(CtrlHeld()), gLinePitch, gGlyphPitch, gGlyphRows, gGlyphOffset};
+  static_assert(std::size(values) == FrameKey::kValues);
+  std::copy(std::begin(values), std::end(values), out);
   return key;
 }
 
