@@ -1,5 +1,7 @@
 #include "engine/core/blend.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "engine/state/shell_state.h"
@@ -9,6 +11,8 @@
 #endif
 
 namespace {
+
+std::atomic<BlendVectors> gVectorLimit{BlendVectors::Avx512};
 
 uint8_t Saturate(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : uint8_t(v); }
 
@@ -181,40 +185,137 @@ __attribute__((target("avx2"))) size_t BlendBlocksMaskedAvx2(uint8_t* dst, const
   return i;
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+// The same kernels in 512-bit registers, where the processor has byte and word operations at that
+// width: twice the bytes an instruction, the selections in mask registers. They take whole spans,
+// the last block of one through byte masks (bytes outside the span are neither read nor written), and
+// whole rectangles, so that a short row costs no calls.
+#define PIM_HAS_AVX512_PATH 1
+#define PIM_AVX512 __attribute__((target("avx512bw")))
+
+PIM_AVX512 inline __m512i TowardMasked512(__m512i d, __m512i s, __m512i m, __m512i a2) {
+  const __m512i step = _mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(s, d), 7), _mm512_add_epi16(m, m));
+  return _mm512_add_epi16(d, _mm512_mulhi_epi16(_mm512_slli_epi16(step, 7), a2));
+}
+
+// s, one less where s is above d: TowardOpaque with the comparison in a mask register.
+PIM_AVX512 inline __m512i TowardOpaque512(__m512i d, __m512i s) {
+  return _mm512_mask_sub_epi8(s, _mm512_cmpgt_epu8_mask(s, d), s, _mm512_set1_epi8(1));
+}
+
+// Calls block(offset, bytes) for each block of a span: 64 bytes, the last one fewer.
+template <typename Block>
+PIM_AVX512 inline void EachBlock512(size_t count, Block&& block) {
+  size_t i = 0;
+  for (; i + 64 <= count; i += 64) block(i, ~__mmask64(0));
+  if (i < count) block(i, (__mmask64(1) << (count - i)) - 1);
+}
+
+// For 1 <= alpha <= 255, as BlendBlocksAvx2 and BlendBlocksOpaqueAvx2.
+PIM_AVX512 inline void BlendSpan512(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+  if (alpha == 255) {
+    EachBlock512(count, [&](size_t i, __mmask64 k) PIM_AVX512 {
+      const __m512i d = _mm512_maskz_loadu_epi8(k, dst + i);
+      _mm512_mask_storeu_epi8(dst + i, k, TowardOpaque512(d, _mm512_maskz_loadu_epi8(k, src + i)));
+    });
+    return;
+  }
+  const __m512i bias = _mm512_set1_epi8(int8_t(-128));
+  const __m512i weights = _mm512_set1_epi16(int16_t(alpha | ((256 - alpha) << 8)));
+  EachBlock512(count, [&](size_t i, __mmask64 k) PIM_AVX512 {
+    const __m512i d = _mm512_xor_si512(_mm512_maskz_loadu_epi8(k, dst + i), bias);
+    const __m512i s = _mm512_xor_si512(_mm512_maskz_loadu_epi8(k, src + i), bias);
+    const __m512i lo = _mm512_srai_epi16(_mm512_maddubs_epi16(weights, _mm512_unpacklo_epi8(s, d)), 8);
+    const __m512i hi = _mm512_srai_epi16(_mm512_maddubs_epi16(weights, _mm512_unpackhi_epi8(s, d)), 8);
+    _mm512_mask_storeu_epi8(dst + i, k, _mm512_xor_si512(_mm512_packs_epi16(lo, hi), bias));
+  });
+}
+
+// For 0 <= alpha <= 256, as BlendBlocksMaskedAvx2.
+PIM_AVX512 inline void BlendSpanMasked512(uint8_t* dst, const uint8_t* under, const uint8_t* src,
+                                          const uint8_t* mask, size_t count, int alpha) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i full = _mm512_set1_epi8(-1);
+  const __m512i a2 = _mm512_set1_epi16(int16_t(2 * alpha));
+  EachBlock512(count, [&](size_t i, __mmask64 k) PIM_AVX512 {
+    const __m512i m = _mm512_maskz_loadu_epi8(k, mask + i);
+    if (_mm512_test_epi8_mask(m, m) == 0) {
+      if (under != dst) _mm512_mask_storeu_epi8(dst + i, k, _mm512_maskz_loadu_epi8(k, under + i));
+      return;
+    }
+    const __m512i d = _mm512_maskz_loadu_epi8(k, under + i);
+    const __m512i s = _mm512_maskz_loadu_epi8(k, src + i);
+    if (alpha == 255 && _mm512_mask_cmpeq_epi8_mask(k, m, full) == k) {
+      _mm512_mask_storeu_epi8(dst + i, k, TowardOpaque512(d, TowardOpaque512(d, s)));
+      return;
+    }
+    const __m512i lo = TowardMasked512(_mm512_unpacklo_epi8(d, zero), _mm512_unpacklo_epi8(s, zero),
+                                       _mm512_unpacklo_epi8(m, zero), a2);
+    const __m512i hi = TowardMasked512(_mm512_unpackhi_epi8(d, zero), _mm512_unpackhi_epi8(s, zero),
+                                       _mm512_unpackhi_epi8(m, zero), a2);
+    _mm512_mask_storeu_epi8(dst + i, k, _mm512_packus_epi16(lo, hi));
+  });
+}
+
+PIM_AVX512 void BlendSpanAvx512(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
+  BlendSpan512(dst, src, count, alpha);
+}
+
+PIM_AVX512 void BlendSpanMaskedAvx512(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask,
+                                      size_t count, int alpha) {
+  BlendSpanMasked512(dst, under, src, mask, count, alpha);
+}
+
+// BlendRows at this width, for the alphas that the span kernels take.
+PIM_AVX512 void BlendRowsAvx512(uint8_t* dst, ptrdiff_t dstStep, const uint8_t* src, ptrdiff_t srcStep,
+                                const uint8_t* mask, ptrdiff_t maskStep, size_t count, int rows, int alpha) {
+  for (int r = 0;;) {
+    if (mask)
+      BlendSpanMasked512(dst, dst, src, mask, count, alpha);
+    else
+      BlendSpan512(dst, src, count, alpha);
+    if (++r == rows) return;
+    dst += dstStep;
+    src += srcStep;
+    if (mask) mask += maskStep;
+  }
+}
+
+BlendVectors WidestVectors() {
+  static const BlendVectors widest = __builtin_cpu_supports("avx512bw") ? BlendVectors::Avx512
+                                : __builtin_cpu_supports("avx2")   ? BlendVectors::Avx2
+                                                                   : BlendVectors::Sse2;
+  return widest;
 }
 #endif
 
-bool UseAvx2() {
+BlendVectors UsedVectors() {
 #if defined(PIM_HAS_AVX2_PATH)
-  return HasAvx2();
+  return std::min(WidestVectors(), gVectorLimit.load(std::memory_order_relaxed));
 #else
-  return false;
+  return BlendVectors::Sse2;
 #endif
 }
 
-// `avx2` is UseAvx2(), asked once by a caller that blends many spans.
-inline size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha, bool avx2) {
+// `vectors` is UsedVectors(), asked once by a caller that blends many spans.
+inline size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha, BlendVectors vectors) {
   size_t done = 0;
   if (alpha == 255) {
 #if defined(PIM_HAS_AVX2_PATH)
-    if (avx2) done = BlendBlocksOpaqueAvx2(dst, src, count);
+    if (vectors >= BlendVectors::Avx2) done = BlendBlocksOpaqueAvx2(dst, src, count);
 #endif
     return done + BlendBlocksOpaqueSse2(dst + done, src + done, count - done);
   }
 #if defined(PIM_HAS_AVX2_PATH)
-  if (avx2) done = BlendBlocksAvx2(dst, src, count, alpha);
+  if (vectors >= BlendVectors::Avx2) done = BlendBlocksAvx2(dst, src, count, alpha);
 #endif
   return done + BlendBlocksSse2(dst + done, src + done, count - done, alpha);
 }
 
 inline size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask,
-                                size_t count, int alpha, bool avx2) {
+                                size_t count, int alpha, BlendVectors vectors) {
   size_t done = 0;
 #if defined(PIM_HAS_AVX2_PATH)
-  if (avx2) done = BlendBlocksMaskedAvx2(dst, under, src, mask, count, alpha);
+  if (vectors >= BlendVectors::Avx2) done = BlendBlocksMaskedAvx2(dst, under, src, mask, count, alpha);
 #endif
   return done + BlendBlocksMaskedSse2(dst + done, under + done, src + done, mask + done, count - done, alpha);
 }
@@ -223,16 +324,16 @@ inline size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* under, const uint8_
 
 // Without vectors: d + floor((s - d) x w / 256) = floor((s x w + d x (256 - w)) / 256), all terms
 // non-negative.
-bool UseAvx2() { return false; }
+BlendVectors UsedVectors() { return BlendVectors::Sse2; }
 
-size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha, bool) {
+size_t BlendBlocks(uint8_t* dst, const uint8_t* src, size_t count, int alpha, BlendVectors) {
   const uint32_t inverse = uint32_t(256 - alpha);
   for (size_t i = 0; i < count; ++i) dst[i] = uint8_t((src[i] * uint32_t(alpha) + dst[i] * inverse) >> 8);
   return count;
 }
 
 size_t BlendBlocksMasked(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask, size_t count,
-                         int alpha, bool) {
+                         int alpha, BlendVectors) {
   const uint32_t inverse = uint32_t(256 - alpha);
   for (size_t i = 0; i < count; ++i) {
     const uint32_t d = under[i];
@@ -251,14 +352,21 @@ int CheckBlend(size_t count) {
 }
 
 // One span, checked by the caller: the vectors where the alpha allows them, the bytes left one by one.
-inline void BlendSpanOf(uint8_t* dst, const uint8_t* src, size_t count, int alpha, bool avx2) {
-  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocks(dst, src, count, alpha, avx2) : 0;
+inline void BlendSpanOf(uint8_t* dst, const uint8_t* src, size_t count, int alpha, BlendVectors vectors) {
+#if defined(PIM_HAS_AVX512_PATH)
+  if (vectors == BlendVectors::Avx512 && alpha >= 1 && alpha <= 255) return BlendSpanAvx512(dst, src, count, alpha);
+#endif
+  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocks(dst, src, count, alpha, vectors) : 0;
   for (; i < count; ++i) dst[i] = BlendByte(dst[i], src[i], alpha);
 }
 
 inline void BlendSpanMaskedOf(uint8_t* dst, const uint8_t* under, const uint8_t* src, const uint8_t* mask,
-                              size_t count, int alpha, bool avx2) {
-  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocksMasked(dst, under, src, mask, count, alpha, avx2) : 0;
+                              size_t count, int alpha, BlendVectors vectors) {
+#if defined(PIM_HAS_AVX512_PATH)
+  if (vectors == BlendVectors::Avx512 && alpha >= 0 && alpha <= 256)
+    return BlendSpanMaskedAvx512(dst, under, src, mask, count, alpha);
+#endif
+  size_t i = (alpha >= 0 && alpha <= 256) ? BlendBlocksMasked(dst, under, src, mask, count, alpha, vectors) : 0;
   for (; i < count; ++i) dst[i] = BlendByteMasked(under[i], src[i], mask[i], alpha);
 }
 
@@ -268,14 +376,14 @@ int BlendBytes(uint8_t* dst, const uint8_t* src, size_t count, int alpha) {
   if (int refused = CheckBlend(count)) return refused;
   // Alpha 0 keeps every byte.
   if (alpha == 0) return 0;
-  BlendSpanOf(dst, src, count, alpha, UseAvx2());
+  BlendSpanOf(dst, src, count, alpha, UsedVectors());
   return 0;
 }
 
 int BlendBytesMasked(uint8_t* dst, const uint8_t* src, const uint8_t* mask, size_t count, int alpha) {
   if (int refused = CheckBlend(count)) return refused;
   if (alpha == 0) return 0;
-  BlendSpanMaskedOf(dst, dst, src, mask, count, alpha, UseAvx2());
+  BlendSpanMaskedOf(dst, dst, src, mask, count, alpha, UsedVectors());
   return 0;
 }
 
@@ -286,20 +394,28 @@ int BlendBytesMaskedOver(uint8_t* dst, const uint8_t* under, const uint8_t* src,
     if (under != dst) std::memmove(dst, under, count);
     return 0;
   }
-  BlendSpanMaskedOf(dst, under, src, mask, count, alpha, UseAvx2());
+  BlendSpanMaskedOf(dst, under, src, mask, count, alpha, UsedVectors());
   return 0;
 }
+
+void LimitBlendVectors(BlendVectors widest) { gVectorLimit.store(widest, std::memory_order_relaxed); }
 
 int BlendRows(uint8_t* dst, ptrdiff_t dstStep, const uint8_t* src, ptrdiff_t srcStep, const uint8_t* mask,
               ptrdiff_t maskStep, size_t count, int rows, int alpha) {
   if (int refused = CheckBlend(count)) return refused;
   if (alpha == 0 || rows <= 0) return 0;
-  const bool avx2 = UseAvx2();
+  const BlendVectors vectors = UsedVectors();
+#if defined(PIM_HAS_AVX512_PATH)
+  if (vectors == BlendVectors::Avx512 && alpha >= 1 && alpha <= (mask ? 256 : 255)) {
+    BlendRowsAvx512(dst, dstStep, src, srcStep, mask, maskStep, count, rows, alpha);
+    return 0;
+  }
+#endif
   for (int r = 0;;) {
     if (mask)
-      BlendSpanMaskedOf(dst, dst, src, mask, count, alpha, avx2);
+      BlendSpanMaskedOf(dst, dst, src, mask, count, alpha, vectors);
     else
-      BlendSpanOf(dst, src, count, alpha, avx2);
+      BlendSpanOf(dst, src, count, alpha, vectors);
     if (++r == rows) return 0;
     // Stepped only towards a row that follows, never past the last one.
     dst += dstStep;

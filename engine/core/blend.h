@@ -7,6 +7,13 @@
 // The feature bit of gCpuFeatures that the blenders require.
 inline constexpr uint32_t kCpuFeatureBlend = 1u << 23;
 
+// The vector widths the blenders can use, narrowest first; every width gives the same bytes.
+enum class BlendVectors { Sse2, Avx2, Avx512 };
+
+// Caps the width the blenders use, which is otherwise the widest the processor has: the tests reach
+// every kernel on one machine.
+void LimitBlendVectors(BlendVectors widest);
+
 // dst[i] = dst[i] + floor((src[i] - dst[i]) x alpha / 256) for every byte, for alpha 0..255 (a result
 // outside 0..255, from an alpha outside that range, is saturated). Returns 0; -1 when gCpuFeatures
 // lacks kCpuFeatureBlend; -2 when count is 0 or not a multiple of 8. On -1 and -2 dst is untouched:

@@ -21,11 +21,27 @@ uint8_t ReferenceMasked(int d, int s, int m, int64_t alpha) {
   return Reference(d, t, alpha);
 }
 
-class BlendTest : public ::testing::Test {
+// Every case at each vector width, so that each kernel is checked on a machine that has the widest:
+// a processor without one runs the next narrower in its place.
+class BlendTest : public ::testing::TestWithParam<BlendVectors> {
  protected:
-  void SetUp() override { gCpuFeatures = kCpuFeatureBlend; }
-  void TearDown() override { gCpuFeatures = 0; }
+  void SetUp() override {
+    gCpuFeatures = kCpuFeatureBlend;
+    LimitBlendVectors(GetParam());
+  }
+  void TearDown() override {
+    gCpuFeatures = 0;
+    LimitBlendVectors(BlendVectors::Avx512);
+  }
 };
+
+std::string WidthName(const ::testing::TestParamInfo<BlendVectors>& info) {
+  static const char* const kNames[] = {"Sse2", "Avx2", "Avx512"};
+  return kNames[int(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, BlendTest,
+                         ::testing::Values(BlendVectors::Sse2, BlendVectors::Avx2, BlendVectors::Avx512), WidthName);
 
 struct BlendCase {
   uint8_t d, s;
@@ -33,7 +49,7 @@ struct BlendCase {
   uint8_t want;
 };
 
-TEST_F(BlendTest, BlendsEveryByteTowardTheSource) {
+TEST_P(BlendTest, BlendsEveryByteTowardTheSource) {
   const BlendCase kCases[] = {
       {200, 100, 128, 150}, {100, 200, 128, 150}, {0, 255, 255, 254}, {7, 99, 0, 7},
       {255, 0, 255, 0},     {10, 11, 128, 10},    {11, 10, 128, 10},  {255, 255, 200, 255},
@@ -49,7 +65,7 @@ TEST_F(BlendTest, BlendsEveryByteTowardTheSource) {
   }
 }
 
-TEST_F(BlendTest, MaskIsAppliedBeforeAlpha) {
+TEST_P(BlendTest, MaskIsAppliedBeforeAlpha) {
   struct MaskCase {
     uint8_t d, s, m;
     int alpha;
@@ -68,7 +84,7 @@ TEST_F(BlendTest, MaskIsAppliedBeforeAlpha) {
   }
 }
 
-TEST_F(BlendTest, RefusedSpansAreLeftAlone) {
+TEST_P(BlendTest, RefusedSpansAreLeftAlone) {
   struct RefuseCase {
     size_t count;
     uint32_t features;
@@ -87,15 +103,26 @@ TEST_F(BlendTest, RefusedSpansAreLeftAlone) {
   }
 }
 
-TEST_F(BlendTest, BlendsOnlyTheSpanAskedFor) {
-  std::vector<uint8_t> dst(40, 200), src(40, 100);
-  ASSERT_EQ(BlendBytes(dst.data(), src.data(), 16, 128), 0);
-  for (size_t i = 0; i < 16; ++i) EXPECT_EQ(dst[i], 150);
-  for (size_t i = 16; i < dst.size(); ++i) EXPECT_EQ(dst[i], 200);
+// Spans that end inside a vector block, plain and masked, opaque or not: the bytes after are kept.
+TEST_P(BlendTest, BlendsOnlyTheSpanAskedFor) {
+  for (size_t count : {size_t(16), size_t(72), size_t(200)}) {
+    for (int alpha : {128, 255}) {
+      const uint8_t want = alpha == 128 ? 150 : 100;
+      std::vector<uint8_t> plain(count + 64, 200), masked(count + 64, 200);
+      const std::vector<uint8_t> src(count + 64, 100), mask(count + 64, 255);
+      ASSERT_EQ(BlendBytes(plain.data(), src.data(), count, alpha), 0);
+      ASSERT_EQ(BlendRows(masked.data(), 0, src.data(), 0, mask.data(), 0, count, 1, alpha), 0);
+      for (size_t i = 0; i < plain.size(); ++i) {
+        ASSERT_EQ(plain[i], i < count ? want : 200) << "count " << count << " alpha " << alpha << " byte " << i;
+        // From above, mask 255 floors a whole step down: the mask alone already reaches 100.
+        ASSERT_EQ(masked[i], i < count ? want : 200) << "count " << count << " alpha " << alpha << " byte " << i;
+      }
+    }
+  }
 }
 
 // Random spans of every length class against the byte-at-a-time arithmetic, at unaligned offsets.
-TEST_F(BlendTest, MatchesTheArithmeticForAnyBytes) {
+TEST_P(BlendTest, MatchesTheArithmeticForAnyBytes) {
   std::mt19937 random(738);
   std::uniform_int_distribution<int> byte(0, 255);
   const int kAlphas[] = {0, 1, 2, 64, 127, 128, 129, 200, 254, 255, 256, -1, 257, 40000};
@@ -121,7 +148,7 @@ TEST_F(BlendTest, MatchesTheArithmeticForAnyBytes) {
 // Blending over another picture is the copy of it and the blend in place, whatever the mask holds:
 // runs of 0 and of 255 (which the widest vectors take apart) and levels between; `under` is left as
 // it was, and a refused span leaves dst alone.
-TEST_F(BlendTest, BlendingOverAPictureIsItsCopyBlendedInPlace) {
+TEST_P(BlendTest, BlendingOverAPictureIsItsCopyBlendedInPlace) {
   std::mt19937 random(7380);
   std::uniform_int_distribution<int> byte(0, 255);
   const int kAlphas[] = {0, 1, 128, 200, 255, 256};
@@ -131,7 +158,7 @@ TEST_F(BlendTest, BlendingOverAPictureIsItsCopyBlendedInPlace) {
       for (size_t i = 0; i < count; ++i) {
         under[i] = uint8_t(byte(random));
         s[i] = uint8_t(byte(random));
-        const size_t run = i / 32 % 3;
+        const size_t run = i / 64 % 3;
         m[i] = run == 0 ? 0 : run == 1 ? 255 : uint8_t(byte(random));
       }
       std::vector<uint8_t> want = under;
@@ -151,7 +178,7 @@ TEST_F(BlendTest, BlendingOverAPictureIsItsCopyBlendedInPlace) {
 // ends of the range, both sides of the middle, and 256, the one value past 255 that takes the
 // vector path. Whole spans go through the widest vectors; spans of 24 bytes through the 16- and
 // 8-byte blocks.
-TEST_F(BlendTest, EveryByteCombinationBlendsExactly) {
+TEST_P(BlendTest, EveryByteCombinationBlendsExactly) {
   std::vector<uint8_t> d(1 << 16), s(1 << 16);
   for (size_t i = 0; i < d.size(); ++i) {
     d[i] = uint8_t(i);
