@@ -208,3 +208,15 @@ void BlendBufferMasked(PixelBuffer& dst, const PixelBuffer& src, const PixelBuff
 void ClipFrameRows(FrameRows rows) { gFrameClip = {true, rows.first, rows.first + rows.count}; }
 
 void UnclipFrameRows() { gFrameClip = {}; }
+
+void ForEachFrameBand(int rows, const std::function<void()>& draw) {
+  if (rows <= 0) return;
+  const FrameClip before = gFrameClip;
+  const int first = before.on ? std::max(0, before.first) : 0;
+  const int end = before.on ? std::min(gFrameHeight, before.end) : gFrameHeight;
+  for (int y = first; y < end; y += rows) {
+    gFrameClip = {true, y, std::min(y + rows, end)};
+    draw();
+  }
+  gFrameClip = before;
+}

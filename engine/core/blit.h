@@ -2,6 +2,7 @@
 // picture through the byte blenders, clipped to every picture they touch.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "engine/core/frame_buffers.h"
 
@@ -67,3 +68,8 @@ size_t ScreenBytes();
 // what keeps the frame right. Caller holds gEngineLock.
 void ClipFrameRows(FrameRows rows);
 void UnclipFrameRows();
+
+// Calls draw() once for each band of `rows` rows of the frame, from the top, with the draws into
+// gFrameBuffer clipped to the band and to the rows they were clipped to before, which hold again
+// after.
+void ForEachFrameBand(int rows, const std::function<void()>& draw);

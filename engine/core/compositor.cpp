@@ -118,22 +118,27 @@ void StepBackgroundMovie(int32_t mode) {
   BlendBuffer(gBackgroundImage, gFrameBuffer, ScreenBytes(), 255);
 }
 
+// The background picture at its level; a movie or a scroll draws itself.
+void DrawBackgroundPicture(int32_t mode, int alpha) {
+  // Mode 0 blends at 0: the frame keeps what the previous frame left in it.
+  if (mode != 0) BlendBuffer(gFrameBuffer, gBackgroundImage, ScreenBytes(), alpha);
+}
+
+bool BackgroundIsPicture(int32_t mode) { return !(mode & (kMovieBits | 0x20000)); }
+
 void DrawBackground() {
   const int32_t mode = gBackgroundMode;
-  if (mode & kMovieBits) {
+  if (mode & kMovieBits)
     StepBackgroundMovie(mode);
-  } else if (mode & 0x20000) {
+  else if (mode & 0x20000)
     StepScrollTransition(gFrameBuffer);
-  } else if (mode != 0) {
-    // Mode 0 blends at 0: the frame keeps what the previous frame left in it.
-    BlendBuffer(gFrameBuffer, gBackgroundImage, ScreenBytes(), gLayers[LayerBackground].alpha);
-  }
+  else
+    DrawBackgroundPicture(mode, gLayers[LayerBackground].alpha);
 }
 
 // ---- passes 2 to 4: slideshow, background change, rule transition ----------------------------------
 
-void DrawSlideshow() {
-  const LayerState show = gLayers[LayerSlideshow];
+void DrawSlideshow(const LayerState& show) {
   if (show.flags == 0) return;
   if (show.flags & (0x2 | 0x20))
     BlendBuffer(gFrameBuffer, gCharImage0, ScreenBytes(), show.alpha);
@@ -141,17 +146,15 @@ void DrawSlideshow() {
     BlendBufferMasked(gFrameBuffer, gCharImage0, gCharMask0, ScreenBytes(), 255);
 }
 
-void DrawBackgroundChange() {
-  const LayerState change = gLayers[LayerBackgroundChange];
+void DrawBackgroundChange(const LayerState& change) {
   if (change.flags == 0) return;
   if (change.flags & (0x1 | 0x8 | 0x800000)) BlendBuffer(gFrameBuffer, gTransitionImage, ScreenBytes(), change.alpha);
   if (change.flags & (0x10 | 0x20))
     BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), change.alpha);
 }
 
-void DrawRuleTransition() {
-  if (gLayers[LayerRuleWipe].flags & (0x4 | 0x8))
-    BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), 255);
+void DrawRuleTransition(int32_t flags) {
+  if (flags & (0x4 | 0x8)) BlendBufferMasked(gFrameBuffer, gTransitionImage, gTransitionMask, ScreenBytes(), 255);
 }
 
 // ---- pass 5: characters --------------------------------------------------------------------------
@@ -162,24 +165,81 @@ void DrawCharacter(const LayerState& c, const PixelBuffer& image, const PixelBuf
                   c.value2, srcY, alpha);
 }
 
+// The two characters (or the one drawn alone) and the change over them; drawing only.
+struct CharacterLayers {
+  LayerState c0, c1, change;
+};
+
+CharacterLayers CharacterLayersNow() { return {gLayers[LayerChar0], gLayers[LayerChar1], gLayers[LayerCharChange]}; }
+
+bool DrawnAlone(const CharacterLayers& c) { return (c.c0.flags | c.c1.flags) & CharDrawnAlone; }
+
+void DrawCharacterPictures(const CharacterLayers& c) {
+  if (c.c0.flags == 0 && c.c1.flags == 0) return;
+  if (c.c0.flags & CharDrawnAlone) {
+    DrawCharacter(c.c0, gCharImage0, gCharMask0, c.c0.value3, 255);
+    return;
+  }
+  if (c.c1.flags & CharDrawnAlone) {
+    DrawCharacter(c.c1, gCharImage1, gCharMask1, c.c1.value3, 255);
+    return;
+  }
+  if (c.c0.flags != 0) DrawCharacter(c.c0, gCharImage0, gCharMask0, 0, c.c0.alpha);
+  if (c.c1.flags != 0) DrawCharacter(c.c1, gCharImage1, gCharMask1, 0, c.c1.alpha);
+  if (c.change.flags != 0) DrawCharacter(c.change, gTransitionImage, gTransitionMask, 0, c.change.alpha);
+}
+
+// After the draws: the animations of the characters step once a frame.
+void TickCharacterAnimes(const CharacterLayers& c) {
+  if (DrawnAlone(c)) return;
+  if (c.c1.flags & CharAnimeRunning) TickAnime(gLayers[LayerChar1], 1, gCharImage1, gCharMask1);
+  if (c.c0.flags & CharAnimeRunning) TickAnime(gLayers[LayerChar0], 0, gCharImage0, gCharMask0);
+}
+
 void DrawCharacters() {
-  const LayerState c0 = gLayers[LayerChar0], c1 = gLayers[LayerChar1];
+  const CharacterLayers c = CharacterLayersNow();
   if (DrawCharSlots()) return;
-  if (c0.flags == 0 && c1.flags == 0) return;
-  if (c0.flags & CharDrawnAlone) {
-    DrawCharacter(c0, gCharImage0, gCharMask0, c0.value3, 255);
-    return;
-  }
-  if (c1.flags & CharDrawnAlone) {
-    DrawCharacter(c1, gCharImage1, gCharMask1, c1.value3, 255);
-    return;
-  }
-  if (c0.flags != 0) DrawCharacter(c0, gCharImage0, gCharMask0, 0, c0.alpha);
-  if (c1.flags != 0) DrawCharacter(c1, gCharImage1, gCharMask1, 0, c1.alpha);
-  const LayerState change = gLayers[LayerCharChange];
-  if (change.flags != 0) DrawCharacter(change, gTransitionImage, gTransitionMask, 0, change.alpha);
-  if (c1.flags & CharAnimeRunning) TickAnime(gLayers[LayerChar1], 1, gCharImage1, gCharMask1);
-  if (c0.flags & CharAnimeRunning) TickAnime(gLayers[LayerChar0], 0, gCharImage0, gCharMask0);
+  DrawCharacterPictures(c);
+  TickCharacterAnimes(c);
+}
+
+// ---- passes 1 to 5 in bands ---------------------------------------------------------------------------
+
+// Each of these passes draws a pixel of the frame from the same pixel of its pictures and of the
+// frame, so they can run band by band: a band's rows of the frame then stay in the cache from one
+// pass to the next, where whole passes would read and write the whole frame five times. The layers
+// are read once for all bands, as each pass read them once.
+struct UnderlayLayers {
+  int32_t backgroundMode;
+  int backgroundAlpha;
+  LayerState slideshow, change;
+  int32_t ruleFlags;
+  CharacterLayers characters;
+};
+
+constexpr int kBandRows = 32;
+
+// False when a pass has more to do than draw (a movie or scroll background steps, the character
+// slots keep their own timers), or when the whole-screen blends could not keep to a band (rows that
+// are not whole 8-byte blocks): the passes then run whole, as ComposeAdventureFrame lists them.
+bool DrawUnderlayInBands() {
+  const int32_t mode = gBackgroundMode;
+  if (!BackgroundIsPicture(mode) || gCharPartBuffersReady || (gFrameWidth * 3) % 8 != 0) return false;
+  const UnderlayLayers u{mode,
+                         gLayers[LayerBackground].alpha,
+                         gLayers[LayerSlideshow],
+                         gLayers[LayerBackgroundChange],
+                         gLayers[LayerRuleWipe].flags,
+                         CharacterLayersNow()};
+  ForEachFrameBand(kBandRows, [&] {
+    DrawBackgroundPicture(u.backgroundMode, u.backgroundAlpha);
+    DrawSlideshow(u.slideshow);
+    DrawBackgroundChange(u.change);
+    DrawRuleTransition(u.ruleFlags);
+    DrawCharacterPictures(u.characters);
+  });
+  TickCharacterAnimes(u.characters);
+  return true;
 }
 
 // ---- pass 7: message window ------------------------------------------------------------------------
@@ -622,11 +682,13 @@ void DrawFade() {
 bool ComposeAdventureFrame() {
   const int32_t mode = gGameMode;
   const PixelView frame = ScreenView(gFrameBuffer);
-  DrawBackground();
-  DrawSlideshow();
-  DrawBackgroundChange();
-  DrawRuleTransition();
-  DrawCharacters();
+  if (!DrawUnderlayInBands()) {
+    DrawBackground();
+    DrawSlideshow(gLayers[LayerSlideshow]);
+    DrawBackgroundChange(gLayers[LayerBackgroundChange]);
+    DrawRuleTransition(gLayers[LayerRuleWipe].flags);
+    DrawCharacters();
+  }
   if (gLayers[LayerObjParts].flags & 0x1000000) DrawObjPartsOverlay();
   DrawMessageWindow(frame, mode, false);
   if ((gLayers[LayerObjParts].flags & kObjPartsDepthBits) == 0x2000000) DrawObjPartsOverlay();
