@@ -217,7 +217,7 @@ struct UnderlayLayers {
   CharacterLayers characters;
 };
 
-constexpr int kBandRows = 32;
+constexpr int kBandRows = 64;
 
 // False when a pass has more to do than draw (a movie or scroll background steps, the character
 // slots keep their own timers), or when the whole-screen blends could not keep to a band (rows that
